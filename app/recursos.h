@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace app {
+
+// `relative_path` ("resources/logo_velcarta.png") joined to the resource base
+// folder: the folder of the executable when a `resources` folder stands beside
+// it (the installed program), otherwise the current working directory.
+QString resource_path(const QString& relative_path);
+
+}  // namespace app

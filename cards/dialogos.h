@@ -1,0 +1,42 @@
+#pragma once
+// What the program asks of the user goes through this interface: the GUI
+// shows modal Qt dialogs (on the GUI thread, whichever thread asks), the
+// batch command writes to stderr, and tests script the answers.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cards {
+
+struct TipoArchivo {
+    std::string descripcion;  // "Archivo ADIF"
+    std::string patron;       // "*.adi"; several patterns separated by blanks
+    friend bool operator==(const TipoArchivo&, const TipoArchivo&) = default;
+};
+
+enum class Respuesta { si, no, cancelar };
+
+class Dialogos {
+public:
+    virtual ~Dialogos() = default;
+
+    virtual void error(const std::string& titulo, const std::string& texto) = 0;
+    virtual void aviso(const std::string& titulo, const std::string& texto) = 0;
+    virtual void info(const std::string& titulo, const std::string& texto) = 0;
+    // Yes/no/cancel question; a dialog dismissed without an answer is cancelar.
+    virtual Respuesta pregunta(const std::string& titulo, const std::string& texto) = 0;
+
+    // File choosers return nothing when the user cancels.
+    virtual std::optional<std::string> abrir_archivo(const std::string& titulo,
+                                                     const std::string& carpeta_inicial,
+                                                     const std::vector<TipoArchivo>& tipos) = 0;
+    virtual std::optional<std::string> guardar_archivo(const std::string& titulo,
+                                                       const std::string& carpeta_inicial,
+                                                       const std::string& extension_defecto,
+                                                       const std::vector<TipoArchivo>& tipos) = 0;
+    virtual std::optional<std::string> elegir_carpeta(const std::string& titulo,
+                                                      const std::string& carpeta_inicial) = 0;
+};
+
+}  // namespace cards

@@ -1,0 +1,48 @@
+#pragma once
+// The template record (`perfil`) and its JSON file.
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace cards {
+
+// A string-keyed map that keeps member order and JSON types as read.
+using Perfil = nlohmann::ordered_json;
+
+// A template file that cannot be read or a value a reader cannot use. what()
+// is the readable text shown to the user.
+class ErrorPlantilla : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+#ifdef _WIN32
+inline constexpr std::string_view FIN_LINEA_PLATAFORMA = "\r\n";
+#else
+inline constexpr std::string_view FIN_LINEA_PLATAFORMA = "\n";
+#endif
+
+// Parses the whole text of a template file: exactly one JSON value, valid
+// UTF-8 without a byte-order mark. A key that occurs twice keeps the place of
+// its first occurrence and the value of its last. Throws ErrorPlantilla.
+Perfil parsear_plantilla(std::string_view texto);
+// Reads and parses a template file. Throws ErrorPlantilla.
+Perfil leer_plantilla(const std::filesystem::path& ruta);
+
+// The file form: two-blank indentation, members in record order, non-ASCII
+// escaped as \uXXXX, numbers in their shortest round-trip form. Throws
+// ErrorPlantilla for numbers that are not finite.
+std::string serializar_plantilla(const Perfil& perfil,
+                                 std::string_view fin_linea = FIN_LINEA_PLATAFORMA);
+// Writes the file as a whole: a failure leaves any previous file untouched.
+// Creates no folder. Throws ErrorPlantilla with the system's reason.
+void escribir_plantilla(const std::filesystem::path& ruta, const Perfil& perfil);
+
+// A double in the file's number form: "210.0", "0.0001", "1e-05", "1.5e+16".
+std::string formatear_decimal(double valor);
+
+}  // namespace cards

@@ -1,0 +1,23 @@
+#pragma once
+// Text helpers shared by the core: everything is UTF-8 in memory.
+
+#include <string>
+#include <string_view>
+
+namespace cards {
+
+// Unicode upper case (full case mapping, "ß" becomes "SS"); ASCII fast path.
+std::string mayusculas(std::string_view utf8);
+
+// Whether the bytes are well-formed UTF-8.
+bool es_utf8_valido(std::string_view bytes);
+
+// Decodes UTF-8 into code points; ill-formed bytes become U+FFFD.
+std::u32string a_utf32(std::string_view utf8);
+std::string a_utf8(std::u32string_view texto);
+void anadir_utf8(std::string& destino, char32_t cp);
+
+// Whitespace in Python's sense of str.strip() for the ASCII range.
+std::string_view recortar(std::string_view s);
+
+}  // namespace cards

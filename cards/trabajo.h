@@ -1,0 +1,77 @@
+#pragma once
+// The generation job's logic: checks, reading, grouping, naming and the
+// sequence of renderer calls. The GUI adds the progress window and the worker
+// thread around it; the batch command calls it directly.
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dialogos.h"
+#include "plantilla.h"
+#include "plataforma.h"
+#include "qso.h"
+#include "renderer.h"
+
+namespace cards {
+
+// What the GUI thread prepares before the worker starts; the worker alone
+// uses it afterwards.
+struct TrabajoPdf {
+    std::vector<Qso> qsos;  // in log order; the worker sorts it in place
+    Perfil perfil;
+    bool modo_qsl = false;
+    std::string output_pdf;  // single-document mode
+    std::string output_dir;  // per-card mode
+};
+
+// The checks and reading that precede the worker, in their order. Returns
+// nothing when a check stopped the job (its dialog has been shown, or the
+// user cancelled the output dialog).
+std::optional<TrabajoPdf> preparar_trabajo(const std::string& adif_path,
+                                           const std::string& template_path,
+                                           const std::optional<std::string>& output_pdf,
+                                           const std::optional<std::string>& output_dir,
+                                           bool modo_qsl, Dialogos& dialogos);
+
+// Sorts qsos_list in place by upper-case CALL (stable, by code point) and
+// cuts each call sign's QSOs into groups of at most group_size.
+std::vector<Grupo> group_qsos(std::vector<Qso>& qsos_list, long long group_size);
+
+// The template's qso_group_size as the worker reads it: 1 when absent.
+long long tamano_grupo(const Perfil& perfil);
+
+// File names of per-card mode: "QB3W_P.pdf", "QB3W_P_2.pdf", ... The counter
+// is shared by every call sign that gives the same stem.
+class NombresQsl {
+public:
+    std::string siguiente(const Qso& primero);
+
+private:
+    std::map<std::string, long long> contador_;
+};
+// The stem of a call sign: trimmed, upper case, "SIN_CALL" when empty, every
+// character a file name may not hold replaced by "_".
+std::string raiz_nombre_qsl(std::string_view call);
+
+struct OpcionesTrabajo {
+    OpcionesRender render;
+    // Cards drawn and cards in all, after each card; may be empty.
+    std::function<void(std::size_t hechas, std::size_t total)> progreso;
+};
+
+// The worker's body. True when every renderer call returned true. Throws
+// ErrorPlantilla for failures outside the renderer (a group size that cannot
+// be converted, a template that is not an object).
+bool generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& plataforma,
+             const OpcionesTrabajo& opciones = {});
+
+// End of a job that drew every card: opens the output and announces it.
+void anunciar_trabajo_completado(const TrabajoPdf& trabajo, Dialogos& dialogos,
+                                 Plataforma& plataforma);
+
+}  // namespace cards

@@ -1,0 +1,33 @@
+#pragma once
+// A PDF read back with poppler: pages, their sizes and the text on them.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace pruebas {
+
+struct TextoLeido {
+    std::string texto;   // UTF-8
+    double x = 0;        // left end of the baseline, PDF points from the left
+    double y = 0;        // baseline, PDF points from the bottom
+    double ancho = 0;
+    std::string fuente;  // font name as the PDF holds it ("Helvetica-Bold")
+    double tamano = 0;
+};
+
+struct PaginaLeida {
+    double ancho = 0;  // points
+    double alto = 0;
+    std::vector<TextoLeido> textos;  // in drawing order, one per word
+};
+
+struct PdfLeido {
+    std::vector<PaginaLeida> paginas;
+};
+
+// Reads a PDF; fails the test (and returns an empty document) when poppler
+// cannot open it.
+PdfLeido leer_pdf(const std::filesystem::path& ruta);
+
+}  // namespace pruebas

@@ -1,1 +1,152 @@
-int main() { return 0; }
+// velcarta-cli: the generation job without windows, for scripts and bureaus.
+//   velcarta-cli LOG.adi PLANTILLA.json -o TARJETAS.pdf
+//   velcarta-cli LOG.adi PLANTILLA.json --por-qsl CARPETA
+
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#define VELCARTA_ISATTY(fd) _isatty(fd)
+#define VELCARTA_FILENO(f) _fileno(f)
+#else
+#include <unistd.h>
+#define VELCARTA_ISATTY(fd) isatty(fd)
+#define VELCARTA_FILENO(f) fileno(f)
+#endif
+
+#include "dialogos.h"
+#include "plataforma.h"
+#include "trabajo.h"
+
+namespace {
+
+constexpr int SALIDA_BIEN = 0;
+constexpr int SALIDA_FALLO = 1;
+constexpr int SALIDA_USO = 2;
+
+const char* const AYUDA =
+    "Uso: velcarta-cli LOG.adi PLANTILLA.json -o TARJETAS.pdf\n"
+    "     velcarta-cli LOG.adi PLANTILLA.json --por-qsl CARPETA\n"
+    "\n"
+    "Genera tarjetas QSL en PDF a partir de un log ADIF y una plantilla JSON.\n"
+    "\n"
+    "Opciones:\n"
+    "  -o, --salida ARCHIVO   un solo PDF con una página por tarjeta\n"
+    "  --por-qsl CARPETA      un PDF por tarjeta, con el nombre del indicativo\n"
+    "  -h, --help             muestra esta ayuda\n"
+    "\n"
+    "Estado de salida: 0 si se escribieron todas las tarjetas, 1 si algo falló,\n"
+    "2 si los argumentos no son válidos.\n";
+
+// Messages go to stderr as "Título: texto"; the batch command never asks.
+class DialogosConsola : public cards::Dialogos {
+public:
+    void error(const std::string& t, const std::string& x) override { escribir(t, x); }
+    void aviso(const std::string& t, const std::string& x) override { escribir(t, x); }
+    void info(const std::string& t, const std::string& x) override { escribir(t, x); }
+    cards::Respuesta pregunta(const std::string& t, const std::string& x) override {
+        escribir(t, x);
+        return cards::Respuesta::cancelar;
+    }
+    std::optional<std::string> abrir_archivo(const std::string&, const std::string&,
+                                             const std::vector<cards::TipoArchivo>&) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> guardar_archivo(const std::string&, const std::string&,
+                                               const std::string&,
+                                               const std::vector<cards::TipoArchivo>&) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> elegir_carpeta(const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+
+    // Set while a progress line is on screen, so that a message starts on a
+    // line of its own.
+    bool linea_abierta = false;
+
+private:
+    void escribir(const std::string& titulo, const std::string& texto) {
+        if (linea_abierta) {
+            std::cerr << '\n';
+            linea_abierta = false;
+        }
+        std::cerr << titulo << ": " << texto << std::endl;
+    }
+};
+
+// No viewer and no pause in batch use.
+class PlataformaConsola : public cards::PlataformaSistema {
+public:
+    void abrir_salida(const std::string&) override {}
+    void pausa(std::chrono::milliseconds) override {}
+};
+
+int uso(const std::string& motivo) {
+    std::cerr << "velcarta-cli: " << motivo << "\n\n" << AYUDA;
+    return SALIDA_USO;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> posicionales;
+    std::optional<std::string> salida_pdf;
+    std::optional<std::string> carpeta;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "-h" || a == "--help") {
+            std::cout << AYUDA;
+            return SALIDA_BIEN;
+        }
+        if (a == "-o" || a == "--salida" || a == "--por-qsl") {
+            if (i + 1 >= argc) return uso("falta el valor de " + a);
+            (a == "--por-qsl" ? carpeta : salida_pdf) = std::string(argv[++i]);
+        } else if (a.size() > 1 && a[0] == '-') {
+            return uso("opción desconocida: " + a);
+        } else {
+            posicionales.push_back(a);
+        }
+    }
+    if (posicionales.size() != 2) return uso("se esperan un log ADIF y una plantilla");
+    if (salida_pdf.has_value() == carpeta.has_value())
+        return uso("indica -o ARCHIVO o --por-qsl CARPETA (uno de los dos)");
+    if ((salida_pdf && salida_pdf->empty()) || (carpeta && carpeta->empty()))
+        return uso("la salida no puede estar vacía");
+
+    DialogosConsola dialogos;
+    PlataformaConsola plataforma;
+    const bool modo_qsl = carpeta.has_value();
+    auto trabajo = cards::preparar_trabajo(posicionales[0], posicionales[1], salida_pdf, carpeta,
+                                           modo_qsl, dialogos);
+    if (!trabajo) return SALIDA_FALLO;
+
+    cards::OpcionesTrabajo opciones;
+    if (VELCARTA_ISATTY(VELCARTA_FILENO(stderr))) {
+        opciones.progreso = [&](std::size_t hechas, std::size_t total) {
+            std::cerr << "\rTarjetas: " << hechas << "/" << total << std::flush;
+            dialogos.linea_abierta = true;
+        };
+    }
+
+    bool exito = false;
+    try {
+        exito = cards::generar(*trabajo, dialogos, plataforma, opciones);
+    } catch (const std::exception& e) {
+        if (dialogos.linea_abierta) std::cerr << '\n';
+        std::cerr << "Error: " << e.what() << std::endl;
+        return SALIDA_FALLO;
+    }
+    if (dialogos.linea_abierta) std::cerr << '\n';
+    if (!exito) {
+        std::cerr << "No se generaron todas las tarjetas." << std::endl;
+        return SALIDA_FALLO;
+    }
+    std::cout << "PDF generado correctamente: "
+              << (modo_qsl ? trabajo->output_dir : trabajo->output_pdf) << std::endl;
+    return SALIDA_BIEN;
+}

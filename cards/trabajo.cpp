@@ -1,0 +1,200 @@
+#include "trabajo.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <numeric>
+#include <system_error>
+
+#include "adif_reader.h"
+#include "rutas.h"
+#include "texto.h"
+#include "valores.h"
+
+namespace cards {
+
+namespace {
+
+constexpr auto PAUSA_FINAL = std::chrono::milliseconds(300);
+// Long enough for any call sign, short enough for every file system.
+constexpr std::size_t MAX_BYTES_RAIZ = 120;
+
+bool existe(const std::string& ruta) {
+    if (ruta.empty()) return false;
+    std::error_code ec;
+    return std::filesystem::exists(ruta_desde_utf8(ruta), ec);
+}
+
+std::string clave_call(const Qso& q) { return mayusculas(q.get("CALL")); }
+
+}  // namespace
+
+std::optional<TrabajoPdf> preparar_trabajo(const std::string& adif_path,
+                                           const std::string& template_path,
+                                           const std::optional<std::string>& output_pdf,
+                                           const std::optional<std::string>& output_dir,
+                                           bool modo_qsl, Dialogos& dialogos) {
+    if (!existe(adif_path) || !existe(template_path)) {
+        dialogos.aviso("Faltan archivos", "Selecciona el archivo ADIF y la plantilla.");
+        return std::nullopt;
+    }
+    TrabajoPdf trabajo;
+    trabajo.modo_qsl = modo_qsl;
+    if (modo_qsl) {
+        if (!output_dir || output_dir->empty()) {
+            dialogos.error("Destino inválido", "No se ha seleccionado una carpeta de destino.");
+            return std::nullopt;
+        }
+        trabajo.output_dir = *output_dir;
+    } else if (output_pdf && !output_pdf->empty()) {
+        trabajo.output_pdf = *output_pdf;
+    } else {
+        auto elegido = dialogos.guardar_archivo(
+            "Guardar PDF como", "", ".pdf",
+            {{"Archivos PDF", "*.pdf"}, {"Todos los archivos", "*.*"}});
+        if (!elegido || elegido->empty()) return std::nullopt;
+        trabajo.output_pdf = *elegido;
+    }
+
+    try {
+        trabajo.qsos = leer_adif(ruta_desde_utf8(adif_path));
+    } catch (const std::exception& e) {
+        dialogos.error("Error", std::string("No se pudo leer el ADIF.\n\n") + e.what());
+        return std::nullopt;
+    }
+    if (trabajo.qsos.empty()) {
+        dialogos.info("Sin QSOs", "No se encontraron QSOs en el archivo ADIF.");
+        return std::nullopt;
+    }
+
+    try {
+        trabajo.perfil = leer_plantilla(ruta_desde_utf8(template_path));
+    } catch (const std::exception& e) {
+        dialogos.error("Error", std::string("No se pudo leer la plantilla.\n\n") + e.what());
+        return std::nullopt;
+    }
+    return trabajo;
+}
+
+std::vector<Grupo> group_qsos(std::vector<Qso>& qsos_list, long long group_size) {
+    std::vector<Grupo> grupos;
+    if (qsos_list.empty() || group_size <= 0) return grupos;
+
+    // Upper-case UTF-8 compares byte by byte in code-point order.
+    std::vector<std::string> claves;
+    claves.reserve(qsos_list.size());
+    for (const auto& q : qsos_list) claves.push_back(clave_call(q));
+    std::vector<std::size_t> orden(qsos_list.size());
+    std::iota(orden.begin(), orden.end(), std::size_t{0});
+    std::stable_sort(orden.begin(), orden.end(),
+                     [&](std::size_t a, std::size_t b) { return claves[a] < claves[b]; });
+
+    std::vector<Qso> ordenados;
+    ordenados.reserve(qsos_list.size());
+    std::vector<std::string> claves_ordenadas;
+    claves_ordenadas.reserve(qsos_list.size());
+    for (std::size_t i : orden) {
+        ordenados.push_back(std::move(qsos_list[i]));
+        claves_ordenadas.push_back(std::move(claves[i]));
+    }
+    qsos_list = std::move(ordenados);
+
+    const auto tope = static_cast<unsigned long long>(group_size);
+    Grupo actual;
+    const std::string* call_actual = nullptr;
+    for (std::size_t i = 0; i < qsos_list.size(); ++i) {
+        const std::string& c = claves_ordenadas[i];
+        if (call_actual == nullptr || c != *call_actual) {
+            if (!actual.empty()) grupos.push_back(std::move(actual));
+            actual = Grupo{qsos_list[i]};
+            call_actual = &c;
+        } else if (actual.size() < tope) {
+            actual.push_back(qsos_list[i]);
+        } else {
+            grupos.push_back(std::move(actual));
+            actual = Grupo{qsos_list[i]};
+        }
+    }
+    if (!actual.empty()) grupos.push_back(std::move(actual));
+    return grupos;
+}
+
+long long tamano_grupo(const Perfil& perfil) {
+    const Perfil* v = buscar(perfil, "qso_group_size");
+    return v ? a_entero(*v, "qso_group_size") : 1;
+}
+
+std::string raiz_nombre_qsl(std::string_view call) {
+    std::string raiz = mayusculas(recortar(call));
+    if (raiz.empty()) return "SIN_CALL";
+
+    // Characters a Windows file name may not hold, and separators, become "_"
+    // so that the document always lands directly in the output folder.
+    for (char& c : raiz) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || c == '/' || c == '\\' || c == ' ' || c == ':' ||
+            c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|')
+            c = '_';
+    }
+    if (raiz.size() > MAX_BYTES_RAIZ) {
+        std::size_t corte = MAX_BYTES_RAIZ;
+        while (corte > 0 && (static_cast<unsigned char>(raiz[corte]) & 0xC0) == 0x80) --corte;
+        raiz.resize(corte);
+    }
+    // Windows drops trailing dots and spaces from file names.
+    for (auto it = raiz.rbegin(); it != raiz.rend() && (*it == '.' || *it == ' '); ++it) *it = '_';
+
+    // Device names stay devices whatever extension follows them.
+    const std::string base = raiz.substr(0, raiz.find('.'));
+    static constexpr std::string_view reservados[] = {"CON", "PRN", "AUX", "NUL"};
+    bool reservado = std::find(std::begin(reservados), std::end(reservados), base) !=
+                     std::end(reservados);
+    if (base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
+        base[3] >= '1' && base[3] <= '9')
+        reservado = true;
+    if (reservado) raiz.insert(base.size(), "_");
+    return raiz;
+}
+
+std::string NombresQsl::siguiente(const Qso& primero) {
+    const std::string raiz = raiz_nombre_qsl(primero.get("CALL"));
+    const long long n = ++contador_[raiz];
+    return n == 1 ? raiz + ".pdf" : raiz + "_" + std::to_string(n) + ".pdf";
+}
+
+bool generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& plataforma,
+             const OpcionesTrabajo& opciones) {
+    const long long tamano = tamano_grupo(trabajo.perfil);
+    std::vector<Grupo> grupos = group_qsos(trabajo.qsos, tamano);
+    const std::size_t total = grupos.size();
+
+    OpcionesRender render = opciones.render;
+    if (!render.fondos) render.fondos = crear_cache_fondos();
+
+    bool todo_bien = true;
+    if (!trabajo.modo_qsl) {
+        if (opciones.progreso)
+            render.progreso = [&](std::size_t hechas) { opciones.progreso(hechas, total); };
+        todo_bien = _generar_pdf_logic(grupos, trabajo.perfil, trabajo.output_pdf, dialogos, render);
+    } else {
+        render.progreso = nullptr;
+        NombresQsl nombres;
+        const auto carpeta = ruta_desde_utf8(trabajo.output_dir);
+        for (std::size_t i = 0; i < grupos.size(); ++i) {
+            const std::string ruta = ruta_a_utf8(carpeta / ruta_desde_utf8(nombres.siguiente(grupos[i].front())));
+            std::vector<Grupo> una{std::move(grupos[i])};
+            // A failed card does not stop the ones after it.
+            if (!_generar_pdf_logic(una, trabajo.perfil, ruta, dialogos, render)) todo_bien = false;
+            if (opciones.progreso) opciones.progreso(i + 1, total);
+        }
+    }
+    plataforma.pausa(PAUSA_FINAL);
+    return todo_bien;
+}
+
+void anunciar_trabajo_completado(const TrabajoPdf& trabajo, Dialogos& dialogos,
+                                 Plataforma& plataforma) {
+    plataforma.abrir_salida(trabajo.modo_qsl ? trabajo.output_dir : trabajo.output_pdf);
+    dialogos.info("Completado", "PDF generado correctamente.");
+}
+
+}  // namespace cards

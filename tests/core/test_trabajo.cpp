@@ -1,0 +1,352 @@
+// The generation job's logic: checks, grouping, file names, renderer calls.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "carpeta_temporal.h"
+#include "dialogos_guion.h"
+#include "pdf_leido.h"
+#include "texto.h"
+#include "trabajo.h"
+
+namespace {
+
+using cards::Qso;
+using pruebas::CarpetaTemporal;
+using pruebas::DialogosGuion;
+using pruebas::escribir_archivo;
+
+class PlataformaAnotada : public cards::Plataforma {
+public:
+    std::vector<std::string> abiertos;
+    std::vector<std::chrono::milliseconds> pausas;
+    void abrir_salida(const std::string& r) override { abiertos.push_back(r); }
+    void abrir_vista_previa(const std::string& r) override { abiertos.push_back(r); }
+    void pausa(std::chrono::milliseconds d) override { pausas.push_back(d); }
+    std::string nombre_sistema() override { return "Linux"; }
+    std::string version_sistema() override { return "6"; }
+    std::string carpeta_trabajo() override { return "."; }
+    std::string carpeta_temporal() override { return "."; }
+};
+
+std::vector<Qso> qsos_con_calls(std::initializer_list<const char*> calls) {
+    std::vector<Qso> v;
+    int n = 0;
+    for (const char* c : calls) {
+        Qso q;
+        if (c) q.set("CALL", c);
+        q.set("N", std::to_string(n++));
+        v.push_back(q);
+    }
+    return v;
+}
+
+std::vector<std::vector<std::string>> numeros(const std::vector<cards::Grupo>& grupos) {
+    std::vector<std::vector<std::string>> r;
+    for (const auto& g : grupos) {
+        r.emplace_back();
+        for (const auto& q : g) r.back().emplace_back(q.get("N"));
+    }
+    return r;
+}
+
+TEST(GroupQsos, SortsByUpperCaseCallByCodePointAndCutsInLogOrder) {
+    // nullptr: no CALL at all.
+    auto qsos = qsos_con_calls({"ea4xx", "EA4XX", "/P", nullptr, "", "9A1A", "EA4XX", " ", "ea4xx", "éa1", "ÉA1"});
+    const auto grupos = cards::group_qsos(qsos, 2);
+    const std::vector<std::vector<std::string>> esperado = {
+        {"3", "4"},  // missing and empty CALL come first, in log order
+        {"7"},       // a blank call sign is a call sign of its own
+        {"2"},       // "/" before digits
+        {"5"},       // digits before letters
+        {"0", "1"},  // case does not split a call sign; groups of two in log order
+        {"6", "8"},
+        {"9", "10"},  // Unicode upper case joins é and É, after ASCII letters
+    };
+    EXPECT_EQ(numeros(grupos), esperado);
+    // The list itself is left sorted.
+    EXPECT_EQ(qsos.front().get("N"), "3");
+    EXPECT_EQ(qsos.back().get("N"), "10");
+}
+
+TEST(GroupQsos, NothingForEmptyListsOrSizesBelowOne) {
+    for (long long tamano : {0LL, -3LL}) {
+        auto qsos = qsos_con_calls({"B", "A"});
+        EXPECT_TRUE(cards::group_qsos(qsos, tamano).empty());
+        EXPECT_EQ(qsos.front().get("CALL"), "B") << "not reordered";
+    }
+    std::vector<Qso> vacia;
+    EXPECT_TRUE(cards::group_qsos(vacia, 3).empty());
+}
+
+TEST(GroupQsos, CallSignWithManyQsosGivesRoundedUpGroups) {
+    auto qsos = qsos_con_calls({"A", "A", "A", "A", "A", "A", "A"});
+    const auto grupos = cards::group_qsos(qsos, 3);
+    ASSERT_EQ(grupos.size(), 3u);
+    EXPECT_EQ(grupos[2].size(), 1u);
+}
+
+TEST(TamanoGrupo, ReadsTheTemplateValueAsTheWorkerDoes) {
+    using cards::Perfil;
+    EXPECT_EQ(cards::tamano_grupo(Perfil::object()), 1);
+    EXPECT_EQ(cards::tamano_grupo(Perfil::parse(R"({"qso_group_size": 2.9})")), 2);
+    EXPECT_EQ(cards::tamano_grupo(Perfil::parse(R"({"qso_group_size": "3"})")), 3);
+    for (const char* malo : {R"({"qso_group_size": "2.5"})", R"({"qso_group_size": "tres"})",
+                             R"({"qso_group_size": null})", R"([1, 2])"}) {
+        SCOPED_TRACE(malo);
+        EXPECT_THROW(cards::tamano_grupo(Perfil::parse(malo)), cards::ErrorPlantilla);
+    }
+}
+
+TEST(RaizNombreQsl, MakesAPlainFileNameInTheOutputFolder) {
+    const struct {
+        std::string call;
+        std::string raiz;
+    } casos[] = {
+        {"QB3W/P", "QB3W_P"},
+        {"qb3w/p", "QB3W_P"},
+        {"", "SIN_CALL"},
+        {"   ", "SIN_CALL"},
+        {" ea8/qb3w ", "EA8_QB3W"},
+        {"A B\\C:D*E?F\"G<H>I|J", "A_B_C_D_E_F_G_H_I_J"},
+        {"X\tY", "X_Y"},
+        {"ÑOÑO-1", "ÑOÑO-1"},
+        {"con", "CON_"},
+        {"Nul.txt", "NUL_.TXT"},
+        {"com7", "COM7_"},
+        {"LPT1", "LPT1_"},
+        {"COM0", "COM0"},
+        {"CONSOLE", "CONSOLE"},
+        {"ABC.", "ABC_"},
+        {"..", "__"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.call);
+        EXPECT_EQ(cards::raiz_nombre_qsl(c.call), c.raiz);
+    }
+    EXPECT_LE(cards::raiz_nombre_qsl(std::string(10000, 'W')).size(), 120u);
+    EXPECT_EQ(cards::raiz_nombre_qsl(std::string(300, 'A')), std::string(120, 'A'));
+    // A cut never splits a UTF-8 sequence.
+    const std::string cortada = cards::raiz_nombre_qsl("A" + std::string(100, 'x') + "ÑÑÑÑÑÑÑÑÑÑÑÑ");
+    EXPECT_TRUE(cards::es_utf8_valido(cortada)) << cortada;
+}
+
+TEST(NombresQsl, CounterIsSharedByCallSignsWithTheSameStem) {
+    cards::NombresQsl nombres;
+    const char* calls[] = {nullptr, "", "QB3W/P", "qb3w/p", "QB3W P"};
+    std::vector<std::string> r;
+    for (const char* c : calls) {
+        Qso q;
+        if (c) q.set("CALL", c);
+        r.push_back(nombres.siguiente(q));
+    }
+    EXPECT_EQ(r, (std::vector<std::string>{"SIN_CALL.pdf", "SIN_CALL_2.pdf", "QB3W_P.pdf",
+                                           "QB3W_P_2.pdf", "QB3W_P_3.pdf"}));
+}
+
+// A small real log and template on disk.
+class Trabajo : public ::testing::Test {
+protected:
+    CarpetaTemporal tmp;
+    DialogosGuion dialogos;
+    PlataformaAnotada plataforma;
+
+    std::string ruta(const std::string& nombre) { return (tmp / nombre).string(); }
+
+    std::string log_adif(const std::string& contenido = "") {
+        const std::string texto =
+            contenido.empty()
+                ? "VELCARTA test<EOH>\n"
+                  "<CALL:6>QB3W/P<QSO_DATE:8>20250101<TIME_ON:4>1030<EOR>\n"
+                  "<CALL:4>EA4X<QSO_DATE:8>20250102<TIME_ON:4>1100<EOR>\n"
+                  "<CALL:6>qb3w/p<QSO_DATE:8>20250103<TIME_ON:4>1200<EOR>\n"
+                  "<QSO_DATE:8>20250104<TIME_ON:4>1300<EOR>\n"
+                : contenido;
+        escribir_archivo(tmp / "log.adi", texto);
+        return ruta("log.adi");
+    }
+
+    std::string plantilla(const std::string& extra = R"("qso_group_size": 1,)") {
+        escribir_archivo(tmp / "plantilla.json",
+                         "{\"tamaño_mm\": [140.0, 90.0], " + extra +
+                             R"( "campos": {"CALL": {"x_mm": 10, "y_mm": 20}}})");
+        return ruta("plantilla.json");
+    }
+};
+
+TEST_F(Trabajo, MissingInputsAreReportedFirst) {
+    const std::string t = plantilla();
+    const std::string a = log_adif();
+    const std::pair<std::string, std::string> casos[] = {
+        {"", t}, {a, ""}, {ruta("no.adi"), t}, {a, ruta("no.json")}};
+    for (const auto& [adi, plant] : casos) {
+        SCOPED_TRACE(adi + " | " + plant);
+        dialogos.limpiar();
+        // Even without an output folder, the inputs are checked first.
+        EXPECT_FALSE(cards::preparar_trabajo(adi, plant, std::nullopt, std::nullopt, true, dialogos));
+        const auto d = dialogos.unico();
+        EXPECT_EQ(d.tipo, "aviso");
+        EXPECT_EQ(d.titulo, "Faltan archivos");
+        EXPECT_EQ(d.texto, "Selecciona el archivo ADIF y la plantilla.");
+    }
+}
+
+TEST_F(Trabajo, PerCardModeNeedsAFolder) {
+    EXPECT_FALSE(cards::preparar_trabajo(log_adif(), plantilla(), std::nullopt, std::nullopt, true,
+                                         dialogos));
+    const auto d = dialogos.unico();
+    EXPECT_EQ(d.tipo, "error");
+    EXPECT_EQ(d.titulo, "Destino inválido");
+    EXPECT_EQ(d.texto, "No se ha seleccionado una carpeta de destino.");
+}
+
+TEST_F(Trabajo, AsksForTheOutputFileAndStopsQuietlyOnCancel) {
+    dialogos.responder_ruta(std::nullopt);
+    EXPECT_FALSE(cards::preparar_trabajo(log_adif(), plantilla(), std::nullopt, std::nullopt, false,
+                                         dialogos));
+    const auto d = dialogos.unico();
+    EXPECT_EQ(d.tipo, "guardar");
+    EXPECT_EQ(d.titulo, "Guardar PDF como");
+    EXPECT_EQ(d.extension, ".pdf");
+    EXPECT_EQ(d.tipos, (std::vector<cards::TipoArchivo>{{"Archivos PDF", "*.pdf"},
+                                                        {"Todos los archivos", "*.*"}}));
+
+    dialogos.limpiar();
+    dialogos.responder_ruta(ruta("elegido.pdf"));
+    auto trabajo = cards::preparar_trabajo(log_adif(), plantilla(), std::nullopt, std::nullopt,
+                                           false, dialogos);
+    ASSERT_TRUE(trabajo);
+    EXPECT_EQ(trabajo->output_pdf, ruta("elegido.pdf"));
+    EXPECT_EQ(trabajo->qsos.size(), 4u);
+}
+
+TEST_F(Trabajo, UnreadableLogOrTemplateShowTheReason) {
+    std::filesystem::create_directory(tmp / "carpeta.adi");
+    EXPECT_FALSE(cards::preparar_trabajo(ruta("carpeta.adi"), plantilla(), ruta("s.pdf"),
+                                         std::nullopt, false, dialogos));
+    auto d = dialogos.unico();
+    EXPECT_EQ(d.titulo, "Error");
+    EXPECT_TRUE(d.texto.starts_with("No se pudo leer el ADIF.\n\n")) << d.texto;
+    EXPECT_GT(d.texto.size(), std::string("No se pudo leer el ADIF.\n\n").size());
+
+    dialogos.limpiar();
+    escribir_archivo(tmp / "rota.json", "{\"campos\": ");
+    EXPECT_FALSE(cards::preparar_trabajo(log_adif(), ruta("rota.json"), ruta("s.pdf"),
+                                         std::nullopt, false, dialogos));
+    d = dialogos.unico();
+    EXPECT_EQ(d.tipo, "error");
+    EXPECT_EQ(d.titulo, "Error");
+    EXPECT_TRUE(d.texto.starts_with("No se pudo leer la plantilla.\n\n")) << d.texto;
+}
+
+TEST_F(Trabajo, LogWithoutQsosStopsBeforeTheTemplateIsRead) {
+    escribir_archivo(tmp / "rota.json", "no es json");
+    EXPECT_FALSE(cards::preparar_trabajo(log_adif("solo cabecera <EOH>\n"), ruta("rota.json"),
+                                         ruta("s.pdf"), std::nullopt, false, dialogos));
+    const auto d = dialogos.unico();
+    EXPECT_EQ(d.tipo, "info");
+    EXPECT_EQ(d.titulo, "Sin QSOs");
+    EXPECT_EQ(d.texto, "No se encontraron QSOs en el archivo ADIF.");
+}
+
+TEST_F(Trabajo, SingleDocumentHasOnePagePerGroup) {
+    auto trabajo = cards::preparar_trabajo(log_adif(), plantilla(R"("qso_group_size": 2,)"),
+                                           ruta("salida.pdf"), std::nullopt, false, dialogos);
+    ASSERT_TRUE(trabajo);
+    std::vector<std::pair<std::size_t, std::size_t>> avance;
+    cards::OpcionesTrabajo opciones;
+    opciones.progreso = [&](std::size_t h, std::size_t t) { avance.emplace_back(h, t); };
+    EXPECT_TRUE(cards::generar(*trabajo, dialogos, plataforma, opciones));
+    EXPECT_EQ(dialogos.cuantos(), 0u);
+    // No CALL, EA4X, QB3W/P twice: three cards.
+    const auto pdf = pruebas::leer_pdf(ruta("salida.pdf"));
+    ASSERT_EQ(pdf.paginas.size(), 3u);
+    EXPECT_EQ(avance.back(), std::make_pair(std::size_t{3}, std::size_t{3}));
+    ASSERT_EQ(plataforma.pausas.size(), 1u);
+    EXPECT_EQ(plataforma.pausas[0], std::chrono::milliseconds(300));
+    EXPECT_TRUE(plataforma.abiertos.empty()) << "the worker opens nothing itself";
+
+    cards::anunciar_trabajo_completado(*trabajo, dialogos, plataforma);
+    EXPECT_EQ(plataforma.abiertos, std::vector<std::string>{ruta("salida.pdf")});
+    const auto d = dialogos.unico();
+    EXPECT_EQ(d.titulo, "Completado");
+    EXPECT_EQ(d.texto, "PDF generado correctamente.");
+}
+
+TEST_F(Trabajo, PerCardModeNamesFilesAfterTheCallSign) {
+    std::filesystem::create_directory(tmp / "salida");
+    auto trabajo = cards::preparar_trabajo(log_adif(), plantilla(), std::nullopt, ruta("salida"),
+                                           true, dialogos);
+    ASSERT_TRUE(trabajo);
+    EXPECT_TRUE(cards::generar(*trabajo, dialogos, plataforma));
+    std::vector<std::string> nombres;
+    for (const auto& e : std::filesystem::directory_iterator(tmp / "salida"))
+        nombres.push_back(e.path().filename().string());
+    std::sort(nombres.begin(), nombres.end());
+    EXPECT_EQ(nombres, (std::vector<std::string>{"EA4X.pdf", "QB3W_P.pdf", "QB3W_P_2.pdf",
+                                                 "SIN_CALL.pdf"}));
+    EXPECT_EQ(pruebas::leer_pdf(tmp / "salida" / "QB3W_P_2.pdf").paginas.size(), 1u);
+}
+
+TEST_F(Trabajo, AFailedCardDoesNotStopTheOthers) {
+    std::filesystem::create_directories(tmp / "salida" / "QB3W_P.pdf");  // cannot be replaced
+    auto trabajo = cards::preparar_trabajo(log_adif(), plantilla(), std::nullopt, ruta("salida"),
+                                           true, dialogos);
+    ASSERT_TRUE(trabajo);
+    EXPECT_FALSE(cards::generar(*trabajo, dialogos, plataforma));
+    EXPECT_EQ(dialogos.unico().titulo, "Error PDF");
+    EXPECT_TRUE(std::filesystem::is_regular_file(tmp / "salida" / "QB3W_P_2.pdf"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(tmp / "salida" / "SIN_CALL.pdf"));
+}
+
+TEST_F(Trabajo, GroupSizeBelowOneGivesNoCards) {
+    std::filesystem::create_directory(tmp / "salida");
+    auto por_qsl = cards::preparar_trabajo(log_adif(), plantilla(R"("qso_group_size": 0,)"),
+                                           std::nullopt, ruta("salida"), true, dialogos);
+    ASSERT_TRUE(por_qsl);
+    EXPECT_TRUE(cards::generar(*por_qsl, dialogos, plataforma));
+    EXPECT_TRUE(std::filesystem::is_empty(tmp / "salida"));
+
+    auto unico = cards::preparar_trabajo(log_adif(), plantilla(R"("qso_group_size": -1,)"),
+                                         ruta("vacio.pdf"), std::nullopt, false, dialogos);
+    ASSERT_TRUE(unico);
+    EXPECT_TRUE(cards::generar(*unico, dialogos, plataforma));
+    EXPECT_TRUE(std::filesystem::exists(tmp / "vacio.pdf"));
+    EXPECT_EQ(dialogos.cuantos(), 0u);
+}
+
+TEST_F(Trabajo, UnusableGroupSizeFailsTheWorkerWithoutDialogs) {
+    auto trabajo = cards::preparar_trabajo(log_adif(), plantilla(R"("qso_group_size": "2.5",)"),
+                                           ruta("s.pdf"), std::nullopt, false, dialogos);
+    ASSERT_TRUE(trabajo);
+    EXPECT_THROW(cards::generar(*trabajo, dialogos, plataforma), cards::ErrorPlantilla);
+    EXPECT_EQ(dialogos.cuantos(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(tmp / "s.pdf"));
+}
+
+TEST_F(Trabajo, TemplateWithoutFieldsFailsOncePerCard) {
+    std::filesystem::create_directory(tmp / "salida");
+    escribir_archivo(tmp / "sin_campos.json", R"({"tamaño_mm": [100, 50]})");
+    auto trabajo = cards::preparar_trabajo(log_adif(), ruta("sin_campos.json"), std::nullopt,
+                                           ruta("salida"), true, dialogos);
+    ASSERT_TRUE(trabajo);
+    EXPECT_FALSE(cards::generar(*trabajo, dialogos, plataforma));
+    const auto d = dialogos.mostrados();
+    ASSERT_EQ(d.size(), 4u);
+    for (const auto& x : d) EXPECT_EQ(x.titulo, "Error PDF");
+}
+
+TEST_F(Trabajo, MissingPdfWriterIsReportedForEachCard) {
+    std::filesystem::create_directory(tmp / "salida");
+    auto trabajo = cards::preparar_trabajo(log_adif(), plantilla(), std::nullopt, ruta("salida"),
+                                           true, dialogos);
+    ASSERT_TRUE(trabajo);
+    cards::OpcionesTrabajo opciones;
+    opciones.render.pdf_writer_available = false;
+    EXPECT_FALSE(cards::generar(*trabajo, dialogos, plataforma, opciones));
+    const auto d = dialogos.mostrados();
+    ASSERT_EQ(d.size(), 4u);
+    EXPECT_EQ(d[0].titulo, "Dependencia faltante");
+}
+
+}  // namespace

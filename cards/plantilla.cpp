@@ -1,1 +1,299 @@
-// pending
+#include "plantilla.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+#include <QByteArray>
+#include <QFile>
+#include <QSaveFile>
+#include <QString>
+
+#include "texto.h"
+
+namespace cards {
+
+namespace {
+
+constexpr std::string_view BOM_UTF8 = "\xEF\xBB\xBF";
+constexpr std::string_view SANGRIA = "  ";
+constexpr std::string_view BLANCOS_JSON = " \t\n\r";
+
+QString ruta_qt(const std::filesystem::path& ruta) {
+#ifdef _WIN32
+    return QString::fromStdWString(ruta.native());
+#else
+    return QFile::decodeName(QByteArray::fromStdString(ruta.native()));
+#endif
+}
+
+// The path as the user typed or chose it, for messages.
+std::string ruta_legible(const std::filesystem::path& ruta) {
+    return ruta_qt(ruta).toStdString();
+}
+
+// nlohmann's messages begin with "[json.exception.parse_error.101] "; only the
+// rest tells the user anything.
+std::string motivo_json(const std::exception& e) {
+    std::string_view m = e.what();
+    if (m.starts_with("[json.exception.")) {
+        const auto fin = m.find("] ");
+        if (fin != std::string_view::npos) m.remove_prefix(fin + 2);
+    }
+    return std::string(m);
+}
+
+// Counts the nesting of objects and arrays outside strings, so that a file
+// nested absurdly deep is refused before the parser builds it.
+void comprobar_anidamiento(std::string_view texto) {
+    int nivel = 0;
+    bool en_cadena = false;
+    bool escapado = false;
+    for (const char c : texto) {
+        if (en_cadena) {
+            if (escapado)
+                escapado = false;
+            else if (c == '\\')
+                escapado = true;
+            else if (c == '"')
+                en_cadena = false;
+        } else if (c == '"') {
+            en_cadena = true;
+        } else if (c == '{' || c == '[') {
+            if (++nivel > PROFUNDIDAD_MAXIMA)
+                throw ErrorPlantilla("El archivo anida objetos o listas a más de " +
+                                     std::to_string(PROFUNDIDAD_MAXIMA) +
+                                     " niveles de profundidad; no es una plantilla.");
+        } else if ((c == '}' || c == ']') && nivel > 0) {
+            --nivel;
+        }
+    }
+}
+
+std::string describir_ruta(const std::string& ruta) {
+    return ruta.empty() ? std::string("la plantilla") : "'" + ruta + "'";
+}
+
+void anadir_u4(std::string& out, char32_t unidad) {
+    constexpr char hex[] = "0123456789abcdef";
+    out += "\\u";
+    for (int desplazamiento = 12; desplazamiento >= 0; desplazamiento -= 4)
+        out += hex[(unidad >> desplazamiento) & 0xF];
+}
+
+// Printable ASCII stays as it is, everything else becomes an escape, so the
+// file holds only ASCII bytes. Returns false for text that is not UTF-8.
+bool anadir_cadena(std::string& out, std::string_view s) {
+    if (!es_utf8_valido(s)) return false;
+    out += '"';
+    for (char32_t cp : a_utf32(s)) {
+        switch (cp) {
+        case U'"': out += "\\\""; break;
+        case U'\\': out += "\\\\"; break;
+        case U'\b': out += "\\b"; break;
+        case U'\f': out += "\\f"; break;
+        case U'\n': out += "\\n"; break;
+        case U'\r': out += "\\r"; break;
+        case U'\t': out += "\\t"; break;
+        default:
+            if (cp >= 0x20 && cp <= 0x7E) {
+                out += static_cast<char>(cp);
+            } else if (cp > 0xFFFF) {
+                cp -= 0x10000;
+                anadir_u4(out, 0xD800 + (cp >> 10));
+                anadir_u4(out, 0xDC00 + (cp & 0x3FF));
+            } else {
+                anadir_u4(out, cp);
+            }
+        }
+    }
+    out += '"';
+    return true;
+}
+
+class Escritor {
+public:
+    explicit Escritor(std::string_view fin_linea) : fin_linea_(fin_linea) {}
+
+    std::string escribir(const Perfil& perfil) {
+        std::string ruta;
+        valor(perfil, 0, ruta);
+        return std::move(salida_);
+    }
+
+private:
+    void sangrar(int nivel) {
+        for (int i = 0; i < nivel; ++i) salida_ += SANGRIA;
+    }
+
+    void cadena(std::string_view s, const std::string& ruta) {
+        if (!anadir_cadena(salida_, s))
+            throw ErrorPlantilla("Un texto en " + describir_ruta(ruta) +
+                                 " no es UTF-8 válido y no se puede guardar.");
+    }
+
+    // `ruta` names the value in messages: campos.CALL.x_mm, tamaño_mm[0].
+    void valor(const Perfil& v, int nivel, std::string& ruta) {
+        if (nivel > PROFUNDIDAD_MAXIMA)
+            throw ErrorPlantilla("La plantilla anida objetos o listas a más de " +
+                                 std::to_string(PROFUNDIDAD_MAXIMA) + " niveles.");
+        switch (v.type()) {
+        case Perfil::value_t::object:
+        case Perfil::value_t::array: compuesto(v, nivel, ruta); break;
+        case Perfil::value_t::string: cadena(v.get_ref<const std::string&>(), ruta); break;
+        case Perfil::value_t::boolean: salida_ += v.get<bool>() ? "true" : "false"; break;
+        case Perfil::value_t::null: salida_ += "null"; break;
+        case Perfil::value_t::number_integer:
+            salida_ += std::to_string(v.get<std::int64_t>());
+            break;
+        case Perfil::value_t::number_unsigned:
+            salida_ += std::to_string(v.get<std::uint64_t>());
+            break;
+        case Perfil::value_t::number_float: {
+            const double d = v.get<double>();
+            // JSON has no token for these; writing Infinity or NaN would make
+            // a file that no JSON reader but a lenient one accepts.
+            if (!std::isfinite(d))
+                throw ErrorPlantilla("El valor de " + describir_ruta(ruta) +
+                                     " no es un número finito (" + formatear_decimal(d) +
+                                     ") y no se puede guardar.");
+            salida_ += formatear_decimal(d);
+            break;
+        }
+        default:
+            throw ErrorPlantilla("El valor de " + describir_ruta(ruta) +
+                                 " no tiene forma en JSON y no se puede guardar.");
+        }
+    }
+
+    void compuesto(const Perfil& v, int nivel, std::string& ruta) {
+        const bool objeto = v.is_object();
+        if (v.empty()) {
+            salida_ += objeto ? "{}" : "[]";
+            return;
+        }
+        salida_ += objeto ? '{' : '[';
+        salida_ += fin_linea_;
+        const std::size_t largo_ruta = ruta.size();
+        std::size_t indice = 0;
+        for (auto it = v.begin(); it != v.end(); ++it, ++indice) {
+            sangrar(nivel + 1);
+            if (objeto) {
+                cadena(it.key(), ruta);
+                salida_ += ": ";
+                if (!ruta.empty()) ruta += '.';
+                ruta += it.key();
+            } else {
+                ruta += '[' + std::to_string(indice) + ']';
+            }
+            valor(it.value(), nivel + 1, ruta);
+            ruta.resize(largo_ruta);
+            if (indice + 1 < v.size()) salida_ += ',';
+            salida_ += fin_linea_;
+        }
+        sangrar(nivel);
+        salida_ += objeto ? '}' : ']';
+    }
+
+    std::string_view fin_linea_{};
+    std::string salida_{};
+};
+
+}  // namespace
+
+std::string formatear_decimal(double valor) {
+    if (std::isnan(valor)) return "nan";
+    if (std::isinf(valor)) return valor > 0 ? "inf" : "-inf";
+    const std::string signo = std::signbit(valor) ? "-" : "";
+    if (valor == 0) return signo + "0.0";
+
+    // Shortest digits that read back as the same double, e.g. "1.485e+02".
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(valor),
+                                 std::chars_format::scientific);
+    const std::string_view cientifica(buf, static_cast<std::size_t>(r.ptr - buf));
+    const auto e = cientifica.find('e');
+    int exponente = 0;
+    std::from_chars(cientifica.data() + e + 1 + (cientifica[e + 1] == '+'),
+                    cientifica.data() + cientifica.size(), exponente);
+
+    // Below 0.0001 and from 1e16 on, the exponent form ("1e-05", "1.5e+16")
+    // is already the one wanted.
+    if (exponente < -4 || exponente >= 16) return signo + std::string(cientifica);
+
+    std::string digitos;
+    for (const char c : cientifica.substr(0, e))
+        if (c != '.') digitos += c;
+    std::string texto = signo;
+    if (exponente < 0) {
+        texto += "0.";
+        texto.append(static_cast<std::size_t>(-exponente - 1), '0');
+        texto += digitos;
+    } else {
+        const auto enteros = static_cast<std::size_t>(exponente) + 1;
+        if (digitos.size() < enteros) digitos.append(enteros - digitos.size(), '0');
+        texto += digitos.substr(0, enteros);
+        texto += '.';
+        // Whole values keep their ".0".
+        texto += digitos.size() > enteros ? digitos.substr(enteros) : "0";
+    }
+    return texto;
+}
+
+std::string serializar_plantilla(const Perfil& perfil, std::string_view fin_linea) {
+    return Escritor(fin_linea).escribir(perfil);
+}
+
+Perfil parsear_plantilla(std::string_view texto) {
+    // nlohmann skips a byte-order mark silently; a template file has none.
+    if (texto.starts_with(BOM_UTF8))
+        throw ErrorPlantilla("El archivo empieza con una marca de orden de bytes (BOM); "
+                             "una plantilla se guarda en UTF-8 sin BOM.");
+    if (!es_utf8_valido(texto))
+        throw ErrorPlantilla("El archivo no es texto UTF-8 válido (¿está guardado en otra "
+                             "codificación, como Windows-1252?).");
+    if (texto.find_first_not_of(BLANCOS_JSON) == std::string_view::npos)
+        throw ErrorPlantilla("El archivo está vacío: no contiene ningún valor JSON.");
+    comprobar_anidamiento(texto);
+    try {
+        return Perfil::parse(texto.data(), texto.data() + texto.size());
+    } catch (const nlohmann::json::exception& e) {
+        throw ErrorPlantilla("El archivo no es un JSON válido: " + motivo_json(e));
+    }
+}
+
+Perfil leer_plantilla(const std::filesystem::path& ruta) {
+    QFile archivo(ruta_qt(ruta));
+    if (!archivo.open(QIODevice::ReadOnly))
+        throw ErrorPlantilla("No se pudo abrir '" + ruta_legible(ruta) +
+                             "': " + archivo.errorString().toStdString());
+    const QByteArray datos = archivo.readAll();
+    if (archivo.error() != QFileDevice::NoError)
+        throw ErrorPlantilla("No se pudo leer '" + ruta_legible(ruta) +
+                             "': " + archivo.errorString().toStdString());
+    return parsear_plantilla(
+        std::string_view(datos.constData(), static_cast<std::size_t>(datos.size())));
+}
+
+void escribir_plantilla(const std::filesystem::path& ruta, const Perfil& perfil) {
+    // Serialise first: a record that cannot be written leaves the disk alone.
+    const std::string texto = serializar_plantilla(perfil);
+    const auto fallo = [&](const QFileDevice& archivo) {
+        return ErrorPlantilla("No se pudo guardar la plantilla en '" + ruta_legible(ruta) +
+                              "': " + archivo.errorString().toStdString());
+    };
+    // QSaveFile writes a temporary file beside the target and renames it over
+    // only at commit(); an uncommitted one is removed, so the previous file
+    // survives any failure.
+    QSaveFile archivo(ruta_qt(ruta));
+    if (!archivo.open(QIODevice::WriteOnly)) throw fallo(archivo);
+    const auto largo = static_cast<qint64>(texto.size());
+    if (archivo.write(texto.data(), largo) != largo) {
+        const ErrorPlantilla error = fallo(archivo);
+        archivo.cancelWriting();
+        throw error;
+    }
+    if (!archivo.commit()) throw fallo(archivo);
+}
+
+}  // namespace cards

@@ -26,16 +26,24 @@ inline constexpr std::string_view FIN_LINEA_PLATAFORMA = "\r\n";
 inline constexpr std::string_view FIN_LINEA_PLATAFORMA = "\n";
 #endif
 
+// Deepest nesting of objects and arrays that a template file may have. A
+// template nests three levels; the limit turns a hostile file into a clear
+// refusal instead of a stack overflow.
+inline constexpr int PROFUNDIDAD_MAXIMA = 512;
+
 // Parses the whole text of a template file: exactly one JSON value, valid
-// UTF-8 without a byte-order mark. A key that occurs twice keeps the place of
-// its first occurrence and the value of its last. Throws ErrorPlantilla.
+// UTF-8 without a byte-order mark, nested at most PROFUNDIDAD_MAXIMA deep,
+// either line end. A key that occurs twice keeps the place of its first
+// occurrence and the value of its last. Throws ErrorPlantilla.
 Perfil parsear_plantilla(std::string_view texto);
 // Reads and parses a template file. Throws ErrorPlantilla.
 Perfil leer_plantilla(const std::filesystem::path& ruta);
 
 // The file form: two-blank indentation, members in record order, non-ASCII
-// escaped as \uXXXX, numbers in their shortest round-trip form. Throws
-// ErrorPlantilla for numbers that are not finite.
+// escaped as \uXXXX, numbers in their shortest round-trip form, no line end
+// after the final brace. Throws ErrorPlantilla, naming the key, for numbers
+// that are not finite (JSON has no Infinity or NaN) and for text that is not
+// UTF-8.
 std::string serializar_plantilla(const Perfil& perfil,
                                  std::string_view fin_linea = FIN_LINEA_PLATAFORMA);
 // Writes the file as a whole: a failure leaves any previous file untouched.
@@ -43,6 +51,7 @@ std::string serializar_plantilla(const Perfil& perfil,
 void escribir_plantilla(const std::filesystem::path& ruta, const Perfil& perfil);
 
 // A double in the file's number form: "210.0", "0.0001", "1e-05", "1.5e+16".
+// Values that are not finite give "inf", "-inf" and "nan".
 std::string formatear_decimal(double valor);
 
 }  // namespace cards

@@ -11,21 +11,24 @@
 namespace cards {
 
 // A decimal number written as text, blanks around it allowed ("  7.5 ").
-// Refuses empty text, a decimal comma, and the words inf and nan.
+// Refuses empty text, a decimal comma, the words inf and nan, and values too
+// large for a double; values too small for one read as zero.
 std::optional<double> leer_decimal(std::string_view texto);
-// A whole number written as text, blanks around it allowed ("10.0" is not one).
+// A whole number written as text, blanks around it allowed ("10.0" is not
+// one); refuses values beyond a long long.
 std::optional<long long> leer_entero(std::string_view texto);
 
 // A JSON number, or a string holding a decimal number; `clave` names the value
 // in the message.
 double a_real(const Perfil& valor, std::string_view clave);
-// A JSON number cut toward zero, or a string holding a whole number.
+// A JSON number cut toward zero, or a string holding a whole number; refuses
+// values beyond a long long ("está fuera de rango").
 long long a_entero(const Perfil& valor, std::string_view clave);
 // Truthiness: false, 0, "", null, [] and {} are false; everything else true.
 bool es_verdadero(const Perfil& valor);
 
-// The value under `clave` in an object, or nullptr when absent. Throws when
-// `objeto` is not an object.
+// The value under `clave` in an object, or nullptr when absent. Throws,
+// naming `clave`, when `objeto` is not an object.
 const Perfil* buscar(const Perfil& objeto, std::string_view clave);
 // The value under `clave`; throws "Falta la clave 'clave'." when absent.
 const Perfil& requerir(const Perfil& objeto, std::string_view clave);

@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "arranque.h"
+
+int main(int argc, char** argv) { return app::main(argc, argv); }

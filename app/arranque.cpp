@@ -1,0 +1,115 @@
+#include "arranque.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QImageReader>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QTranslator>
+#include <QWidget>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+
+#include "consola.h"
+#include "dialogos_qt.h"
+#include "recursos.h"
+#include "tema.h"
+#include "trabajo_gui.h"
+
+namespace app {
+
+Componentes sondear_componentes() {
+    const auto formatos = QImageReader::supportedImageFormats();
+    Componentes c;
+    // The PDF writer is linked into the program.
+    c.pdf_writer_available = true;
+    c.images_available = formatos.contains("jpeg") && formatos.contains("png");
+    return c;
+}
+
+long long numero_de_version(std::string_view version) {
+    const auto blanco = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!version.empty() && blanco(version.front())) version.remove_prefix(1);
+    while (!version.empty() && blanco(version.back())) version.remove_suffix(1);
+    if (!version.empty() && version.front() == '+') version.remove_prefix(1);
+    long long numero = 0;
+    const auto [fin, fallo] = std::from_chars(version.data(), version.data() + version.size(), numero);
+    if (version.empty() || fin != version.data() + version.size()) return 0;
+    // A whole number too long for the type is still a whole number.
+    if (fallo == std::errc::result_out_of_range) return version.front() == '-' ? 0 : 999;
+    return numero;
+}
+
+bool verificar_version_windows(cards::Plataforma& plataforma, cards::Dialogos& dialogos) {
+    if (plataforma.nombre_sistema() != "Windows") return true;
+    const std::string version = plataforma.version_sistema();
+    if (numero_de_version(version) >= 10) return true;
+    dialogos.error("Sistema no compatible",
+                   "Esta versi\u00f3n de VELCARTA requiere Windows 10 o superior.\n\n"
+                   "Detectado: Windows " +
+                       version);
+    return false;
+}
+
+int ejecutar(cards::Plataforma& plataforma, cards::Dialogos& dialogos,
+             const Componentes& componentes, RegistroTrabajos& trabajos) {
+    if (!verificar_version_windows(plataforma, dialogos)) return 1;
+
+    aplicar_tema(*qApp);
+
+    EntornoTrabajo entorno;
+    entorno.dialogos = &dialogos;
+    entorno.plataforma = &plataforma;
+    entorno.pdf_writer_available = componentes.pdf_writer_available;
+    entorno.registro = &trabajos;
+
+    ContextoVentana contexto;
+    contexto.dialogos = &dialogos;
+    contexto.plataforma = &plataforma;
+    contexto.componentes = componentes;
+    contexto.recurso = resource_path;
+    contexto.generar_pdf_desde_paths = [entorno](QWidget* ventana, const std::string& adif,
+                                                 const std::string& plantilla,
+                                                 const std::optional<std::string>& pdf,
+                                                 const std::optional<std::string>& carpeta,
+                                                 bool modo_qsl) {
+        generar_pdf_desde_paths(ventana, entorno, adif, plantilla, pdf, carpeta, modo_qsl);
+    };
+
+    // The window deletes itself when closed, and its editors and progress
+    // window with it; that ends the loop.
+    QPointer<QWidget> ventana = crear_ventana_principal(contexto);
+    QEventLoop bucle;
+    QObject::connect(ventana, &QObject::destroyed, &bucle, &QEventLoop::quit);
+    ventana->show();
+    bucle.exec();
+    delete ventana;  // only if the loop was ended by something else
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    QApplication aplicacion(argc, argv);
+    // Qt's own texts in the dialogs ("Aceptar", the file chooser) in Spanish,
+    // where the translation is installed.
+    QTranslator traduccion_qt;
+    if (traduccion_qt.load(QLocale(QLocale::Spanish), QStringLiteral("qtbase"),
+                           QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        aplicacion.installTranslator(&traduccion_qt);
+    cards::PlataformaSistema plataforma;
+    DialogosQt dialogos;
+    RegistroTrabajos trabajos;
+    const int estado = ejecutar(plataforma, dialogos, sondear_componentes(), trabajos);
+    if (trabajos.hay_en_curso()) {
+        // An abandoned worker may still be using the dialogs, the platform or
+        // the application: leave without destroying anything under it.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(estado);
+    }
+    return estado;
+}
+
+}  // namespace app

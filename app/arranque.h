@@ -1,0 +1,36 @@
+#pragma once
+// Start-up: the component probe, the check of the Windows release, and the
+// program's main steps as a function that returns the exit status.
+
+#include <string_view>
+
+#include "dialogos.h"
+#include "plataforma.h"
+#include "ventana_principal.h"
+
+namespace app {
+
+class RegistroTrabajos;
+
+// Which optional components are present. Needs the QApplication (the image
+// readers are plugins).
+Componentes sondear_componentes();
+
+// The release as a whole number: "10" gives 10; "8.1", "XP" and "" give 0.
+long long numero_de_version(std::string_view version);
+
+// True when the program may run: any system but Windows, or Windows 10 and
+// later. Otherwise tells the user and returns false; the caller then ends
+// with exit status 1.
+bool verificar_version_windows(cards::Plataforma& plataforma, cards::Dialogos& dialogos);
+
+// The program's main steps: the release check, the theme, the main window and
+// its event loop until the window is closed. Returns the exit status. Jobs
+// started from the window are noted in `trabajos`.
+int ejecutar(cards::Plataforma& plataforma, cards::Dialogos& dialogos,
+             const Componentes& componentes, RegistroTrabajos& trabajos);
+
+// The whole program, from the program's entry.
+int main(int argc, char** argv);
+
+}  // namespace app

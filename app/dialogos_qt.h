@@ -1,0 +1,43 @@
+#pragma once
+// The program's dialogs: modal Qt message boxes and file choosers, always
+// shown on the GUI thread. A worker that asks waits until the user answers.
+
+#include <memory>
+
+#include <QObject>
+
+#include "dialogos.h"
+
+namespace app {
+
+class DialogosQt : public cards::Dialogos {
+public:
+    // Must be made on the GUI thread, after the QApplication.
+    DialogosQt();
+    ~DialogosQt() override;
+    DialogosQt(const DialogosQt&) = delete;
+    DialogosQt& operator=(const DialogosQt&) = delete;
+
+    void error(const std::string& titulo, const std::string& texto) override;
+    void aviso(const std::string& titulo, const std::string& texto) override;
+    void info(const std::string& titulo, const std::string& texto) override;
+    cards::Respuesta pregunta(const std::string& titulo, const std::string& texto) override;
+    std::optional<std::string> abrir_archivo(const std::string& titulo,
+                                             const std::string& carpeta_inicial,
+                                             const std::vector<cards::TipoArchivo>& tipos) override;
+    std::optional<std::string> guardar_archivo(const std::string& titulo,
+                                               const std::string& carpeta_inicial,
+                                               const std::string& extension_defecto,
+                                               const std::vector<cards::TipoArchivo>& tipos) override;
+    std::optional<std::string> elegir_carpeta(const std::string& titulo,
+                                              const std::string& carpeta_inicial) override;
+
+private:
+    // Lives on the GUI thread; calls from workers are queued to it.
+    std::unique_ptr<QObject> receptor_;
+};
+
+// "Archivo ADIF (*.adi);;Todos (*.*)": the filter text of a Qt file dialog.
+QString filtro_qt(const std::vector<cards::TipoArchivo>& tipos);
+
+}  // namespace app

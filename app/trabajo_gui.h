@@ -1,0 +1,58 @@
+#pragma once
+// The generation job as the GUI runs it: the checks and reading on the GUI
+// thread, a modal progress window, and one worker thread around the core.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QPointer>
+#include <QThread>
+
+#include "dialogos.h"
+#include "plataforma.h"
+
+class QWidget;
+
+namespace app {
+
+// The workers started during a run, so that the program's end knows whether
+// one is still busy. GUI thread only.
+class RegistroTrabajos {
+public:
+    void anotar(QThread* hilo);
+    // True while a worker is still running. Workers that have finished are
+    // waited for here, which takes no time.
+    bool hay_en_curso();
+
+private:
+    std::vector<QPointer<QThread>> hilos_;
+};
+
+struct EntornoTrabajo {
+    // Called from the worker too: in the program the dialogs hand themselves
+    // to the GUI thread; both must outlive any worker.
+    cards::Dialogos* dialogos = nullptr;
+    cards::Plataforma* plataforma = nullptr;
+    bool pdf_writer_available = true;  // PDF_WRITER_AVAILABLE
+    RegistroTrabajos* registro = nullptr;  // may be null
+};
+
+inline constexpr int ANCHO_PROGRESO = 360;
+inline constexpr int ALTO_PROGRESO = 110;
+inline constexpr int BAJADA_PROGRESO = 140;  // below the main window's inner top
+
+// The progress window over `ventana`: modal for the whole program, no cancel.
+QWidget* crear_ventana_progreso(QWidget* ventana);
+
+// Starts a job. Runs the checks and reading with their dialogs; when they pass
+// opens the progress window over `ventana` and starts the worker, then returns
+// at once. The returned progress window is deleted when the job has ended,
+// after the completion message if any. Nothing is returned when a check
+// stopped the job.
+QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno,
+                                 const std::string& adif_path, const std::string& template_path,
+                                 const std::optional<std::string>& output_pdf,
+                                 const std::optional<std::string>& output_dir, bool modo_qsl);
+
+}  // namespace app

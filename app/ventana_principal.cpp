@@ -1,0 +1,295 @@
+#include "ventana_principal.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QFont>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <memory>
+
+#include "consola.h"
+#include "tema.h"
+
+namespace app {
+
+namespace {
+
+constexpr char TITULO[] = "QB3W - VELCARTA";
+constexpr char RUTA_ICONO[] = "resources/VELCARTA_QSL.ico";
+constexpr char RUTA_LOGO[] = "resources/logo_velcarta.png";
+constexpr char FONDO_CONTENIDO[] = "#f5f6f8";
+constexpr char FONDO_PIE[] = "#eaeaea";
+constexpr char BORDE_PIE[] = "#cccccc";
+constexpr char TEXTO_PIE[] = "#333333";
+constexpr char CREDITO[] = "VELCARTA v1.11 \u00b7 Tarjetas QSL en PDF desde tu log ADIF";
+
+constexpr char ADIF_SIN_ELEGIR[] = "ADIF: (no seleccionado)";
+constexpr char PLANTILLA_SIN_ELEGIR[] = "Plantilla: (no seleccionada)";
+
+// "🖨️": U+1F5A8 and the emoji presentation selector U+FE0F.
+QString texto_generar(bool listo) {
+    return listo ? QStringLiteral("\U0001F5A8\uFE0F GENERAR PDF")
+                 : QStringLiteral("\U0001F5A8\uFE0F GENERAR PDF (faltan archivos)");
+}
+
+// What the main window holds while it lives; touched on the GUI thread only.
+struct EstadoVentana {
+    std::string adi_path;
+    std::string perfil_path;
+    std::string ultima_carpeta;  // where all four of the window's dialogs open
+    bool listo = false;          // the generate button's state
+};
+
+QString qs(const std::string& texto) { return QString::fromStdString(texto); }
+
+std::string carpeta_de(const std::string& archivo) {
+    return QFileInfo(qs(archivo)).absolutePath().toStdString();
+}
+
+// "tarjeta.final.json" gives "tarjeta.final".
+QString sin_ultima_extension(const QString& nombre) {
+    const qsizetype punto = nombre.lastIndexOf(QLatin1Char('.'));
+    return punto > 0 ? nombre.left(punto) : nombre;
+}
+
+QPushButton* boton(const QString& texto, const char* nombre, const char* rol, QWidget* padre) {
+    auto* b = new QPushButton(texto, padre);
+    b->setObjectName(QLatin1String(nombre));
+    b->setProperty(PROPIEDAD_ROL, QLatin1String(rol));
+    return b;
+}
+
+// A label that the layout may cut short: long file names must not widen the
+// window.
+QLabel* etiqueta_recortable(const QString& texto, const char* nombre, QWidget* padre) {
+    auto* l = new QLabel(texto, padre);
+    l->setObjectName(QLatin1String(nombre));
+    l->setMinimumWidth(1);
+    return l;
+}
+
+// The logo, or nothing with one console line why.
+QLabel* crear_logo(const ContextoVentana& contexto, QWidget* padre) {
+    if (!contexto.componentes.images_available) {
+        escribir_linea(stdout,
+                       "[Info] El componente de im\u00e1genes no est\u00e1 disponible; "
+                       "no se muestra el logo.");
+        return nullptr;
+    }
+    QImageReader lector(contexto.recurso(QLatin1String(RUTA_LOGO)));
+    const QImage imagen = lector.read();
+    if (imagen.isNull()) {
+        escribir_linea(stdout, "[Advertencia] No se pudo cargar el logo: " +
+                                   lector.errorString().toStdString());
+        return nullptr;
+    }
+    const QPixmap pixmap = QPixmap::fromImage(imagen.scaled(
+        LADO_LOGO, LADO_LOGO, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    if (pixmap.isNull()) {
+        escribir_linea(stdout, "[Advertencia] No se pudo cargar el logo: la imagen no se "
+                               "pudo convertir");
+        return nullptr;
+    }
+    auto* logo = new QLabel(padre);
+    logo->setObjectName(QStringLiteral("logo_label"));
+    logo->setStyleSheet(QStringLiteral("background-color: %1;").arg(QLatin1String(FONDO_CONTENIDO)));
+    logo->setFixedSize(LADO_LOGO, LADO_LOGO);
+    logo->setPixmap(pixmap);
+    return logo;
+}
+
+QFrame* crear_pie(QWidget* padre) {
+    auto* pie = new QFrame(padre);
+    pie->setObjectName(QStringLiteral("footer"));
+    pie->setStyleSheet(QStringLiteral("#footer { background-color: %1; border: 1px solid %2; }")
+                           .arg(QLatin1String(FONDO_PIE), QLatin1String(BORDE_PIE)));
+    auto* capas = new QVBoxLayout(pie);
+    capas->setContentsMargins(0, 0, 0, 0);
+    capas->setSpacing(0);
+
+    auto* linea = new QFrame(pie);
+    linea->setObjectName(QStringLiteral("footer_linea"));
+    linea->setFixedHeight(1);
+    linea->setStyleSheet(QStringLiteral("background-color: %1;").arg(QLatin1String(BORDE_PIE)));
+    capas->addWidget(linea);
+
+    auto* credito = new QLabel(QString::fromUtf8(CREDITO), pie);
+    credito->setObjectName(QStringLiteral("footer_label"));
+    credito->setAlignment(Qt::AlignCenter);
+    credito->setFont(QFont(QStringLiteral("Segoe UI"), 10, QFont::Bold));
+    credito->setStyleSheet(QStringLiteral("color: %1; background-color: %2;")
+                               .arg(QLatin1String(TEXTO_PIE), QLatin1String(FONDO_PIE)));
+    capas->addSpacing(6);
+    capas->addWidget(credito);
+    capas->addSpacing(6);
+    return pie;
+}
+
+}  // namespace
+
+QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
+    auto* ventana = new QWidget;
+    ventana->setObjectName(QStringLiteral("ventana_principal"));
+    ventana->setAttribute(Qt::WA_DeleteOnClose);
+    ventana->setWindowIcon(QIcon(contexto.recurso(QLatin1String(RUTA_ICONO))));
+    ventana->setWindowTitle(QLatin1String(TITULO));
+    ventana->setFixedSize(ANCHO_VENTANA, ALTO_VENTANA);
+
+    auto estado = std::make_shared<EstadoVentana>();
+    estado->ultima_carpeta = contexto.plataforma->carpeta_trabajo();
+
+    auto* raiz = new QVBoxLayout(ventana);
+    raiz->setContentsMargins(0, 0, 0, 0);
+    raiz->setSpacing(0);
+    auto* margen = new QVBoxLayout;
+    margen->setContentsMargins(12, 12, 12, 12);
+    raiz->addLayout(margen, 1);
+
+    auto* contenido = new QFrame(ventana);
+    contenido->setObjectName(QStringLiteral("contenido"));
+    contenido->setStyleSheet(
+        QStringLiteral("#contenido { background-color: %1; }").arg(QLatin1String(FONDO_CONTENIDO)));
+    margen->addWidget(contenido);
+    auto* pila = new QVBoxLayout(contenido);
+    pila->setContentsMargins(6, 0, 6, 0);
+    pila->setSpacing(0);
+
+    auto* entrada = new QGroupBox(QStringLiteral("Selección de Archivos y Plantilla"), contenido);
+    entrada->setObjectName(QStringLiteral("input_container"));
+    entrada->setProperty(PROPIEDAD_ROL, QStringLiteral("info"));
+    auto* fila = new QHBoxLayout(entrada);
+    fila->setContentsMargins(15, 10, 15, 10);
+    fila->setSpacing(0);
+    QPushButton* elegir_adi =
+        boton(QStringLiteral("\U0001F4C2 Elegir ADI"), "elegir_adi_btn", "primary", entrada);
+    QPushButton* cargar_plantilla = boton(QStringLiteral("\U0001F4C1 Cargar plantilla"),
+                                          "cargar_plantilla_btn", "info", entrada);
+    QLabel* adi_label = etiqueta_recortable(QLatin1String(ADIF_SIN_ELEGIR), "adi_label", entrada);
+    QLabel* separador = new QLabel(QStringLiteral(" | "), entrada);
+    separador->setObjectName(QStringLiteral("separador_label"));
+    QLabel* perfil_label =
+        etiqueta_recortable(QLatin1String(PLANTILLA_SIN_ELEGIR), "perfil_label", entrada);
+    fila->addWidget(elegir_adi);
+    fila->addSpacing(8);
+    fila->addWidget(cargar_plantilla);
+    fila->addSpacing(8 + 12);
+    fila->addWidget(adi_label);
+    fila->addSpacing(4);
+    fila->addWidget(separador);
+    fila->addSpacing(4);
+    fila->addWidget(perfil_label);
+    fila->addStretch(1);
+    pila->addWidget(entrada);
+    pila->addSpacing(12);
+
+    auto* por_qsl =
+        new QCheckBox(QStringLiteral("Generar un PDF por QSL (según plantilla)"), contenido);
+    por_qsl->setObjectName(QStringLiteral("generar_por_qsl_check"));
+    por_qsl->setProperty(PROPIEDAD_ROL, QStringLiteral("info"));
+    pila->addSpacing(4);
+    pila->addWidget(por_qsl, 0, Qt::AlignHCenter);
+
+    QPushButton* generar = boton(texto_generar(false), "generar_pdf_btn", "danger", contenido);
+    pila->addSpacing(8);
+    pila->addWidget(generar, 0, Qt::AlignHCenter);
+    pila->addSpacing(8);
+
+    QPushButton* editor_btn = boton(QStringLiteral("\u270F\uFE0F Crear o Editar plantilla"),
+                                    "editor_btn", "primary", contenido);
+    pila->addWidget(editor_btn, 0, Qt::AlignHCenter);
+
+    if (QLabel* logo = crear_logo(contexto, contenido)) {
+        pila->addSpacing(10);
+        pila->addWidget(logo, 0, Qt::AlignHCenter);
+        pila->addSpacing(5);
+    }
+    pila->addStretch(1);
+
+    raiz->addWidget(crear_pie(ventana));
+
+    // The commands, over the window's state.
+    cards::Dialogos* dialogos = contexto.dialogos;
+
+    auto actualizar_estado_generar_pdf = [estado, generar] {
+        estado->listo = !estado->adi_path.empty() && !estado->perfil_path.empty();
+        generar->setText(texto_generar(estado->listo));
+        poner_rol(generar, estado->listo ? "success" : "danger");
+    };
+
+    auto seleccionar_adi = [=] {
+        const auto ruta = dialogos->abrir_archivo("Selecciona archivo ADIF", estado->ultima_carpeta,
+                                                  {{"Archivo ADIF", "*.adi"}, {"Todos", "*.*"}});
+        if (!ruta) return;
+        estado->adi_path = *ruta;
+        estado->ultima_carpeta = carpeta_de(*ruta);
+        adi_label->setText(QStringLiteral("ADIF: ") + QFileInfo(qs(*ruta)).fileName());
+        actualizar_estado_generar_pdf();
+    };
+
+    auto cargar_perfil_directo = [=] {
+        const auto ruta = dialogos->abrir_archivo("Selecciona plantilla JSON",
+                                                  estado->ultima_carpeta, {{"Perfil JSON", "*.json"}});
+        if (!ruta) return;
+        estado->perfil_path = *ruta;
+        estado->ultima_carpeta = carpeta_de(*ruta);
+        perfil_label->setText(QStringLiteral("Plantilla: ") +
+                              sin_ultima_extension(QFileInfo(qs(*ruta)).fileName()));
+        actualizar_estado_generar_pdf();
+    };
+
+    const GenerarPdf generar_pdf_desde_paths = contexto.generar_pdf_desde_paths;
+    auto generar_pdf_desde_gui = [=] {
+        // The output location is remembered before the job runs, even if it fails.
+        if (por_qsl->isChecked()) {
+            const auto carpeta = dialogos->elegir_carpeta(
+                "Selecciona carpeta de destino para las QSL", estado->ultima_carpeta);
+            if (!carpeta) return;
+            estado->ultima_carpeta = *carpeta;
+            generar_pdf_desde_paths(ventana, estado->adi_path, estado->perfil_path, std::nullopt,
+                                    *carpeta, true);
+        } else {
+            const auto pdf = dialogos->guardar_archivo("Guardar PDF como", estado->ultima_carpeta,
+                                                       ".pdf", {{"PDF", "*.pdf"}});
+            if (!pdf) return;
+            estado->ultima_carpeta = carpeta_de(*pdf);
+            generar_pdf_desde_paths(ventana, estado->adi_path, estado->perfil_path, *pdf,
+                                    std::nullopt, false);
+        }
+    };
+
+    QObject::connect(elegir_adi, &QPushButton::clicked, ventana,
+                     [=] { sin_fallos("seleccionar_adi", seleccionar_adi); });
+    QObject::connect(cargar_plantilla, &QPushButton::clicked, ventana,
+                     [=] { sin_fallos("cargar_perfil_directo", cargar_perfil_directo); });
+    QObject::connect(generar, &QPushButton::clicked, ventana, [=] {
+        sin_fallos("generar_pdf_desde_gui", [&] {
+            if (!estado->listo) {
+                dialogos->aviso("Faltan archivos", "Selecciona ADIF y plantilla.");
+                return;
+            }
+            generar_pdf_desde_gui();
+        });
+    });
+
+    const editor::ContextoEditor contexto_editor{contexto.dialogos, contexto.plataforma,
+                                                 contexto.componentes.pdf_writer_available,
+                                                 contexto.componentes.images_available};
+    const CrearEditor crear_perfil = contexto.crear_perfil;
+    QObject::connect(editor_btn, &QPushButton::clicked, ventana, [=] {
+        sin_fallos("crear_perfil", [&] { crear_perfil(ventana, contexto_editor); });
+    });
+
+    return ventana;
+}
+
+}  // namespace app

@@ -1,0 +1,52 @@
+#pragma once
+// The main window: the choice of log and template, the output mode, the
+// generate command and the editor button.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QString>
+
+#include "dialogos.h"
+#include "editor_ventana.h"
+#include "plataforma.h"
+
+class QWidget;
+
+namespace app {
+
+// Optional components, settled once at start.
+struct Componentes {
+    bool pdf_writer_available = true;  // PDF_WRITER_AVAILABLE
+    bool images_available = true;      // IMAGES_AVAILABLE
+};
+
+// The job's entry as the main window calls it (generar_pdf_desde_paths).
+using GenerarPdf = std::function<void(
+    QWidget* ventana, const std::string& adif_path, const std::string& template_path,
+    const std::optional<std::string>& output_pdf, const std::optional<std::string>& output_dir,
+    bool modo_qsl)>;
+
+using CrearEditor = std::function<QWidget*(QWidget* root, const editor::ContextoEditor&)>;
+
+struct ContextoVentana {
+    cards::Dialogos* dialogos = nullptr;
+    cards::Plataforma* plataforma = nullptr;  // the starting folder comes from here
+    Componentes componentes;
+    GenerarPdf generar_pdf_desde_paths;
+    CrearEditor crear_perfil = editor::crear_perfil;
+    // resource_path in the program.
+    std::function<QString(const QString&)> recurso;
+};
+
+inline constexpr int ANCHO_VENTANA = 640;
+inline constexpr int ALTO_VENTANA = 460;
+inline constexpr int LADO_LOGO = 110;
+
+// Builds the main window, not yet shown. It deletes itself when closed, and
+// takes with it every window it owns (editors, progress window).
+QWidget* crear_ventana_principal(const ContextoVentana& contexto);
+
+}  // namespace app

@@ -1,0 +1,399 @@
+// The main window: its layout, and every command driven through scripted
+// dialogs with the job's entry replaced by a recorder.
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "carpeta_temporal.h"
+#include "dialogos_guion.h"
+#include "plataforma_guion.h"
+#include "tema.h"
+#include "ventana_principal.h"
+
+namespace {
+
+using cards::TipoArchivo;
+
+const QString GENERAR_FALTAN = QStringLiteral("\U0001F5A8\uFE0F GENERAR PDF (faltan archivos)");
+const QString GENERAR_LISTO = QStringLiteral("\U0001F5A8\uFE0F GENERAR PDF");
+
+struct LlamadaTrabajo {
+    QWidget* ventana = nullptr;
+    std::string adif_path;
+    std::string template_path;
+    std::optional<std::string> output_pdf;
+    std::optional<std::string> output_dir;
+    bool modo_qsl = false;
+};
+
+std::string en(const pruebas::CarpetaTemporal& tmp, const std::string& relativo) {
+    return (tmp.ruta() / relativo).generic_string();
+}
+
+class VentanaPrincipal : public ::testing::Test {
+protected:
+    pruebas::CarpetaTemporal tmp;
+    pruebas::DialogosGuion dialogos;
+    pruebas::PlataformaGuion plataforma;
+    std::vector<LlamadaTrabajo> trabajos;
+    std::vector<std::pair<QWidget*, editor::ContextoEditor>> editores;
+    QPointer<QWidget> ventana;
+    // Where the window looks for resources/: the project's own by default.
+    std::filesystem::path base_recursos = VELCARTA_SOURCE_DIR;
+
+    void SetUp() override { plataforma.trabajo = en(tmp, "inicio"); }
+    void TearDown() override { delete ventana; }
+
+    void abrir(app::Componentes componentes = {}) {
+        app::ContextoVentana contexto;
+        contexto.dialogos = &dialogos;
+        contexto.plataforma = &plataforma;
+        contexto.componentes = componentes;
+        contexto.recurso = [base = base_recursos](const QString& relativo) {
+            return QString::fromStdString(base.generic_string()) + QLatin1Char('/') + relativo;
+        };
+        contexto.generar_pdf_desde_paths = [this](QWidget* v, const std::string& adif,
+                                                  const std::string& plantilla,
+                                                  const std::optional<std::string>& pdf,
+                                                  const std::optional<std::string>& carpeta,
+                                                  bool modo_qsl) {
+            trabajos.push_back({v, adif, plantilla, pdf, carpeta, modo_qsl});
+        };
+        contexto.crear_perfil = [this](QWidget* root, const editor::ContextoEditor& c) {
+            editores.emplace_back(root, c);
+            return static_cast<QWidget*>(nullptr);
+        };
+        ventana = app::crear_ventana_principal(contexto);
+        ventana->show();
+    }
+
+    template <class T>
+    T* hijo(const char* nombre) {
+        T* w = ventana->findChild<T*>(QLatin1String(nombre));
+        EXPECT_NE(w, nullptr) << nombre;
+        return w;
+    }
+    void pulsar(const char* nombre) { QTest::mouseClick(hijo<QPushButton>(nombre), Qt::LeftButton); }
+    QString texto(const char* nombre) { return hijo<QLabel>(nombre)->text(); }
+    QRect en_ventana(QWidget* w) { return QRect(w->mapTo(ventana, QPoint(0, 0)), w->size()); }
+
+    // Chooses the log and the template from the scripted dialogs.
+    void elegir(const std::string& adif, const std::string& plantilla) {
+        dialogos.responder_ruta(adif);
+        pulsar("elegir_adi_btn");
+        dialogos.responder_ruta(plantilla);
+        pulsar("cargar_plantilla_btn");
+    }
+    // The folder in which the next dialog opens, found by opening the log
+    // dialog and cancelling it.
+    std::string carpeta_del_siguiente_dialogo() {
+        dialogos.limpiar();
+        dialogos.responder_ruta(std::nullopt);
+        pulsar("elegir_adi_btn");
+        return dialogos.unico().carpeta_inicial;
+    }
+};
+
+TEST_F(VentanaPrincipal, TieneTituloTamanoFijoIconoYLosWidgetsDeLaDisposicion) {
+    testing::internal::CaptureStdout();
+    abrir();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    EXPECT_EQ(ventana->windowTitle(), QStringLiteral("QB3W - VELCARTA"));
+    EXPECT_EQ(ventana->size(), QSize(640, 460));
+    EXPECT_EQ(ventana->minimumSize(), QSize(640, 460));
+    EXPECT_EQ(ventana->maximumSize(), QSize(640, 460));
+    const auto tamanos = ventana->windowIcon().availableSizes();
+    EXPECT_TRUE(tamanos.contains(QSize(16, 16)) && tamanos.contains(QSize(256, 256))) << tamanos.size();
+
+    struct Boton {
+        const char* nombre;
+        QString texto;
+        const char* rol;
+    };
+    const Boton botones[] = {
+        {"elegir_adi_btn", QStringLiteral("\U0001F4C2 Elegir ADI"), "primary"},
+        {"cargar_plantilla_btn", QStringLiteral("\U0001F4C1 Cargar plantilla"), "info"},
+        {"generar_pdf_btn", GENERAR_FALTAN, "danger"},
+        {"editor_btn", QStringLiteral("\u270F\uFE0F Crear o Editar plantilla"), "primary"},
+    };
+    for (const Boton& b : botones) {
+        SCOPED_TRACE(b.nombre);
+        auto* w = hijo<QPushButton>(b.nombre);
+        EXPECT_EQ(w->text(), b.texto);
+        EXPECT_EQ(w->property(app::PROPIEDAD_ROL).toString(), QLatin1String(b.rol));
+    }
+    EXPECT_EQ(texto("adi_label"), QStringLiteral("ADIF: (no seleccionado)"));
+    EXPECT_EQ(texto("perfil_label"), QStringLiteral("Plantilla: (no seleccionada)"));
+    EXPECT_EQ(texto("separador_label"), QStringLiteral(" | "));
+    auto* por_qsl = hijo<QCheckBox>("generar_por_qsl_check");
+    EXPECT_EQ(por_qsl->text(), QStringLiteral("Generar un PDF por QSL (según plantilla)"));
+    EXPECT_FALSE(por_qsl->isChecked());
+    EXPECT_EQ(por_qsl->property(app::PROPIEDAD_ROL).toString(), QStringLiteral("info"));
+    auto* entrada = hijo<QGroupBox>("input_container");
+    EXPECT_EQ(entrada->title(), QStringLiteral("Selección de Archivos y Plantilla"));
+    EXPECT_EQ(entrada->property(app::PROPIEDAD_ROL).toString(), QStringLiteral("info"));
+    auto* credito = hijo<QLabel>("footer_label");
+    EXPECT_TRUE(credito->text().contains(QStringLiteral("VELCARTA")));
+    EXPECT_TRUE(credito->text().contains(QStringLiteral("v1.11")));
+    EXPECT_TRUE(credito->font().bold());
+    auto* logo = hijo<QLabel>("logo_label");
+    EXPECT_EQ(logo->pixmap().size(), QSize(110, 110));
+
+    // Where everything sits: the content area inside a 12-pixel margin above
+    // the footer band, the items stacked and centred.
+    const QRect contenido = en_ventana(hijo<QWidget>("contenido"));
+    const QRect pie = en_ventana(hijo<QWidget>("footer"));
+    EXPECT_EQ(contenido.topLeft(), QPoint(12, 12));
+    EXPECT_EQ(contenido.right(), 640 - 12 - 1);
+    EXPECT_EQ(pie.bottom(), 460 - 1);
+    EXPECT_EQ(pie.width(), 640);
+    EXPECT_EQ(contenido.bottom() + 12 + 1, pie.top());
+    const QRect caja = en_ventana(entrada);
+    EXPECT_EQ(caja.top(), 12);
+    EXPECT_EQ(caja.left(), 12 + 6);
+    EXPECT_EQ(caja.right(), contenido.right() - 6);
+    const QRect casilla = en_ventana(por_qsl);
+    const QRect generar = en_ventana(hijo<QWidget>("generar_pdf_btn"));
+    const QRect editor = en_ventana(hijo<QWidget>("editor_btn"));
+    const QRect imagen = en_ventana(logo);
+    EXPECT_EQ(casilla.top(), caja.bottom() + 1 + 12 + 4);
+    EXPECT_EQ(generar.top(), casilla.bottom() + 1 + 8);
+    EXPECT_EQ(editor.top(), generar.bottom() + 1 + 8);
+    EXPECT_EQ(imagen.top(), editor.bottom() + 1 + 10);
+    for (const QRect& centrado : {casilla, generar, editor, imagen})
+        EXPECT_NEAR(centrado.center().x(), contenido.center().x(), 1);
+}
+
+TEST_F(VentanaPrincipal, SinLogoEscribeUnaLineaYLoDemasNoCambia) {
+    struct Caso {
+        const char* nombre;
+        bool images_available;
+        bool sin_archivo;
+        std::string linea;  // its beginning
+    };
+    const Caso casos[] = {
+        {"sin componente de imagenes", false, false, "[Info] "},
+        {"sin archivo de logo", true, true, "[Advertencia] No se pudo cargar el logo: "},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        if (caso.sin_archivo) base_recursos = tmp.ruta();
+        testing::internal::CaptureStdout();
+        abrir({true, caso.images_available});
+        const std::string salida = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(salida.rfind(caso.linea, 0), 0u) << salida;
+        EXPECT_GT(salida.size(), caso.linea.size() + 1);
+        EXPECT_EQ(std::count(salida.begin(), salida.end(), '\n'), 1) << salida;
+        EXPECT_EQ(ventana->findChild<QLabel*>(QStringLiteral("logo_label")), nullptr);
+        EXPECT_NE(ventana->findChild<QPushButton*>(QStringLiteral("editor_btn")), nullptr);
+        EXPECT_EQ(ventana->size(), QSize(640, 460));
+        delete ventana;
+    }
+}
+
+TEST_F(VentanaPrincipal, LosSelectoresMuestranTituloCarpetaYTipos) {
+    abrir();
+    dialogos.responder_ruta(std::nullopt);
+    pulsar("elegir_adi_btn");
+    dialogos.responder_ruta(std::nullopt);
+    pulsar("cargar_plantilla_btn");
+    const auto vistos = dialogos.mostrados();
+    ASSERT_EQ(vistos.size(), 2u);
+    EXPECT_EQ(vistos[0].tipo, "abrir");
+    EXPECT_EQ(vistos[0].titulo, "Selecciona archivo ADIF");
+    EXPECT_EQ(vistos[0].carpeta_inicial, plataforma.trabajo);
+    EXPECT_EQ(vistos[0].tipos, (std::vector<TipoArchivo>{{"Archivo ADIF", "*.adi"}, {"Todos", "*.*"}}));
+    EXPECT_EQ(vistos[1].tipo, "abrir");
+    EXPECT_EQ(vistos[1].titulo, "Selecciona plantilla JSON");
+    EXPECT_EQ(vistos[1].carpeta_inicial, plataforma.trabajo);
+    EXPECT_EQ(vistos[1].tipos, (std::vector<TipoArchivo>{{"Perfil JSON", "*.json"}}));
+}
+
+TEST_F(VentanaPrincipal, EtiquetasMuestranElNombreDelArchivo) {
+    abrir();
+    elegir(en(tmp, "A/2024.ADI"), en(tmp, "B/tarjeta.final.json"));
+    EXPECT_EQ(texto("adi_label"), QStringLiteral("ADIF: 2024.ADI"));
+    EXPECT_EQ(texto("perfil_label"), QStringLiteral("Plantilla: tarjeta.final"));
+
+    // A second choice replaces the first.
+    elegir(en(tmp, "C/otro.adi"), en(tmp, "C/otra.json"));
+    EXPECT_EQ(texto("adi_label"), QStringLiteral("ADIF: otro.adi"));
+    EXPECT_EQ(texto("perfil_label"), QStringLiteral("Plantilla: otra"));
+    dialogos.responder_ruta(en(tmp, "C/salida.pdf"));
+    pulsar("generar_pdf_btn");
+    ASSERT_EQ(trabajos.size(), 1u);
+    EXPECT_EQ(trabajos[0].adif_path, en(tmp, "C/otro.adi"));
+    EXPECT_EQ(trabajos[0].template_path, en(tmp, "C/otra.json"));
+}
+
+TEST_F(VentanaPrincipal, BotonGenerarPasaAListoConLosDosArchivosEnCualquierOrden) {
+    for (const bool log_primero : {true, false}) {
+        SCOPED_TRACE(log_primero ? "log primero" : "plantilla primero");
+        abrir();
+        auto* generar = hijo<QPushButton>("generar_pdf_btn");
+        dialogos.responder_ruta(en(tmp, log_primero ? "A/log.adi" : "A/t.json"));
+        pulsar(log_primero ? "elegir_adi_btn" : "cargar_plantilla_btn");
+
+        // One file only: still missing, and pressing it only warns.
+        EXPECT_EQ(generar->text(), GENERAR_FALTAN);
+        EXPECT_EQ(generar->property(app::PROPIEDAD_ROL).toString(), QStringLiteral("danger"));
+        dialogos.limpiar();
+        pulsar("generar_pdf_btn");
+        const auto aviso = dialogos.unico();
+        EXPECT_EQ(aviso.tipo, "aviso");
+        EXPECT_EQ(aviso.titulo, "Faltan archivos");
+        EXPECT_EQ(aviso.texto, "Selecciona ADIF y plantilla.");
+        EXPECT_TRUE(trabajos.empty());
+
+        dialogos.responder_ruta(en(tmp, log_primero ? "A/t.json" : "A/log.adi"));
+        pulsar(log_primero ? "cargar_plantilla_btn" : "elegir_adi_btn");
+        EXPECT_EQ(generar->text(), GENERAR_LISTO);
+        EXPECT_EQ(generar->property(app::PROPIEDAD_ROL).toString(), QStringLiteral("success"));
+        delete ventana;
+    }
+}
+
+TEST_F(VentanaPrincipal, DialogoCanceladoNoCambiaNada) {
+    abrir();
+    elegir(en(tmp, "A/log.adi"), en(tmp, "B/t.json"));
+    const QString adi = texto("adi_label"), perfil = texto("perfil_label");
+
+    for (const char* boton : {"elegir_adi_btn", "cargar_plantilla_btn"}) {
+        dialogos.responder_ruta(std::nullopt);
+        pulsar(boton);
+    }
+    dialogos.responder_ruta(std::nullopt);
+    pulsar("generar_pdf_btn");  // the save dialog
+    QTest::mouseClick(hijo<QCheckBox>("generar_por_qsl_check"), Qt::LeftButton);
+    dialogos.responder_ruta(std::nullopt);
+    pulsar("generar_pdf_btn");  // the folder chooser
+
+    EXPECT_EQ(texto("adi_label"), adi);
+    EXPECT_EQ(texto("perfil_label"), perfil);
+    EXPECT_EQ(hijo<QPushButton>("generar_pdf_btn")->text(), GENERAR_LISTO);
+    EXPECT_TRUE(trabajos.empty());
+    EXPECT_EQ(carpeta_del_siguiente_dialogo(), en(tmp, "B"));
+    // The paths survived too.
+    QTest::mouseClick(hijo<QCheckBox>("generar_por_qsl_check"), Qt::LeftButton);
+    dialogos.responder_ruta(en(tmp, "C/x.pdf"));
+    pulsar("generar_pdf_btn");
+    ASSERT_EQ(trabajos.size(), 1u);
+    EXPECT_EQ(trabajos[0].adif_path, en(tmp, "A/log.adi"));
+    EXPECT_EQ(trabajos[0].template_path, en(tmp, "B/t.json"));
+}
+
+// The remembered folder follows every successful choice, and the two output
+// modes hand the job the right arguments.
+TEST_F(VentanaPrincipal, CarpetaRecordadaYModosDeSalida) {
+    abrir();
+    dialogos.responder_ruta(en(tmp, "A/log.adi"));
+    pulsar("elegir_adi_btn");
+    dialogos.limpiar();
+    dialogos.responder_ruta(en(tmp, "B/t.json"));
+    pulsar("cargar_plantilla_btn");
+    EXPECT_EQ(dialogos.unico().carpeta_inicial, en(tmp, "A"));
+
+    // Ticking the box on and off changes nothing: single-document mode.
+    auto* por_qsl = hijo<QCheckBox>("generar_por_qsl_check");
+    QTest::mouseClick(por_qsl, Qt::LeftButton);
+    QTest::mouseClick(por_qsl, Qt::LeftButton);
+    dialogos.limpiar();
+    dialogos.responder_ruta(en(tmp, "C/salida.pdf"));
+    pulsar("generar_pdf_btn");
+    const auto guardar = dialogos.unico();
+    EXPECT_EQ(guardar.tipo, "guardar");
+    EXPECT_EQ(guardar.titulo, "Guardar PDF como");
+    EXPECT_EQ(guardar.carpeta_inicial, en(tmp, "B"));
+    EXPECT_EQ(guardar.extension, ".pdf");
+    EXPECT_EQ(guardar.tipos, (std::vector<TipoArchivo>{{"PDF", "*.pdf"}}));
+    ASSERT_EQ(trabajos.size(), 1u);
+    EXPECT_EQ(trabajos[0].ventana, ventana.data());
+    EXPECT_EQ(trabajos[0].adif_path, en(tmp, "A/log.adi"));
+    EXPECT_EQ(trabajos[0].template_path, en(tmp, "B/t.json"));
+    EXPECT_EQ(trabajos[0].output_pdf, en(tmp, "C/salida.pdf"));
+    EXPECT_EQ(trabajos[0].output_dir, std::nullopt);
+    EXPECT_FALSE(trabajos[0].modo_qsl);
+
+    // Per-card mode: the folder chooser opens where the PDF was saved.
+    QTest::mouseClick(por_qsl, Qt::LeftButton);
+    dialogos.limpiar();
+    dialogos.responder_ruta(en(tmp, "D"));
+    pulsar("generar_pdf_btn");
+    const auto carpeta = dialogos.unico();
+    EXPECT_EQ(carpeta.tipo, "carpeta");
+    EXPECT_EQ(carpeta.titulo, "Selecciona carpeta de destino para las QSL");
+    EXPECT_EQ(carpeta.carpeta_inicial, en(tmp, "C"));
+    ASSERT_EQ(trabajos.size(), 2u);
+    EXPECT_EQ(trabajos[1].adif_path, en(tmp, "A/log.adi"));
+    EXPECT_EQ(trabajos[1].template_path, en(tmp, "B/t.json"));
+    EXPECT_EQ(trabajos[1].output_pdf, std::nullopt);
+    EXPECT_EQ(trabajos[1].output_dir, en(tmp, "D"));
+    EXPECT_TRUE(trabajos[1].modo_qsl);
+
+    // After a per-card run the next dialog opens in its folder itself.
+    EXPECT_EQ(carpeta_del_siguiente_dialogo(), en(tmp, "D"));
+}
+
+TEST_F(VentanaPrincipal, NombresLargosNoEnsanchanLaVentana) {
+    abrir();
+    const std::string largo(180, 'x');
+    elegir(en(tmp, "A/" + largo + ".adi"), en(tmp, "A/" + largo + ".json"));
+    EXPECT_EQ(ventana->size(), QSize(640, 460));
+    const QRect caja = en_ventana(hijo<QWidget>("input_container"));
+    EXPECT_LE(caja.right(), en_ventana(hijo<QWidget>("contenido")).right());
+    for (const char* nombre : {"adi_label", "perfil_label"})
+        EXPECT_LE(en_ventana(hijo<QWidget>(nombre)).right(), caja.right()) << nombre;
+}
+
+TEST_F(VentanaPrincipal, CadaPulsacionDelBotonEditorAbreOtroEditor) {
+    abrir({false, true});
+    pulsar("editor_btn");
+    pulsar("editor_btn");
+    ASSERT_EQ(editores.size(), 2u);
+    for (const auto& [root, contexto] : editores) {
+        EXPECT_EQ(root, ventana.data());
+        EXPECT_EQ(contexto.dialogos, &dialogos);
+        EXPECT_EQ(contexto.plataforma, &plataforma);
+        EXPECT_FALSE(contexto.pdf_writer_available);
+        EXPECT_TRUE(contexto.images_available);
+    }
+}
+
+TEST_F(VentanaPrincipal, UnFalloEnUnaOrdenSeEscribeYLaVentanaSigue) {
+    app::ContextoVentana contexto;
+    contexto.dialogos = &dialogos;
+    contexto.plataforma = &plataforma;
+    contexto.componentes.images_available = false;
+    contexto.recurso = [](const QString& r) { return r; };
+    contexto.generar_pdf_desde_paths = [](QWidget*, auto&&...) {
+        throw std::runtime_error("disco lleno");
+    };
+    testing::internal::CaptureStdout();
+    ventana = app::crear_ventana_principal(contexto);
+    testing::internal::GetCapturedStdout();
+    ventana->show();
+    elegir(en(tmp, "A/log.adi"), en(tmp, "A/t.json"));
+    dialogos.responder_ruta(en(tmp, "A/x.pdf"));
+    testing::internal::CaptureStderr();
+    pulsar("generar_pdf_btn");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Error] generar_pdf_desde_gui: disco lleno\n");
+    EXPECT_TRUE(ventana->isVisible());
+    EXPECT_EQ(carpeta_del_siguiente_dialogo(), en(tmp, "A"));
+}
+
+}  // namespace

@@ -1,6 +1,114 @@
 #include "pdf_leido.h"
 
-// Filled in with the renderer's tests.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string_view>
+
+#include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-global.h>
+#include <poppler/cpp/poppler-page-renderer.h>
+#include <poppler/cpp/poppler-page.h>
+
 namespace pruebas {
-PdfLeido leer_pdf(const std::filesystem::path&) { return {}; }
+
+namespace {
+
+// poppler's text boxes span from the font's ascent to its descent; the
+// baseline lies the descent above the bottom. These are the descents (per
+// 1000 units of the size) poppler uses for the standard fonts, measured on
+// text drawn at known baselines.
+double descenso(std::string_view fuente) {
+    if (fuente.starts_with("Helvetica")) return 0.207;
+    if (fuente.starts_with("Courier")) return 0.157;
+    if (fuente.starts_with("Times")) return 0.217;
+    if (fuente == "Symbol") return 0.293;
+    if (fuente == "ZapfDingbats") return 0.143;
+    ADD_FAILURE() << "fuente sin descenso conocido: " << fuente;
+    return 0;
+}
+
+std::string utf8(const poppler::ustring& s) {
+    const poppler::byte_array b = s.to_utf8();
+    return std::string(b.begin(), b.end());
+}
+
+void callar(const std::string&, void*) {}
+
+// Runs of white space (poppler's line and page breaks) as single blanks.
+std::string palabras(const std::string& s) {
+    std::string r;
+    bool blanco = false;
+    for (char c : s) {
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f') {
+            blanco = !r.empty();
+            continue;
+        }
+        if (blanco) r.push_back(' ');
+        blanco = false;
+        r.push_back(c);
+    }
+    return r;
+}
+
+std::unique_ptr<poppler::document> abrir(const std::filesystem::path& ruta) {
+    poppler::set_debug_error_function(callar, nullptr);
+    std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(ruta.string()));
+    if (!doc) ADD_FAILURE() << "poppler no puede abrir " << ruta;
+    return doc;
+}
+
+}  // namespace
+
+PdfLeido leer_pdf(const std::filesystem::path& ruta) {
+    PdfLeido pdf;
+    const auto doc = abrir(ruta);
+    if (!doc) return pdf;
+    for (int i = 0; i < doc->pages(); ++i) {
+        const std::unique_ptr<poppler::page> p(doc->create_page(i));
+        PaginaLeida pag;
+        const poppler::rectf r = p->page_rect(poppler::media_box);
+        pag.ancho = r.width();
+        pag.alto = r.height();
+        for (const poppler::text_box& caja : p->text_list(poppler::page::text_list_include_font)) {
+            TextoLeido t;
+            t.texto = utf8(caja.text());
+            t.fuente = caja.get_font_name();
+            t.tamano = caja.get_font_size();
+            const poppler::rectf b = caja.bbox();  // y downwards from the top
+            t.x = b.left();
+            t.ancho = b.width();
+            t.y = pag.alto - (b.bottom() - descenso(t.fuente) * t.tamano);
+            pag.textos.push_back(std::move(t));
+        }
+        pag.texto_en_orden = palabras(utf8(p->text(poppler::rectf(), poppler::page::raw_order_layout)));
+        pdf.paginas.push_back(std::move(pag));
+    }
+    return pdf;
+}
+
+ColorLeido color_en(const std::filesystem::path& ruta, int pagina, double x, double y) {
+    const auto doc = abrir(ruta);
+    if (!doc) return {};
+    const std::unique_ptr<poppler::page> p(doc->create_page(pagina));
+    if (!p) {
+        ADD_FAILURE() << "no hay página " << pagina;
+        return {};
+    }
+    constexpr double PPP = 36;  // enough for flat colours
+    poppler::page_renderer pr;
+    pr.set_image_format(poppler::image::format_rgb24);
+    const poppler::image img = pr.render_page(p.get(), PPP, PPP);
+    const double escala = PPP / 72.0;
+    const int px = static_cast<int>(x * escala);
+    const int py = static_cast<int>((p->page_rect(poppler::media_box).height() - y) * escala);
+    if (!img.is_valid() || px < 0 || py < 0 || px >= img.width() || py >= img.height()) {
+        ADD_FAILURE() << "no se pudo leer el punto (" << x << ", " << y << ")";
+        return {};
+    }
+    const auto* fila = reinterpret_cast<const unsigned char*>(img.const_data()) + py * img.bytes_per_row();
+    const unsigned char* c = fila + px * 3;
+    return {c[0], c[1], c[2]};
+}
+
 }  // namespace pruebas

@@ -19,7 +19,8 @@ struct TextoLeido {
 struct PaginaLeida {
     double ancho = 0;  // points
     double alto = 0;
-    std::vector<TextoLeido> textos;  // in drawing order, one per word
+    std::vector<TextoLeido> textos;  // one per word, in poppler's reading order
+    std::string texto_en_orden;      // its words in drawing order, one blank apart
 };
 
 struct PdfLeido {
@@ -29,5 +30,13 @@ struct PdfLeido {
 // Reads a PDF; fails the test (and returns an empty document) when poppler
 // cannot open it.
 PdfLeido leer_pdf(const std::filesystem::path& ruta);
+
+struct ColorLeido {
+    int r = 0, g = 0, b = 0;
+    friend bool operator==(const ColorLeido&, const ColorLeido&) = default;
+};
+// The colour of the rendered page at a point (PDF points from the bottom
+// left); fails the test when the page cannot be rendered.
+ColorLeido color_en(const std::filesystem::path& ruta, int pagina, double x, double y);
 
 }  // namespace pruebas

@@ -1,0 +1,154 @@
+// The card renderer on a large job: 140 × 90 mm cards, 10 fields with labels
+// above, 3 QSOs per card, a 1600 × 1000 JPEG background.
+//
+//   build/bench/bench_renderer --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//
+// Targets: 10 000 cards in one PDF under 0.4 s and 150 MB peak; 1 000
+// one-card PDFs under 0.6 s. "pico_MB" is the process's peak resident size
+// (not measured on Windows); run one benchmark per process to read it:
+//
+//   build/bench/bench_renderer --benchmark_filter=DocumentoUnico
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
+#include "renderer.h"
+
+namespace {
+
+class SinDialogos : public cards::Dialogos {
+public:
+    void error(const std::string& titulo, const std::string& texto) override {
+        throw std::runtime_error(titulo + ": " + texto);
+    }
+    void aviso(const std::string&, const std::string&) override {}
+    void info(const std::string&, const std::string&) override {}
+    cards::Respuesta pregunta(const std::string&, const std::string&) override { return cards::Respuesta::cancelar; }
+    std::optional<std::string> abrir_archivo(const std::string&, const std::string&,
+                                             const std::vector<cards::TipoArchivo>&) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> guardar_archivo(const std::string&, const std::string&, const std::string&,
+                                               const std::vector<cards::TipoArchivo>&) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> elegir_carpeta(const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+};
+
+cards::Perfil plantilla() {
+    const std::filesystem::path fondo = std::filesystem::path(VELCARTA_BENCH_DIR) / "fondo_1600x1000.jpg";
+    cards::Perfil p;
+    p["nombre"] = "Benchmark";
+    p["tamaño_mm"] = {140.0, 90.0};
+    p["fondo"] = fondo.string();
+    p["imprimir_etiquetas"] = true;
+    p["posicion_etiqueta"] = "arriba";
+    p["qso_group_size"] = 3;
+    p["qso_spacing_mm"] = 7.0;
+    const char* campos[] = {"CALL", "QSO_DATE", "TIME_ON", "BAND",    "FREQ",
+                            "MODE", "RST_SENT", "RST_RCVD", "QSL_VIA", "MY_CALL"};
+    const char* fuentes[] = {"Helvetica-Bold", "Helvetica", "Times-Roman", "Courier"};
+    int i = 0;
+    for (const char* c : campos) {
+        p["campos"][c] = {{"x_mm", 8.0 + (i % 3) * 44.0},
+                          {"y_mm", 20.0 + (i / 3) * 12.0},
+                          {"font", fuentes[i % 4]},
+                          {"size", 9 + i % 4}};
+        ++i;
+    }
+    return p;
+}
+
+std::vector<cards::Grupo> grupos(std::size_t n) {
+    std::mt19937 rng(42);
+    const char* bandas[] = {"20M", "40M", "80M", "15M", "10M"};
+    const char* modos[] = {"SSB", "CW", "FT8", "RTTY"};
+    std::vector<cards::Grupo> g(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string call = "EA" + std::to_string(i % 10) + "X" + std::to_string(i);
+        for (int q = 0; q < 3; ++q) {
+            cards::Qso qso;
+            qso.set("CALL", call);
+            qso.set("QSO_DATE", "2025" + std::to_string(1010 + rng() % 200));
+            qso.set("TIME_ON", std::to_string(100000 + rng() % 130000));
+            qso.set("BAND", bandas[rng() % 5]);
+            qso.set("FREQ", "14.2" + std::to_string(rng() % 100));
+            qso.set("MODE", modos[rng() % 4]);
+            qso.set("RST_SENT", "59");
+            qso.set("RST_RCVD", "57");
+            qso.set("QSL_VIA", "EA4BUR");
+            qso.set("MY_CALL", "EA4ZZZ");
+            g[i].push_back(std::move(qso));
+        }
+    }
+    return g;
+}
+
+std::filesystem::path carpeta_salida() {
+    std::random_device rd;
+    auto p = std::filesystem::temp_directory_path() / ("velcarta-bench-" + std::to_string(rd()));
+    std::filesystem::create_directories(p);
+    return p;
+}
+
+void pico_memoria(benchmark::State& state) {
+#ifndef _WIN32
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    state.counters["pico_MB"] = static_cast<double>(uso.ru_maxrss) / 1024.0;  // kB on Linux
+#else
+    (void)state;
+#endif
+}
+
+void BM_DocumentoUnico(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const auto g = grupos(n);
+    const auto perfil = plantilla();
+    const auto carpeta = carpeta_salida();
+    const std::string ruta = (carpeta / "tarjetas.pdf").string();
+    SinDialogos dialogos;
+    for (auto _ : state) {
+        if (!cards::_generar_pdf_logic(g, perfil, ruta, dialogos)) state.SkipWithError("falló");
+    }
+    state.counters["MB_pdf"] = static_cast<double>(std::filesystem::file_size(ruta)) / 1e6;
+    pico_memoria(state);
+    std::filesystem::remove_all(carpeta);
+}
+BENCHMARK(BM_DocumentoUnico)->Arg(10'000)->Unit(benchmark::kMillisecond);
+
+// Per-card mode: one renderer call and one file per card, sharing one
+// background cache as a job does.
+void BM_TarjetaPorArchivo(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const auto g = grupos(n);
+    const auto perfil = plantilla();
+    const auto carpeta = carpeta_salida();
+    std::vector<std::string> rutas;
+    for (std::size_t i = 0; i < n; ++i) rutas.push_back((carpeta / ("QSL_" + std::to_string(i) + ".pdf")).string());
+    SinDialogos dialogos;
+    for (auto _ : state) {
+        cards::OpcionesRender op;
+        op.fondos = cards::crear_cache_fondos();
+        for (std::size_t i = 0; i < n; ++i)
+            if (!cards::_generar_pdf_logic({g[i]}, perfil, rutas[i], dialogos, op)) state.SkipWithError("falló");
+    }
+    pico_memoria(state);
+    std::filesystem::remove_all(carpeta);
+}
+BENCHMARK(BM_TarjetaPorArchivo)->Arg(1'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,820 @@
+#include "pdf_writer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <csetjmp>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <system_error>
+#include <type_traits>
+#include <utility>
+
+#include <QFile>
+#include <QString>
+
+#include <hpdf.h>
+#include <png.h>
+
+#include "rutas.h"
+
+namespace cards {
+
+namespace {
+
+// libharu writes coordinates through a float and clamps them to this range.
+constexpr double COORDENADA_MAX_PT = 32767;
+// Fonts whose encoding is WinAnsi; the last two use their built-in one.
+constexpr std::size_t FUENTES_DE_TEXTO = 12;
+// Pages per node of the page tree: one node may hold 32767 kids at most.
+constexpr HPDF_UINT PAGINAS_POR_NODO = 1024;
+constexpr std::size_t TROZO_GUARDADO = 64 * 1024;
+// Text is placed with relative moves inside one text object; a new object
+// after this many moves, or for a long jump, keeps the rounding of the
+// written moves from adding up (at most some 1e-4 pt).
+constexpr int MOVIMIENTOS_POR_BLOQUE = 16;
+constexpr double SALTO_MAX_PT = 16384;
+constexpr std::size_t TEXTO_MAX_BYTES = 65535;
+
+std::string numero(double v) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+std::string hex4(unsigned v) {
+    char buf[8];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, 16);
+    std::string s(buf, r.ptr);
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    while (s.size() < 4) s.insert(s.begin(), '0');
+    return "0x" + s;
+}
+
+// The Spanish words for the libharu codes a user can meet.
+std::string_view describir_codigo(HPDF_STATUS codigo) {
+    switch (codigo) {
+    case HPDF_FAILD_TO_ALLOC_MEM: return "no hay memoria suficiente";
+    case HPDF_FILE_IO_ERROR: return "error de lectura o escritura de archivo";
+    case HPDF_FILE_OPEN_ERROR: return "no se pudo abrir el archivo";
+    case HPDF_INVALID_FONT_NAME: return "nombre de fuente no válido";
+    case HPDF_INVALID_FONT: return "fuente no válida";
+    case HPDF_PAGE_FONT_NOT_FOUND: return "no hay ninguna fuente seleccionada";
+    case HPDF_PAGE_INVALID_FONT_SIZE: return "tamaño de letra no válido";
+    case HPDF_INVALID_IMAGE: return "imagen no válida";
+    case HPDF_INVALID_JPEG_DATA: return "datos JPEG no válidos";
+    case HPDF_UNSUPPORTED_JPEG_FORMAT: return "formato JPEG no admitido";
+    case HPDF_INVALID_PNG_IMAGE: return "imagen PNG no válida";
+    case HPDF_LIBPNG_ERROR: return "error al leer la imagen PNG";
+    case HPDF_INVALID_COLOR_SPACE: return "espacio de color no válido";
+    case HPDF_INVALID_BIT_PER_COMPONENT: return "profundidad de color no válida";
+    case HPDF_PAGE_INVALID_SIZE: return "tamaño de página no válido";
+    case HPDF_PAGE_OUT_OF_RANGE: return "valor fuera del intervalo admitido por la página";
+    case HPDF_REAL_OUT_OF_RANGE: return "número fuera del intervalo admitido";
+    case HPDF_INVALID_PAGE: return "página no válida";
+    case HPDF_INVALID_PAGE_INDEX: return "índice de página no válido";
+    case HPDF_PAGE_INVALID_GMODE: return "operación no permitida en este punto de la página";
+    case HPDF_INVALID_PARAMETER: return "parámetro no válido";
+    case HPDF_INVALID_DOCUMENT: return "documento no válido";
+    case HPDF_INVALID_DOCUMENT_STATE: return "estado del documento no válido";
+    case HPDF_INVALID_OBJECT: return "objeto no válido";
+    case HPDF_INVALID_ENCODER:
+    case HPDF_INVALID_ENCODING_NAME: return "codificación no válida";
+    case HPDF_STRING_OUT_OF_RANGE: return "texto demasiado largo";
+    case HPDF_NAME_OUT_OF_RANGE: return "nombre demasiado largo";
+    case HPDF_ARRAY_COUNT_ERR:
+    case HPDF_DICT_COUNT_ERR:
+    case HPDF_XREF_COUNT_ERR: return "el documento tiene demasiados objetos";
+    case HPDF_ZLIB_ERROR: return "error de compresión (zlib)";
+    case HPDF_STREAM_EOF: return "fin de datos inesperado";
+    default: return "error interno de la biblioteca PDF";
+    }
+}
+
+// UTF-8 decoding that never fails: an ill-formed sequence gives U+FFFD and
+// skips one byte.
+char32_t siguiente_cp(std::string_view s, std::size_t& i) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    if (c < 0x80) {
+        ++i;
+        return c;
+    }
+    int n = 0;
+    char32_t cp = 0, minimo = 0;
+    if ((c & 0xE0) == 0xC0) n = 1, cp = c & 0x1F, minimo = 0x80;
+    else if ((c & 0xF0) == 0xE0) n = 2, cp = c & 0x0F, minimo = 0x800;
+    else if ((c & 0xF8) == 0xF0) n = 3, cp = c & 0x07, minimo = 0x10000;
+    else {
+        ++i;
+        return 0xFFFD;
+    }
+    if (s.size() - i <= static_cast<std::size_t>(n)) {
+        ++i;
+        return 0xFFFD;
+    }
+    for (int k = 1; k <= n; ++k) {
+        const unsigned char d = b(i + static_cast<std::size_t>(k));
+        if ((d & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (d & 0x3F);
+    }
+    if (cp < minimo || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return 0xFFFD;
+    }
+    i += static_cast<std::size_t>(n) + 1;
+    return cp;
+}
+
+// Windows-1252 keeps Latin-1 except 0x80–0x9F, where it puts these.
+constexpr std::pair<char32_t, unsigned char> CP1252_80_9F[] = {
+    {0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85},
+    {0x2020, 0x86}, {0x2021, 0x87}, {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A},
+    {0x2039, 0x8B}, {0x0152, 0x8C}, {0x017D, 0x8E}, {0x2018, 0x91}, {0x2019, 0x92},
+    {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95}, {0x2013, 0x96}, {0x2014, 0x97},
+    {0x02DC, 0x98}, {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B}, {0x0153, 0x9C},
+    {0x017E, 0x9E}, {0x0178, 0x9F}};
+
+char byte_win_ansi(char32_t cp) {
+    if (cp >= 0x20 && cp < 0x7F) return static_cast<char>(cp);
+    if (cp >= 0xA0 && cp <= 0xFF) return static_cast<char>(static_cast<unsigned char>(cp));
+    for (const auto& [u, b] : CP1252_80_9F)
+        if (u == cp) return static_cast<char>(b);
+    return '?';  // control characters and everything the code page lacks
+}
+
+bool ascii_imprimible(std::string_view s) {
+    for (char c : s)
+        if (c < 0x20 || c > 0x7E) return false;
+    return true;
+}
+
+void convertir_win_ansi(std::string_view utf8, std::string& destino) {
+    destino.clear();
+    if (ascii_imprimible(utf8)) {
+        destino.assign(utf8);
+        return;
+    }
+    destino.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) destino.push_back(byte_win_ansi(siguiente_cp(utf8, i)));
+}
+
+// The built-in encodings of Symbol and ZapfDingbats: the Unicode character of
+// each code from 0x20 to 0xFF (0: no glyph), after the glyph names of the
+// fonts' metrics. libharu knows the codes but not their characters.
+constexpr char16_t UNICODE_SYMBOL[224] = {
+    0x0020, 0x0021, 0x2200, 0x0023, 0x2203, 0x0025, 0x0026, 0x220B,
+    0x0028, 0x0029, 0x2217, 0x002B, 0x002C, 0x2212, 0x002E, 0x002F,
+    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037,
+    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F,
+    0x2245, 0x0391, 0x0392, 0x03A7, 0x2206, 0x0395, 0x03A6, 0x0393,
+    0x0397, 0x0399, 0x03D1, 0x039A, 0x039B, 0x039C, 0x039D, 0x039F,
+    0x03A0, 0x0398, 0x03A1, 0x03A3, 0x03A4, 0x03A5, 0x03C2, 0x2126,
+    0x039E, 0x03A8, 0x0396, 0x005B, 0x2234, 0x005D, 0x22A5, 0x005F,
+    0xF8E5, 0x03B1, 0x03B2, 0x03C7, 0x03B4, 0x03B5, 0x03C6, 0x03B3,
+    0x03B7, 0x03B9, 0x03D5, 0x03BA, 0x03BB, 0x00B5, 0x03BD, 0x03BF,
+    0x03C0, 0x03B8, 0x03C1, 0x03C3, 0x03C4, 0x03C5, 0x03D6, 0x03C9,
+    0x03BE, 0x03C8, 0x03B6, 0x007B, 0x007C, 0x007D, 0x223C, 0x0000,
+    0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
+    0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
+    0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
+    0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
+    0x20AC, 0x03D2, 0x2032, 0x2264, 0x2044, 0x221E, 0x0192, 0x2663,
+    0x2666, 0x2665, 0x2660, 0x2194, 0x2190, 0x2191, 0x2192, 0x2193,
+    0x00B0, 0x00B1, 0x2033, 0x2265, 0x00D7, 0x221D, 0x2202, 0x2022,
+    0x00F7, 0x2260, 0x2261, 0x2248, 0x2026, 0xF8E6, 0xF8E7, 0x21B5,
+    0x2135, 0x2111, 0x211C, 0x2118, 0x2297, 0x2295, 0x2205, 0x2229,
+    0x222A, 0x2283, 0x2287, 0x2284, 0x2282, 0x2286, 0x2208, 0x2209,
+    0x2220, 0x2207, 0xF6DA, 0xF6D9, 0xF6DB, 0x220F, 0x221A, 0x22C5,
+    0x00AC, 0x2227, 0x2228, 0x21D4, 0x21D0, 0x21D1, 0x21D2, 0x21D3,
+    0x25CA, 0x2329, 0xF8E8, 0xF8E9, 0xF8EA, 0x2211, 0xF8EB, 0xF8EC,
+    0xF8ED, 0xF8EE, 0xF8EF, 0xF8F0, 0xF8F1, 0xF8F2, 0xF8F3, 0xF8F4,
+    0x0000, 0x232A, 0x222B, 0x2320, 0xF8F5, 0x2321, 0xF8F6, 0xF8F7,
+    0xF8F8, 0xF8F9, 0xF8FA, 0xF8FB, 0xF8FC, 0xF8FD, 0xF8FE, 0x0000,
+};
+constexpr char16_t UNICODE_ZAPF_DINGBATS[224] = {
+    0x0020, 0x2701, 0x2702, 0x2703, 0x2704, 0x260E, 0x2706, 0x2707,
+    0x2708, 0x2709, 0x261B, 0x261E, 0x270C, 0x270D, 0x270E, 0x270F,
+    0x2710, 0x2711, 0x2712, 0x2713, 0x2714, 0x2715, 0x2716, 0x2717,
+    0x2718, 0x2719, 0x271A, 0x271B, 0x271C, 0x271D, 0x271E, 0x271F,
+    0x2720, 0x2721, 0x2722, 0x2723, 0x2724, 0x2725, 0x2726, 0x2727,
+    0x2605, 0x2729, 0x272A, 0x272B, 0x272C, 0x272D, 0x272E, 0x272F,
+    0x2730, 0x2731, 0x2732, 0x2733, 0x2734, 0x2735, 0x2736, 0x2737,
+    0x2738, 0x2739, 0x273A, 0x273B, 0x273C, 0x273D, 0x273E, 0x273F,
+    0x2740, 0x2741, 0x2742, 0x2743, 0x2744, 0x2745, 0x2746, 0x2747,
+    0x2748, 0x2749, 0x274A, 0x274B, 0x25CF, 0x274D, 0x25A0, 0x274F,
+    0x2750, 0x2751, 0x2752, 0x25B2, 0x25BC, 0x25C6, 0x2756, 0x25D7,
+    0x2758, 0x2759, 0x275A, 0x275B, 0x275C, 0x275D, 0x275E, 0x0000,
+    0x2768, 0x2769, 0x276A, 0x276B, 0x276C, 0x276D, 0x276E, 0x276F,
+    0x2770, 0x2771, 0x2772, 0x2773, 0x2774, 0x2775, 0x0000, 0x0000,
+    0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
+    0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,
+    0x0000, 0x2761, 0x2762, 0x2763, 0x2764, 0x2765, 0x2766, 0x2767,
+    0x2663, 0x2666, 0x2665, 0x2660, 0x2460, 0x2461, 0x2462, 0x2463,
+    0x2464, 0x2465, 0x2466, 0x2467, 0x2468, 0x2469, 0x2776, 0x2777,
+    0x2778, 0x2779, 0x277A, 0x277B, 0x277C, 0x277D, 0x277E, 0x277F,
+    0x2780, 0x2781, 0x2782, 0x2783, 0x2784, 0x2785, 0x2786, 0x2787,
+    0x2788, 0x2789, 0x278A, 0x278B, 0x278C, 0x278D, 0x278E, 0x278F,
+    0x2790, 0x2791, 0x2792, 0x2793, 0x2794, 0x2192, 0x2194, 0x2195,
+    0x2798, 0x2799, 0x279A, 0x279B, 0x279C, 0x279D, 0x279E, 0x279F,
+    0x27A0, 0x27A1, 0x27A2, 0x27A3, 0x27A4, 0x27A5, 0x27A6, 0x27A7,
+    0x27A8, 0x27A9, 0x27AA, 0x27AB, 0x27AC, 0x27AD, 0x27AE, 0x27AF,
+    0x0000, 0x27B1, 0x27B2, 0x27B3, 0x27B4, 0x27B5, 0x27B6, 0x27B7,
+    0x27B8, 0x27B9, 0x27BA, 0x27BB, 0x27BC, 0x27BD, 0x27BE, 0x0000,
+};
+
+// Code point to byte, sorted by code point.
+using MapaFuente = std::vector<std::pair<char32_t, unsigned char>>;
+
+MapaFuente invertir(const char16_t (&tabla)[224]) {
+    MapaFuente m;
+    for (unsigned i = 0; i < 224; ++i)
+        if (tabla[i] != 0) m.emplace_back(tabla[i], static_cast<unsigned char>(0x20 + i));
+    std::sort(m.begin(), m.end());
+    return m;
+}
+
+const MapaFuente& mapa_symbol() {
+    static const MapaFuente m = invertir(UNICODE_SYMBOL);
+    return m;
+}
+
+const MapaFuente& mapa_zapf_dingbats() {
+    static const MapaFuente m = invertir(UNICODE_ZAPF_DINGBATS);
+    return m;
+}
+
+// A character the font lacks becomes the code of "?" (in ZapfDingbats that
+// code holds a dingbat: the font has no question mark).
+void convertir_con_mapa(std::string_view utf8, const MapaFuente& mapa, std::string& destino) {
+    destino.clear();
+    destino.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const char32_t cp = siguiente_cp(utf8, i);
+        const auto it = std::lower_bound(mapa.begin(), mapa.end(), std::make_pair(cp, static_cast<unsigned char>(0)));
+        destino.push_back(it != mapa.end() && it->first == cp ? static_cast<char>(it->second) : '?');
+    }
+}
+
+int indice_fuente(std::string_view nombre) {
+    for (std::size_t i = 0; i < FUENTES_ESTANDAR.size(); ++i)
+        if (FUENTES_ESTANDAR[i] == nombre) return static_cast<int>(i);
+    return -1;
+}
+
+std::string lista_fuentes() {
+    std::string s;
+    for (auto f : FUENTES_ESTANDAR) {
+        if (!s.empty()) s += ", ";
+        s += f;
+    }
+    return s;
+}
+
+// ---- Images -------------------------------------------------------------
+
+// A JPEG read marker by marker up to its end-of-image marker, so that a file
+// cut short is refused (libharu only reads the header and would embed it).
+bool jpeg_completo(const unsigned char* p, std::size_t n) {
+    if (n < 4 || p[0] != 0xFF || p[1] != 0xD8) return false;
+    std::size_t i = 2;
+    bool cuadro = false, barrido = false;
+    while (true) {
+        if (i >= n || p[i] != 0xFF) return false;
+        while (i < n && p[i] == 0xFF) ++i;
+        if (i >= n) return false;
+        const unsigned m = p[i++];
+        if (m == 0xD9) return cuadro && barrido;
+        if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) continue;
+        if (m == 0x00 || i + 2 > n) return false;
+        const std::size_t largo = (std::size_t{p[i]} << 8) | p[i + 1];
+        if (largo < 2 || largo > n - i) return false;
+        if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) cuadro = true;
+        i += largo;
+        if (m != 0xDA) continue;
+        if (!cuadro) return false;
+        // Entropy-coded data: runs until a marker that is not a stuffed byte
+        // or a restart marker.
+        while (true) {
+            const void* ff = std::memchr(p + i, 0xFF, n - i);
+            if (!ff) return false;
+            i = static_cast<std::size_t>(static_cast<const unsigned char*>(ff) - p);
+            if (i + 1 >= n) return false;
+            const unsigned b = p[i + 1];
+            if (b == 0x00 || (b >= 0xD0 && b <= 0xD7)) {
+                i += 2;
+                continue;
+            }
+            if (b == 0xFF) {
+                ++i;
+                continue;
+            }
+            break;
+        }
+        barrido = true;
+    }
+}
+
+void HPDF_STDCALL ignorar_error(HPDF_STATUS, HPDF_STATUS, void* datos) {
+    *static_cast<bool*>(datos) = true;
+}
+
+// Whether libharu takes the JPEG's header, tried in a document of its own so
+// that a refusal never reaches a real one.
+bool libharu_acepta_jpeg(const std::vector<unsigned char>& bytes) {
+    bool fallo = false;
+    HPDF_Doc doc = HPDF_New(ignorar_error, &fallo);
+    if (!doc) return false;
+    const HPDF_Image img = HPDF_LoadJpegImageFromMem(doc, bytes.data(), static_cast<HPDF_UINT>(bytes.size()));
+    const bool bien = img && !fallo;
+    HPDF_Free(doc);
+    return bien;
+}
+
+struct LecturaPng {
+    const unsigned char* datos = nullptr;
+    std::size_t largo = 0;
+    std::size_t pos = 0;
+    std::vector<unsigned char> pixeles;
+    std::vector<png_bytep> filas;
+    png_uint_32 ancho = 0, alto = 0;
+    int canales = 0;
+};
+
+void leer_png(png_structp png, png_bytep destino, png_size_t n) {
+    auto* l = static_cast<LecturaPng*>(png_get_io_ptr(png));
+    if (n > l->largo - l->pos) png_error(png, "truncado");
+    std::memcpy(destino, l->datos + l->pos, n);
+    l->pos += n;
+}
+
+// libpng reports through these; returning from the error one would abort.
+void error_png(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void aviso_png(png_structp, png_const_charp) {}
+
+// Decodes to 8-bit grey, grey+alpha, RGB or RGBA. Only trivially destructible
+// locals live here: everything else is in `l`, owned by the caller, so the
+// long jump of a libpng error skips no destructor.
+bool decodificar_png(LecturaPng& l) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, error_png, aviso_png);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    png_set_user_limits(png, 100000, 100000);
+    png_set_read_fn(png, &l, leer_png);
+    png_read_info(png, info);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    l.ancho = png_get_image_width(png, info);
+    l.alto = png_get_image_height(png, info);
+    l.canales = png_get_channels(png, info);
+    const std::size_t por_fila = png_get_rowbytes(png, info);
+    const bool cabe = static_cast<unsigned long long>(l.ancho) * l.alto <= IMAGEN_MAX_PIXELES &&
+                      png_get_bit_depth(png, info) == 8 && l.canales >= 1 && l.canales <= 4 &&
+                      por_fila == std::size_t{l.ancho} * static_cast<std::size_t>(l.canales);
+    bool memoria = cabe;
+    if (cabe) {
+        try {
+            l.pixeles.resize(por_fila * l.alto);
+            l.filas.resize(l.alto);
+        } catch (const std::bad_alloc&) {
+            memoria = false;
+        }
+    }
+    if (!memoria) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    for (png_uint_32 y = 0; y < l.alto; ++y) l.filas[y] = l.pixeles.data() + por_fila * y;
+    png_read_image(png, l.filas.data());
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+std::shared_ptr<const ImagenPdf> imagen_png(const std::vector<unsigned char>& bytes) {
+    LecturaPng l;
+    l.datos = bytes.data();
+    l.largo = bytes.size();
+    if (!decodificar_png(l)) return nullptr;
+    auto img = std::make_shared<ImagenPdf>();
+    img->tipo = ImagenPdf::Tipo::pixeles;
+    img->ancho = l.ancho;
+    img->alto = l.alto;
+    const std::size_t n = std::size_t{l.ancho} * l.alto;
+    const bool con_alfa = l.canales == 2 || l.canales == 4;
+    img->gris = l.canales <= 2;
+    if (!con_alfa) {
+        img->datos = std::move(l.pixeles);
+        return img;
+    }
+    // Split colour and alpha: the PDF takes transparency as a soft mask.
+    const std::size_t color = img->gris ? 1 : 3;
+    img->datos.resize(n * color);
+    img->alfa.resize(n);
+    bool opaca = true;
+    const unsigned char* s = l.pixeles.data();
+    for (std::size_t k = 0; k < n; ++k) {
+        for (std::size_t c = 0; c < color; ++c) img->datos[k * color + c] = s[c];
+        img->alfa[k] = s[color];
+        opaca = opaca && s[color] == 0xFF;
+        s += color + 1;
+    }
+    if (opaca) img->alfa.clear();
+    return img;
+}
+
+// ---- Saving ---------------------------------------------------------------
+
+std::filesystem::path nombre_temporal(const std::filesystem::path& destino) {
+    static std::atomic<unsigned> contador{0};
+    std::random_device rd;
+    std::filesystem::path p = destino;
+    p += ".velcarta-" + std::to_string(rd()) + "-" + std::to_string(contador++) + ".tmp";
+    return p;
+}
+
+QString a_qstring(const std::filesystem::path& p) {
+    const std::u8string u = p.u8string();
+    return QString::fromUtf8(reinterpret_cast<const char*>(u.data()), static_cast<qsizetype>(u.size()));
+}
+
+}  // namespace
+
+std::shared_ptr<const ImagenPdf> preparar_imagen(std::vector<unsigned char> bytes) {
+    if (bytes.size() > IMAGEN_MAX_BYTES) return nullptr;
+    static constexpr unsigned char FIRMA_PNG[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() >= sizeof FIRMA_PNG && std::memcmp(bytes.data(), FIRMA_PNG, sizeof FIRMA_PNG) == 0) {
+        try {
+            return imagen_png(bytes);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
+    if (!jpeg_completo(bytes.data(), bytes.size()) || !libharu_acepta_jpeg(bytes)) return nullptr;
+    auto img = std::make_shared<ImagenPdf>();
+    img->tipo = ImagenPdf::Tipo::jpeg;
+    img->datos = std::move(bytes);
+    return img;
+}
+
+std::string a_win_ansi(std::string_view utf8) {
+    std::string s;
+    convertir_win_ansi(utf8, s);
+    return s;
+}
+
+// ---- The document ----------------------------------------------------------
+
+struct EscritorPdf::Estado {
+    struct LiberarDoc {
+        void operator()(HPDF_Doc d) const { HPDF_Free(d); }
+    };
+    std::unique_ptr<std::remove_pointer_t<HPDF_Doc>, LiberarDoc> doc;
+    // The first error libharu reported through its callback.
+    HPDF_STATUS codigo = 0;
+    HPDF_STATUS detalle = 0;
+    // Set by the first failure (or by saving); every later call throws it.
+    std::string fallo;
+    bool cerrado = false;
+
+    float ancho = 0;
+    float alto = 0;
+    HPDF_Page pagina = nullptr;
+    bool en_texto = false;
+    // Start of the current line inside the text object, as the viewer will
+    // add up the moves written so far.
+    double tx = 0;
+    double ty = 0;
+    int movimientos = 0;
+    int fuente_pagina = -1;
+    float tamano_pagina = 0;
+    int fuente = -1;
+    float tamano = 0;
+    std::size_t terminadas = 0;
+
+    std::array<HPDF_Font, FUENTES_ESTANDAR.size()> fuentes{};
+    std::vector<HPDF_Image> imagenes;
+    std::string texto;  // reused for every conversion
+
+    [[noreturn]] void fallar(std::string mensaje) {
+        fallo = std::move(mensaje);
+        en_texto = false;
+        pagina = nullptr;
+        imagenes.clear();
+        fuentes.fill(nullptr);
+        doc.reset();
+        throw ErrorPdf(fallo);
+    }
+
+    void exigir_vivo() const {
+        if (!fallo.empty()) throw ErrorPdf(fallo);
+        if (cerrado) throw ErrorPdf("El documento PDF ya se guardó y no admite más cambios.");
+    }
+
+    // Called after every libharu call: the callback only records.
+    void comprobar(std::string_view operacion) {
+        if (codigo != 0) fallar_libharu(operacion);
+    }
+
+    [[noreturn]] void fallar_libharu(std::string_view operacion) {
+        std::string m(operacion);
+        m += ": ";
+        m += describir_codigo(codigo);
+        m += " (libharu, código " + hex4(codigo);
+        if (detalle != 0) m += ", detalle " + std::to_string(detalle);
+        m += ").";
+        fallar(std::move(m));
+    }
+
+    int resolver_fuente(std::string_view nombre) {
+        const int i = indice_fuente(nombre);
+        if (i < 0) fallar(mensaje_fuente_desconocida(nombre));
+        return i;
+    }
+
+    static std::string mensaje_fuente_desconocida(std::string_view nombre) {
+        return "La fuente «" + std::string(nombre) +
+               "» no está disponible para el PDF. Use una de las 14 fuentes estándar: " + lista_fuentes() +
+               ".";
+    }
+
+    HPDF_Font fuente_pdf(int i) {
+        auto& f = fuentes[static_cast<std::size_t>(i)];
+        if (f) return f;
+        const bool de_texto = static_cast<std::size_t>(i) < FUENTES_DE_TEXTO;
+        const std::string nombre(FUENTES_ESTANDAR[static_cast<std::size_t>(i)]);
+        f = HPDF_GetFont(doc.get(), nombre.c_str(), de_texto ? "WinAnsiEncoding" : nullptr);
+        comprobar("No se pudo cargar la fuente «" + nombre + "»");
+        if (!f) fallar("No se pudo cargar la fuente «" + nombre + "».");
+        return f;
+    }
+
+    // The text in the encoding of font i, in `texto`.
+    void convertir(std::string_view utf8, int i) {
+        if (static_cast<std::size_t>(i) < FUENTES_DE_TEXTO)
+            convertir_win_ansi(utf8, texto);
+        else
+            convertir_con_mapa(utf8, FUENTES_ESTANDAR[static_cast<std::size_t>(i)] == "Symbol" ? mapa_symbol()
+                                                                                               : mapa_zapf_dingbats(),
+                               texto);
+    }
+
+    void asegurar_pagina() {
+        if (pagina) return;
+        pagina = HPDF_AddPage(doc.get());
+        comprobar("No se pudo añadir una página");
+        HPDF_Page_SetWidth(pagina, ancho);
+        HPDF_Page_SetHeight(pagina, alto);
+        comprobar("No se pudo fijar el tamaño de la página");
+        en_texto = false;
+        fuente_pagina = -1;
+    }
+};
+
+namespace {
+void HPDF_STDCALL anotar_error(HPDF_STATUS codigo, HPDF_STATUS detalle, void* datos) {
+    auto* e = static_cast<EscritorPdf::Estado*>(datos);
+    if (e->codigo == 0) {
+        e->codigo = codigo;
+        e->detalle = detalle;
+    }
+}
+
+bool coordenada_valida(double v) { return std::isfinite(v); }
+double a_pdf(double v) { return std::clamp(v, -COORDENADA_MAX_PT, COORDENADA_MAX_PT); }
+}  // namespace
+
+EscritorPdf::EscritorPdf(double ancho_pt, double alto_pt) : e_(std::make_unique<Estado>()) {
+    const auto valido = [](double v) { return std::isfinite(v) && v >= PAGINA_MIN_PT && v <= PAGINA_MAX_PT; };
+    if (!valido(ancho_pt) || !valido(alto_pt))
+        e_->fallar("El tamaño de página " + numero(ancho_pt) + " × " + numero(alto_pt) +
+                   " pt no es válido: cada lado debe medir entre 3 y 14400 puntos (de 1,06 a 5080 mm).");
+    e_->ancho = static_cast<float>(ancho_pt);
+    e_->alto = static_cast<float>(alto_pt);
+    e_->doc.reset(HPDF_New(anotar_error, e_.get()));
+    if (!e_->doc) e_->fallar("No se pudo crear el documento PDF: no hay memoria suficiente.");
+    HPDF_SetCompressionMode(e_->doc.get(), HPDF_COMP_ALL);
+    // Cards must print at their real size, never fitted to the sheet.
+    HPDF_SetViewerPreference(e_->doc.get(), HPDF_PRINT_SCALING_NONE);
+    HPDF_SetPagesConfiguration(e_->doc.get(), PAGINAS_POR_NODO);
+    HPDF_SetInfoAttr(e_->doc.get(), HPDF_INFO_CREATOR, "VELCARTA");
+    e_->comprobar("No se pudo crear el documento PDF");
+}
+
+EscritorPdf::~EscritorPdf() = default;
+
+EscritorPdf::Imagen EscritorPdf::cargar_imagen(const ImagenPdf& imagen) {
+    e_->exigir_vivo();
+    HPDF_Doc doc = e_->doc.get();
+    HPDF_Image img = nullptr;
+    if (imagen.tipo == ImagenPdf::Tipo::jpeg) {
+        img = HPDF_LoadJpegImageFromMem(doc, imagen.datos.data(), static_cast<HPDF_UINT>(imagen.datos.size()));
+    } else {
+        const auto espacio = imagen.gris ? HPDF_CS_DEVICE_GRAY : HPDF_CS_DEVICE_RGB;
+        img = HPDF_LoadRawImageFromMem(doc, imagen.datos.data(), imagen.ancho, imagen.alto, espacio, 8);
+        e_->comprobar("No se pudo cargar la imagen");
+        if (img && !imagen.alfa.empty()) {
+            const HPDF_Image mascara =
+                HPDF_LoadRawImageFromMem(doc, imagen.alfa.data(), imagen.ancho, imagen.alto, HPDF_CS_DEVICE_GRAY, 8);
+            e_->comprobar("No se pudo cargar la transparencia de la imagen");
+            HPDF_Image_AddSMask(img, mascara);
+        }
+    }
+    e_->comprobar("No se pudo cargar la imagen");
+    if (!img) e_->fallar("No se pudo cargar la imagen.");
+    e_->imagenes.push_back(img);
+    return Imagen{e_->imagenes.size() - 1};
+}
+
+void EscritorPdf::dibujar_imagen(Imagen imagen, double x, double y, double ancho, double alto) {
+    e_->exigir_vivo();
+    if (imagen.indice >= e_->imagenes.size()) e_->fallar("Imagen desconocida para este documento PDF.");
+    if (!coordenada_valida(x) || !coordenada_valida(y) || !coordenada_valida(ancho) || !coordenada_valida(alto))
+        e_->fallar("No se puede dibujar una imagen con medidas no finitas.");
+    e_->asegurar_pagina();
+    if (e_->en_texto) {
+        HPDF_Page_EndText(e_->pagina);
+        e_->en_texto = false;
+        e_->comprobar("No se pudo dibujar la imagen");
+    }
+    HPDF_Page_DrawImage(e_->pagina, e_->imagenes[imagen.indice], static_cast<float>(a_pdf(x)),
+                        static_cast<float>(a_pdf(y)), static_cast<float>(a_pdf(ancho)), static_cast<float>(a_pdf(alto)));
+    e_->comprobar("No se pudo dibujar la imagen");
+}
+
+void EscritorPdf::comprobar_fuente(std::string_view nombre, double tamano) {
+    if (indice_fuente(nombre) < 0) throw ErrorPdf(Estado::mensaje_fuente_desconocida(nombre));
+    // libharu refuses sizes not above 0 and above 600.
+    if (!(tamano > 0 && tamano <= LETRA_MAX_PT))
+        throw ErrorPdf("El tamaño de letra " + numero(tamano) + " de la fuente «" + std::string(nombre) +
+                       "» no es válido: debe ser mayor que 0 y no pasar de 600 puntos.");
+}
+
+void EscritorPdf::fijar_fuente(std::string_view nombre, double tamano) {
+    e_->exigir_vivo();
+    try {
+        comprobar_fuente(nombre, tamano);
+    } catch (const ErrorPdf& e) {
+        e_->fallar(e.what());
+    }
+    // Applied to the page when text is drawn, so that a field with nothing
+    // to print costs nothing.
+    e_->fuente = indice_fuente(nombre);
+    e_->tamano = static_cast<float>(tamano);
+}
+
+double EscritorPdf::ancho_texto(std::string_view texto, std::string_view fuente, double tamano) {
+    e_->exigir_vivo();
+    const int i = e_->resolver_fuente(fuente);
+    const HPDF_Font f = e_->fuente_pdf(i);
+    e_->convertir(texto, i);
+    const auto& t = e_->texto;
+    const HPDF_TextWidth tw =
+        HPDF_Font_TextWidth(f, reinterpret_cast<const HPDF_BYTE*>(t.data()), static_cast<HPDF_UINT>(t.size()));
+    e_->comprobar("No se pudo medir el texto");
+    return static_cast<double>(tw.width) * tamano / 1000.0;
+}
+
+void EscritorPdf::dibujar_texto(double x, double y, std::string_view texto) {
+    Estado& e = *e_;
+    e.exigir_vivo();
+    if (!coordenada_valida(x) || !coordenada_valida(y))
+        e.fallar("No se puede escribir un texto en la posición (" + numero(x) + ", " + numero(y) +
+                 "): las coordenadas deben ser números finitos.");
+    if (texto.empty()) return;
+    if (e.fuente < 0) e.fallar("No se puede escribir un texto sin haber elegido una fuente.");
+    e.asegurar_pagina();
+    const HPDF_Font f = e.fuente_pdf(e.fuente);
+    const double xc = a_pdf(x), yc = a_pdf(y);
+    if (!e.en_texto || e.movimientos >= MOVIMIENTOS_POR_BLOQUE || std::fabs(xc - e.tx) > SALTO_MAX_PT ||
+        std::fabs(yc - e.ty) > SALTO_MAX_PT) {
+        if (e.en_texto) HPDF_Page_EndText(e.pagina);
+        HPDF_Page_BeginText(e.pagina);
+        e.comprobar("No se pudo escribir en la página");
+        e.en_texto = true;
+        e.tx = e.ty = 0;
+        e.movimientos = 0;
+    }
+    if (e.fuente_pagina != e.fuente || e.tamano_pagina != e.tamano) {
+        HPDF_Page_SetFontAndSize(e.pagina, f, e.tamano);
+        if (e.codigo != 0)
+            e.fallar_libharu("No se pudo fijar la fuente «" +
+                             std::string(FUENTES_ESTANDAR[static_cast<std::size_t>(e.fuente)]) + "»");
+        e.fuente_pagina = e.fuente;
+        e.tamano_pagina = e.tamano;
+    }
+    e.convertir(texto, e.fuente);
+    const auto dx = static_cast<float>(xc - e.tx);
+    const auto dy = static_cast<float>(yc - e.ty);
+    HPDF_Page_MoveTextPos(e.pagina, dx, dy);
+    e.tx += dx;
+    e.ty += dy;
+    ++e.movimientos;
+    // libharu takes at most 65535 bytes per string; each piece continues
+    // where the previous one ended.
+    std::string& t = e.texto;
+    for (std::size_t desde = 0; desde < t.size(); desde += TEXTO_MAX_BYTES) {
+        const std::size_t hasta = std::min(t.size(), desde + TEXTO_MAX_BYTES);
+        const char siguiente = t[hasta];  // t[size()] is the terminating '\0'
+        t[hasta] = '\0';
+        HPDF_Page_ShowText(e.pagina, t.data() + desde);
+        t[hasta] = siguiente;
+        e.comprobar("No se pudo escribir el texto");
+    }
+}
+
+void EscritorPdf::terminar_pagina() {
+    Estado& e = *e_;
+    e.exigir_vivo();
+    e.asegurar_pagina();
+    if (e.en_texto) {
+        HPDF_Page_EndText(e.pagina);
+        e.comprobar("No se pudo terminar la página");
+    }
+    e.pagina = nullptr;
+    e.en_texto = false;
+    e.fuente_pagina = -1;
+    ++e.terminadas;
+}
+
+std::size_t EscritorPdf::paginas_terminadas() const { return e_->terminadas; }
+
+void EscritorPdf::guardar(const std::string& ruta_utf8) {
+    Estado& e = *e_;
+    e.exigir_vivo();
+    if (e.en_texto) {
+        HPDF_Page_EndText(e.pagina);
+        e.en_texto = false;
+    }
+    HPDF_SaveToStream(e.doc.get());
+    e.comprobar("No se pudo componer el PDF");
+
+    const auto fallar_guardado = [&](const QString& razon) {
+        e.fallar("No se pudo guardar el PDF «" + ruta_utf8 + "»: " + razon.toStdString());
+    };
+    const std::filesystem::path destino = ruta_desde_utf8(ruta_utf8);
+    // The new file is written beside the old one and renamed over it only
+    // when complete, so a failure leaves the old one intact.
+    std::filesystem::path temporal;
+    QFile archivo;
+    for (int intento = 0; !archivo.isOpen(); ++intento) {
+        temporal = nombre_temporal(destino);
+        archivo.setFileName(a_qstring(temporal));
+        // NewOnly never reuses a file; a name already taken is tried again.
+        if (!archivo.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
+            (intento >= 8 || !QFile::exists(archivo.fileName())))
+            fallar_guardado(archivo.errorString());
+    }
+
+    const auto descartar = [&](const QString& razon) {
+        archivo.close();
+        QFile::remove(archivo.fileName());
+        fallar_guardado(razon);
+    };
+    std::vector<HPDF_BYTE> trozo(TROZO_GUARDADO);
+    HPDF_UINT32 quedan = HPDF_GetStreamSize(e.doc.get());
+    while (quedan > 0) {
+        HPDF_UINT32 n = std::min<HPDF_UINT32>(quedan, static_cast<HPDF_UINT32>(trozo.size()));
+        HPDF_ReadFromStream(e.doc.get(), trozo.data(), &n);
+        if (e.codigo != 0 || n == 0) {
+            archivo.close();
+            QFile::remove(archivo.fileName());
+            e.comprobar("No se pudo componer el PDF");
+            e.fallar("No se pudo componer el PDF.");
+        }
+        if (archivo.write(reinterpret_cast<const char*>(trozo.data()), n) != static_cast<qint64>(n))
+            descartar(archivo.errorString());
+        quedan -= n;
+    }
+    if (!archivo.flush()) descartar(archivo.errorString());
+    archivo.close();
+    if (archivo.error() != QFileDevice::NoError) descartar(archivo.errorString());
+
+    std::error_code ec;
+    std::filesystem::rename(temporal, destino, ec);
+    if (ec) {
+        // The system's message comes in the local code page (ANSI on Windows).
+        const QString razon = QString::fromLocal8Bit(ec.message());
+        std::filesystem::remove(temporal, ec);
+        fallar_guardado(razon);
+    }
+    e.doc.reset();
+    e.cerrado = true;
+}
+
+}  // namespace cards

@@ -1,0 +1,101 @@
+#pragma once
+// Our layer over libharu: the few operations the card renderer needs. Text is
+// UTF-8 here and converted to each font's encoding inside. After the first
+// failure the document is freed and every further call throws the same error.
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cards {
+
+// A failure of the PDF writer; what() is the readable text shown to the user.
+class ErrorPdf : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The fourteen standard PDF fonts, the only names the writer knows.
+inline constexpr std::array<std::string_view, 14> FUENTES_ESTANDAR = {
+    "Helvetica",   "Helvetica-Bold",   "Helvetica-Oblique",   "Helvetica-BoldOblique",
+    "Courier",     "Courier-Bold",     "Courier-Oblique",     "Courier-BoldOblique",
+    "Times-Roman", "Times-Bold",       "Times-Italic",        "Times-BoldItalic",
+    "Symbol",      "ZapfDingbats"};
+
+// Limits that libharu enforces, in points.
+inline constexpr double PAGINA_MIN_PT = 3;
+inline constexpr double PAGINA_MAX_PT = 14400;
+inline constexpr double LETRA_MAX_PT = 600;
+
+// An image checked in full and ready to embed: a JPEG goes in as its own
+// bytes, a PNG as decoded 8-bit pixels with an alpha plane when it has
+// transparency. Independent of any document, so one job can share it.
+struct ImagenPdf {
+    enum class Tipo { jpeg, pixeles };
+    Tipo tipo = Tipo::jpeg;
+    unsigned ancho = 0;
+    unsigned alto = 0;
+    bool gris = false;                // pixels: one grey byte each, else RGB
+    std::vector<unsigned char> datos; // the JPEG file, or the pixel rows
+    std::vector<unsigned char> alfa;  // one byte per pixel; empty when opaque
+};
+
+// Files larger than this are not taken as images.
+inline constexpr std::size_t IMAGEN_MAX_BYTES = std::size_t{256} << 20;
+inline constexpr unsigned long long IMAGEN_MAX_PIXELES = 64'000'000;
+
+// The bytes of an image file ready to draw, or nullptr when they are not a
+// complete JPEG or PNG that the writer can embed (truncated, damaged, another
+// format, too large). Never throws for bad data.
+std::shared_ptr<const ImagenPdf> preparar_imagen(std::vector<unsigned char> bytes);
+
+class EscritorPdf {
+public:
+    // Begins a document whose pages all measure ancho × alto points. Throws
+    // ErrorPdf for sizes outside what a PDF page may measure.
+    EscritorPdf(double ancho_pt, double alto_pt);
+    ~EscritorPdf();
+    EscritorPdf(const EscritorPdf&) = delete;
+    EscritorPdf& operator=(const EscritorPdf&) = delete;
+
+    // An image embedded once in this document and drawn on any page.
+    struct Imagen {
+        std::size_t indice = 0;
+    };
+    Imagen cargar_imagen(const ImagenPdf& imagen);
+    // Draws the image stretched over the rectangle, under what comes later.
+    void dibujar_imagen(Imagen imagen, double x, double y, double ancho, double alto);
+
+    // Later text is drawn in this font and size. Throws for an unknown name
+    // and for sizes libharu refuses (not above 0, above 600).
+    void fijar_fuente(std::string_view nombre, double tamano);
+    // The same checks without touching the document.
+    static void comprobar_fuente(std::string_view nombre, double tamano);
+    // Width in points of the text in that font and size.
+    double ancho_texto(std::string_view texto, std::string_view fuente, double tamano);
+    // Draws the text left-aligned on the baseline starting at (x, y).
+    void dibujar_texto(double x, double y, std::string_view texto);
+    // Finishes the current page (an empty one if nothing was drawn on it).
+    void terminar_pagina();
+    std::size_t paginas_terminadas() const;
+
+    // Writes the document to ruta_utf8 and frees it. An existing file there is
+    // replaced only once the new one is complete; on failure it is left as it
+    // was and ErrorPdf carries the system's reason.
+    void guardar(const std::string& ruta_utf8);
+
+    struct Estado;
+
+private:
+    std::unique_ptr<Estado> e_;
+};
+
+// Text converted to Windows-1252, the encoding of the twelve text fonts; a
+// character it lacks becomes "?". Exposed for tests.
+std::string a_win_ansi(std::string_view utf8);
+
+}  // namespace cards

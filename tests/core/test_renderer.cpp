@@ -1,0 +1,706 @@
+// The card renderer and its PDF writer, checked on PDFs read back with poppler.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "carpeta_temporal.h"
+#include "dialogos_guion.h"
+#include "pdf_leido.h"
+#include "pdf_writer.h"
+#include "renderer.h"
+
+namespace {
+
+using cards::Grupo;
+using cards::Perfil;
+using cards::Qso;
+using pruebas::CarpetaTemporal;
+using pruebas::DialogosGuion;
+using pruebas::PaginaLeida;
+using pruebas::TextoLeido;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+constexpr double TOL = 0.01;  // points
+constexpr double MM = 72.0 / 25.4;
+const pruebas::ColorLeido BLANCO{255, 255, 255};
+
+// A 140 × 90 mm card with labels above; `campos` as given.
+Perfil plantilla(Perfil campos) {
+    Perfil p;
+    p["nombre"] = "Prueba";
+    p["tamaño_mm"] = {140.0, 90.0};
+    p["fondo"] = "";
+    p["imprimir_etiquetas"] = true;
+    p["posicion_etiqueta"] = "arriba";
+    p["qso_group_size"] = 3;
+    p["qso_spacing_mm"] = 7.0;
+    p["campos"] = std::move(campos);
+    return p;
+}
+
+Perfil colocacion(double x, double y, const char* fuente = "Helvetica", int tamano = 10) {
+    return Perfil{{"x_mm", x}, {"y_mm", y}, {"font", fuente}, {"size", tamano}};
+}
+
+const Qso QSO_1{{"CALL", "EA4XYZ"}, {"QSO_DATE", "20250101"}, {"TIME_ON", "103045"},
+                {"BAND", "20M"},    {"MODE", "SSB"},           {"QSL_VIA", "EA4BUR"}};
+const Qso QSO_2{{"CALL", "EA4XYZ"}, {"QSO_DATE", "20250102"}, {"TIME_ON", "1100"},
+                {"BAND", "40M"},    {"MODE", "CW"},            {"QSL_VIA", "EA4BUR"}};
+const Qso QSO_3{{"CALL", "EA4XYZ"}, {"QSO_DATE", "20250103"}, {"TIME_ON", "1215"},
+                {"BAND", "80M"},    {"MODE", "FT8"},           {"QSL_VIA", "EA4BUR"}};
+
+std::vector<const TextoLeido*> todos(const PaginaLeida& p, std::string_view texto) {
+    std::vector<const TextoLeido*> r;
+    for (const auto& t : p.textos)
+        if (t.texto == texto) r.push_back(&t);
+    return r;
+}
+
+const TextoLeido& uno(const PaginaLeida& p, std::string_view texto) {
+    const auto v = todos(p, texto);
+    if (v.size() != 1) {
+        ADD_FAILURE() << "'" << texto << "' aparece " << v.size() << " veces";
+        static const TextoLeido vacio;
+        return vacio;
+    }
+    return *v.front();
+}
+
+std::size_t contar(const std::string& pajar, std::string_view aguja) {
+    std::size_t n = 0;
+    for (auto pos = pajar.find(aguja); pos != std::string::npos; pos = pajar.find(aguja, pos + 1)) ++n;
+    return n;
+}
+
+class Renderer : public ::testing::Test {
+protected:
+    CarpetaTemporal carpeta;
+    DialogosGuion dialogos;
+    std::filesystem::path pdf = carpeta / "tarjetas.pdf";
+
+    bool generar(const std::vector<Grupo>& grupos, const Perfil& perfil, cards::OpcionesRender op = {}) {
+        return cards::_generar_pdf_logic(grupos, perfil, pdf.string(), dialogos, op);
+    }
+    // Renders and reads back, expecting success and no dialog.
+    pruebas::PdfLeido generar_y_leer(const std::vector<Grupo>& grupos, const Perfil& perfil) {
+        EXPECT_TRUE(generar(grupos, perfil));
+        EXPECT_EQ(dialogos.cuantos(), 0u);
+        return pruebas::leer_pdf(pdf);
+    }
+};
+
+TEST(Conversiones, MmToPtUsesTheTenDecimalFactor) {
+    EXPECT_DOUBLE_EQ(cards::mm_to_pt(1), 2.8346456693);
+    EXPECT_DOUBLE_EQ(cards::mm_to_pt(140), 140 * 2.8346456693);
+    EXPECT_DOUBLE_EQ(cards::mm_to_pt(-3.5), -3.5 * 2.8346456693);
+}
+
+TEST(Conversiones, EtiquetasAdifInTableOrder) {
+    const std::vector<std::pair<std::string, std::string>> esperado = {
+        {"CALL", "Indicativo"}, {"QSO_DATE", "Fecha"},        {"TIME_ON", "UTC"},
+        {"BAND", "Banda"},      {"FREQ", "Freq"},             {"MODE", "Modo"},
+        {"RST_SENT", "RST"},    {"RST_RCVD", "RST_RC"},       {"QSL_VIA", "QSL vía"},
+        {"MY_CALL", "Mi Indicativo"}, {"MY_GRIDSQUARE", "Mi Locator"}, {"QSLMSG", "Mensaje"},
+        {"COMMENT", "Comentario"},    {"NAME", "Nombre"},     {"COUNTRY", "País"},
+        {"GRIDSQUARE", "Locator"},    {"QSL_SENT", "QSL Enviada"}, {"QSL_RCVD", "QSL Recibida"}};
+    std::vector<std::pair<std::string, std::string>> tabla;
+    for (const auto& e : cards::ETIQUETAS_ADIF) tabla.emplace_back(e.campo, e.etiqueta);
+    EXPECT_EQ(tabla, esperado);
+    EXPECT_EQ(cards::etiqueta_de("COUNTRY"), "País");
+    EXPECT_EQ(cards::etiqueta_de("MI_CAMPO"), "MI_CAMPO");
+    EXPECT_EQ(cards::etiqueta_de("call"), "call");  // callers upper-case first
+}
+
+TEST(Conversiones, FechasYHoras) {
+    struct Caso {
+        const char* entrada;
+        const char* fecha;
+        const char* hora;
+    };
+    const Caso casos[] = {
+        {"20250101", "01/01/2025", "20:25"},
+        {"2025-01-01", "2025-01-01", "20:25"},
+        {"2025010", "2025010", "20:25"},
+        {"202501011", "202501011", "20:25"},
+        {"1030", "1030", "10:30"},
+        {"103045", "103045", "10:30"},
+        {"1030Z", "1030Z", "10:30"},
+        {"103", "103", "103"},
+        {"10:30", "10:30", "10:30"},
+        {"", "", ""},
+        {"2025O101", "2025O101", "20:25"},  // a letter O, not a zero
+        // Decimal digits of other scripts count, by character, not by byte.
+        {"٢٠٢٥٠١٠٢", "٠٢/٠١/٢٠٢٥", "٢٠:٢٥"},
+        {"１０３０", "１０３０", "１０:３０"},
+        {"1030é", "1030é", "10:30"},
+        {"²⁰²⁵", "²⁰²⁵", "²⁰²⁵"},  // superscripts are digits but not decimal ones
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.entrada);
+        EXPECT_EQ(cards::formatear_fecha(c.entrada), c.fecha);
+        EXPECT_EQ(cards::formatear_hora(c.entrada), c.hora);
+    }
+}
+
+TEST(Conversiones, WinAnsiKeepsTheCodePageAndReplacesTheRest) {
+    EXPECT_EQ(cards::a_win_ansi("País ñ"), "Pa\xEDs \xF1");
+    EXPECT_EQ(cards::a_win_ansi("€ – “x” œ Ÿ"), "\x80 \x96 \x93x\x94 \x9C \x9F");
+    EXPECT_EQ(cards::a_win_ansi("漢字 😀"), "?? ?");
+    EXPECT_EQ(cards::a_win_ansi(std::string("a\0b\tc\x7F", 6)), "a?b?c?");
+    EXPECT_EQ(cards::a_win_ansi("\xC2\x85"), "?");      // a C1 control, not "…"
+    EXPECT_EQ(cards::a_win_ansi("x\xFFy\xE2\x82"), "x?y??");  // broken UTF-8
+}
+
+// The worked example: 140 × 90 mm, x 10, y 20, size 12, spacing 7.
+TEST_F(Renderer, WorkedExamplePositions) {
+    const auto leido = generar_y_leer({{QSO_1, QSO_2}}, plantilla(Perfil{{"BAND", colocacion(10, 20, "Helvetica", 12)}}));
+    ASSERT_EQ(leido.paginas.size(), 1u);
+    const auto& p = leido.paginas[0];
+    EXPECT_NEAR(p.ancho, 396.850393702, TOL);
+    EXPECT_NEAR(p.alto, 255.118110237, TOL);
+
+    const auto& valor = uno(p, "20M");
+    EXPECT_NEAR(valor.x, 28.346456693, TOL);
+    EXPECT_NEAR(valor.y, 198.425196851, TOL);
+    EXPECT_EQ(valor.fuente, "Helvetica");
+    EXPECT_DOUBLE_EQ(valor.tamano, 12);
+
+    const auto& etiqueta = uno(p, "Banda:");
+    EXPECT_NEAR(etiqueta.x, 28.346456693, TOL);
+    EXPECT_NEAR(etiqueta.y, 198.425196851 + 12 + MM, TOL);
+    EXPECT_NEAR(etiqueta.y, 213.26, TOL);
+    EXPECT_EQ(etiqueta.fuente, "Helvetica");
+    EXPECT_DOUBLE_EQ(etiqueta.tamano, 12);
+
+    const auto& segunda = uno(p, "40M");
+    EXPECT_NEAR(segunda.x, 28.346456693, TOL);
+    EXPECT_NEAR(segunda.y, 178.5826771659, TOL);
+    EXPECT_EQ(p.textos.size(), 3u);  // one label only
+}
+
+TEST_F(Renderer, LeftLabelEndsTwoMillimetresBeforeTheValueInTheFieldsFont) {
+    Perfil perfil = plantilla(Perfil{{"COUNTRY", colocacion(60, 30, "Times-Bold", 14)},
+                                     {"qsl_via", colocacion(60, 50, "Courier", 9)}});
+    perfil["posicion_etiqueta"] = "izquierda";
+    const Qso qso{{"COUNTRY", "España"}, {"QSL_VIA", "EA4BUR"}};
+    const auto leido = generar_y_leer({{qso}}, perfil);
+    ASSERT_EQ(leido.paginas.size(), 1u);
+    const auto& p = leido.paginas[0];
+    for (const auto& [etiqueta_txt, valor_txt, fuente, tamano] :
+         {std::tuple{"País:", "España", "Times-Bold", 14}, std::tuple{"vía:", "EA4BUR", "Courier", 9}}) {
+        SCOPED_TRACE(etiqueta_txt);
+        const auto& etiqueta = uno(p, etiqueta_txt);
+        const auto& valor = uno(p, valor_txt);
+        EXPECT_NEAR(etiqueta.x + etiqueta.ancho, valor.x - 2 * MM, TOL);
+        EXPECT_NEAR(etiqueta.y, valor.y, TOL);
+        EXPECT_EQ(etiqueta.fuente, fuente);
+        EXPECT_DOUBLE_EQ(etiqueta.tamano, tamano);
+    }
+    EXPECT_EQ(uno(p, "QSL").fuente, "Courier");  // "QSL vía:" is two words
+    EXPECT_NEAR(uno(p, "EA4BUR").x, cards::mm_to_pt(60), TOL);
+    EXPECT_NEAR(uno(p, "EA4BUR").y, cards::mm_to_pt(90 - 50), TOL);
+}
+
+TEST_F(Renderer, LaterRowsSkipCallAndQslViaAndCarryNoLabels) {
+    // Lower-case names behave exactly like their upper-case forms.
+    const Perfil perfil = plantilla(Perfil{{"call", colocacion(10, 10)},
+                                           {"Qso_Date", colocacion(10, 30)},
+                                           {"time_on", colocacion(50, 30)},
+                                           {"qsl_via", colocacion(90, 30)},
+                                           {"band", colocacion(10, 60)}});
+    const auto leido = generar_y_leer({{QSO_1, QSO_2, QSO_3}}, perfil);
+    ASSERT_EQ(leido.paginas.size(), 1u);
+    const auto& p = leido.paginas[0];
+    const double esp = cards::mm_to_pt(7);
+    EXPECT_EQ(todos(p, "EA4XYZ").size(), 1u);
+    EXPECT_EQ(todos(p, "EA4BUR").size(), 1u);
+    const char* fechas[] = {"01/01/2025", "02/01/2025", "03/01/2025"};
+    const char* horas[] = {"10:30", "11:00", "12:15"};
+    const char* bandas[] = {"20M", "40M", "80M"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(uno(p, fechas[i]).y, cards::mm_to_pt(90 - 30) - i * esp, TOL);
+        EXPECT_NEAR(uno(p, horas[i]).x, cards::mm_to_pt(50), TOL);
+        EXPECT_NEAR(uno(p, horas[i]).y, cards::mm_to_pt(90 - 30) - i * esp, TOL);
+        EXPECT_NEAR(uno(p, bandas[i]).y, cards::mm_to_pt(90 - 60) - i * esp, TOL);
+    }
+    for (const char* etiqueta : {"Indicativo:", "Fecha:", "UTC:", "vía:", "Banda:"}) {
+        SCOPED_TRACE(etiqueta);
+        EXPECT_EQ(todos(p, etiqueta).size(), 1u);
+    }
+    EXPECT_NEAR(uno(p, "Banda:").y, cards::mm_to_pt(90 - 60) + 10 + MM, TOL);
+}
+
+TEST_F(Renderer, DrawsFieldsInTemplateOrderLabelBeforeValue) {
+    Perfil perfil = plantilla(Perfil{{"MODE", colocacion(80, 40)}, {"BAND", colocacion(40, 40)},
+                                     {"MI_CAMPO", colocacion(60, 80, "Courier-Bold", 9)}});
+    perfil["posicion_etiqueta"] = "izquierda";
+    perfil["campos"]["MODE"]["x_mm"] = "80";  // a number as text is converted
+    const auto leido = generar_y_leer({{QSO_1}}, perfil);
+    ASSERT_EQ(leido.paginas.size(), 1u);
+    const auto& p = leido.paginas[0];
+    // An unknown field is labelled with its name, even with no value.
+    EXPECT_EQ(p.texto_en_orden, "Modo: SSB Banda: 20M MI_CAMPO:");
+    EXPECT_EQ(uno(p, "MI_CAMPO:").fuente, "Courier-Bold");
+    EXPECT_DOUBLE_EQ(uno(p, "MI_CAMPO:").tamano, 9);
+    EXPECT_NEAR(uno(p, "SSB").x, cards::mm_to_pt(80), TOL);
+}
+
+TEST_F(Renderer, LabelSettings) {
+    struct Caso {
+        const char* nombre;
+        Perfil imprimir;  // the values written, unless the key is left out
+        Perfil posicion;
+        bool ausente_imprimir;
+        bool ausente_posicion;
+        const char* esperado;  // "arriba", "izquierda" or "" for none
+    };
+    const Caso casos[] = {
+        {"verdadero", true, "arriba", false, false, "arriba"},
+        {"izquierda", true, "izquierda", false, false, "izquierda"},
+        {"posición ausente", true, nullptr, false, true, "arriba"},
+        {"mayúscula", true, "Arriba", false, false, ""},
+        {"otra palabra", true, "abajo", false, false, ""},
+        {"no es texto", true, 1, false, false, ""},
+        {"falso", false, "arriba", false, false, ""},
+        {"ausente", nullptr, "arriba", true, false, ""},
+        {"nulo", nullptr, "arriba", false, false, ""},
+        {"cero", 0, "arriba", false, false, ""},
+        {"0.0", 0.0, "arriba", false, false, ""},
+        {"texto vacío", "", "arriba", false, false, ""},
+        {"lista vacía", Perfil::array(), "arriba", false, false, ""},
+        {"objeto vacío", Perfil::object(), "arriba", false, false, ""},
+        {"número", 2, "arriba", false, false, "arriba"},
+        {"texto 'no'", "no", "arriba", false, false, "arriba"},
+        {"texto 'false'", "false", "arriba", false, false, "arriba"},
+        {"lista [0]", Perfil::array({0}), "arriba", false, false, "arriba"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Perfil perfil = plantilla(Perfil{{"BAND", colocacion(40, 40)}});
+        if (c.ausente_imprimir) perfil.erase("imprimir_etiquetas");
+        else perfil["imprimir_etiquetas"] = c.imprimir;
+        if (c.ausente_posicion) perfil.erase("posicion_etiqueta");
+        else perfil["posicion_etiqueta"] = c.posicion;
+        const auto leido = generar_y_leer({{QSO_1}}, perfil);
+        ASSERT_EQ(leido.paginas.size(), 1u);
+        const auto& p = leido.paginas[0];
+        const auto etiquetas = todos(p, "Banda:");
+        if (std::string(c.esperado).empty()) {
+            EXPECT_TRUE(etiquetas.empty());
+            continue;
+        }
+        ASSERT_EQ(etiquetas.size(), 1u);
+        const auto& valor = uno(p, "20M");
+        if (std::string(c.esperado) == "arriba") {
+            EXPECT_NEAR(etiquetas[0]->x, valor.x, TOL);
+            EXPECT_NEAR(etiquetas[0]->y, valor.y + 10 + MM, TOL);
+        } else {
+            EXPECT_NEAR(etiquetas[0]->x + etiquetas[0]->ancho, valor.x - 2 * MM, TOL);
+        }
+    }
+}
+
+TEST_F(Renderer, FontSizesAndText) {
+    struct Caso {
+        const char* nombre;
+        Perfil tamano;  // null: absent
+        double esperado;
+    };
+    const Caso casos[] = {
+        {"entero", 12, 12}, {"decimal truncado", 10.9, 10}, {"texto entero", "12", 12},
+        {"ausente", nullptr, 10},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Perfil perfil = plantilla(Perfil{{"BAND", colocacion(10, 40)}});
+        perfil["imprimir_etiquetas"] = false;
+        if (c.tamano.is_null()) perfil["campos"]["BAND"].erase("size");
+        else perfil["campos"]["BAND"]["size"] = c.tamano;
+        const auto leido = generar_y_leer({{QSO_1}}, perfil);
+        ASSERT_EQ(leido.paginas.size(), 1u);
+        EXPECT_DOUBLE_EQ(uno(leido.paginas[0], "20M").tamano, c.esperado);
+    }
+}
+
+TEST_F(Renderer, TextInEachFontsEncoding) {
+    struct Caso {
+        const char* fuente;
+        const char* valor;
+        const char* leido;
+    };
+    const Caso casos[] = {
+        {"Helvetica", "Ñandú", "Ñandú"},
+        {"Times-Italic", "€1½", "€1½"},
+        {"Courier", "“ok”", "“ok”"},
+        {"Helvetica-Bold", "漢字", "??"},
+        {"Symbol", "αβγ", "αβγ"},       // Greek from the font's own encoding
+        {"Symbol", "Q", "?"},            // Symbol has no Latin letters
+        {"ZapfDingbats", "✔", "✔"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.fuente) + " " + c.valor);
+        Perfil perfil = plantilla(Perfil{{"NAME", colocacion(10, 40, c.fuente, 12)}});
+        perfil["imprimir_etiquetas"] = false;
+        const auto leido = generar_y_leer({{Qso{{"NAME", c.valor}}}}, perfil);
+        ASSERT_EQ(leido.paginas.size(), 1u);
+        const auto& t = uno(leido.paginas[0], c.leido);
+        EXPECT_EQ(t.fuente, c.fuente);
+        EXPECT_NEAR(t.x, cards::mm_to_pt(10), TOL);
+        EXPECT_NEAR(t.y, cards::mm_to_pt(50), TOL);
+    }
+}
+
+TEST_F(Renderer, PrintsAtActualSizeWithCompressedPages) {
+    ASSERT_TRUE(generar({{QSO_1}}, plantilla(Perfil{{"CALL", colocacion(10, 10)}})));
+    const std::string bytes = pruebas::leer_archivo(pdf);
+    EXPECT_THAT(bytes, HasSubstr("/PrintScaling /None"));
+    EXPECT_THAT(bytes, HasSubstr("/FlateDecode"));
+    EXPECT_THAT(bytes, ::testing::Not(HasSubstr("EA4XYZ")));  // only inside the compressed stream
+}
+
+TEST_F(Renderer, EmptyGroupListSavesADocumentWithoutPages) {
+    ASSERT_TRUE(generar({}, plantilla(Perfil{{"CALL", colocacion(10, 10)}})));
+    EXPECT_EQ(dialogos.cuantos(), 0u);
+    EXPECT_THAT(pruebas::leer_archivo(pdf), StartsWith("%PDF-"));
+}
+
+TEST_F(Renderer, EmptyGroupGivesAnEmptyPageAndFieldsAreNotReadWithoutQsos) {
+    // No QSO is drawn, so the broken placement is never read.
+    Perfil perfil = plantilla(Perfil{{"CALL", Perfil{{"x_mm", "diez"}}}});
+    std::vector<std::size_t> progreso;
+    cards::OpcionesRender op;
+    op.progreso = [&](std::size_t n) { progreso.push_back(n); };
+    ASSERT_TRUE(generar({Grupo{}, Grupo{}}, perfil, op));
+    const auto leido = pruebas::leer_pdf(pdf);
+    ASSERT_EQ(leido.paginas.size(), 2u);
+    EXPECT_TRUE(leido.paginas[0].textos.empty());
+    EXPECT_EQ(progreso, (std::vector<std::size_t>{1, 2}));
+}
+
+TEST_F(Renderer, OnePagePerGroupInOrder) {
+    const Perfil perfil = plantilla(Perfil{{"CALL", colocacion(10, 10)}});
+    const Qso a{{"CALL", "AA1A"}}, b{{"CALL", "BB2B"}}, c{{"CALL", "CC3C"}};
+    const auto leido = generar_y_leer({{a}, {b}, {c}}, perfil);
+    ASSERT_EQ(leido.paginas.size(), 3u);
+    EXPECT_EQ(todos(leido.paginas[0], "AA1A").size(), 1u);
+    EXPECT_EQ(todos(leido.paginas[1], "BB2B").size(), 1u);
+    EXPECT_EQ(todos(leido.paginas[2], "CC3C").size(), 1u);
+    EXPECT_NEAR(leido.paginas[2].alto, cards::mm_to_pt(90), TOL);
+}
+
+TEST_F(Renderer, WriterMissing) {
+    cards::OpcionesRender op;
+    op.pdf_writer_available = false;
+    EXPECT_FALSE(generar({{QSO_1}}, Perfil::array(), op));  // the template is not even read
+    const auto d = dialogos.unico();
+    EXPECT_EQ(d.tipo, "error");
+    EXPECT_EQ(d.titulo, "Dependencia faltante");
+    EXPECT_EQ(d.texto,
+              "No está disponible el componente que genera los PDF (libharu). Instale el componente de PDF o "
+              "reinstale VELCARTA para poder generar las tarjetas.");
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+}
+
+// Each case breaks one thing of a valid template; the call must fail with
+// "Error PDF", leave no file and show the message.
+TEST_F(Renderer, TemplateAndWriterFailures) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Caso {
+        const char* nombre;
+        std::function<void(Perfil&)> romper;
+        std::string mensaje;  // exact text, or a part of it after "~"
+    };
+    const std::string fuentes =
+        "Helvetica, Helvetica-Bold, Helvetica-Oblique, Helvetica-BoldOblique, Courier, Courier-Bold, "
+        "Courier-Oblique, Courier-BoldOblique, Times-Roman, Times-Bold, Times-Italic, Times-BoldItalic, Symbol, "
+        "ZapfDingbats.";
+    const Caso casos[] = {
+        {"no es un objeto", [](Perfil& p) { p = Perfil::array({1, 2}); },
+         "La plantilla no es un objeto JSON: [1,2]."},
+        {"sin tamaño", [](Perfil& p) { p.erase("tamaño_mm"); }, "~'tamaño_mm'"},
+        {"tamaño en texto", [](Perfil& p) { p["tamaño_mm"] = {"140", 90}; },
+         "El valor de 'tamaño_mm' debe ser una lista de dos números (ancho y alto en mm): [\"140\",90]."},
+        {"tamaño de tres", [](Perfil& p) { p["tamaño_mm"] = {140, 90, 1}; },
+         "El valor de 'tamaño_mm' debe ser una lista de dos números (ancho y alto en mm): [140,90,1]."},
+        {"tamaño NaN", [&](Perfil& p) { p["tamaño_mm"] = {nan, 90}; },
+         "El tamaño de la tarjeta ('tamaño_mm') no es un número finito."},
+        {"tarjeta 0 × 0", [](Perfil& p) { p["tamaño_mm"] = {0, 0}; },
+         "El tamaño de página 0 × 0 pt no es válido: cada lado debe medir entre 3 y 14400 puntos (de 1,06 a "
+         "5080 mm)."},
+        {"tarjeta gigante", [](Perfil& p) { p["tamaño_mm"] = {1e9, 1e9}; }, "~entre 3 y 14400 puntos"},
+        {"tarjeta 1e308", [](Perfil& p) { p["tamaño_mm"] = {1e308, 90}; }, "~entre 3 y 14400 puntos"},
+        {"espaciado palabra", [](Perfil& p) { p["qso_spacing_mm"] = "siete"; }, "~'qso_spacing_mm'"},
+        {"espaciado enorme", [](Perfil& p) { p["qso_spacing_mm"] = 1e308; },
+         "El valor de 'qso_spacing_mm' está fuera de rango: 1e+308."},
+        {"sin campos", [](Perfil& p) { p.erase("campos"); }, "~'campos'"},
+        {"campos lista", [](Perfil& p) { p["campos"] = Perfil::array(); }, "El valor de 'campos' no es un objeto: []."},
+        {"colocación número", [](Perfil& p) { p["campos"]["BAND"] = 5; },
+         "La colocación del campo 'BAND' no es un objeto: 5."},
+        {"sin x_mm", [](Perfil& p) { p["campos"]["BAND"].erase("x_mm"); },
+         "Falta la clave 'x_mm' en el campo 'BAND'."},
+        {"sin y_mm", [](Perfil& p) { p["campos"]["BAND"].erase("y_mm"); },
+         "Falta la clave 'y_mm' en el campo 'BAND'."},
+        {"x_mm palabra", [](Perfil& p) { p["campos"]["BAND"]["x_mm"] = "diez"; }, "~'campos.BAND.x_mm'"},
+        {"x_mm NaN", [&](Perfil& p) { p["campos"]["BAND"]["x_mm"] = nan; }, "~'campos.BAND.x_mm'"},
+        {"y_mm infinito", [&](Perfil& p) { p["campos"]["BAND"]["y_mm"] = -inf; }, "~'campos.BAND.y_mm'"},
+        {"x_mm 1e308 en texto", [](Perfil& p) { p["campos"]["BAND"]["x_mm"] = "1e308"; },
+         "La posición del campo 'BAND' está fuera de rango."},
+        {"fuente Segoe UI", [](Perfil& p) { p["campos"]["BAND"]["font"] = "Segoe UI"; },
+         "La fuente «Segoe UI» no está disponible para el PDF. Use una de las 14 fuentes estándar: " + fuentes},
+        {"fuente Consolas", [](Perfil& p) { p["campos"]["BAND"]["font"] = "Consolas"; }, "~«Consolas»"},
+        {"fuente en minúsculas", [](Perfil& p) { p["campos"]["BAND"]["font"] = "helvetica"; }, "~«helvetica»"},
+        {"fuente número", [](Perfil& p) { p["campos"]["BAND"]["font"] = 3; },
+         "El valor de 'campos.BAND.font' no es un texto: 3."},
+        {"tamaño 10.5 en texto", [](Perfil& p) { p["campos"]["BAND"]["size"] = "10.5"; }, "~'campos.BAND.size'"},
+        {"tamaño 0", [](Perfil& p) { p["campos"]["BAND"]["size"] = 0; },
+         "El tamaño de letra 0 de la fuente «Helvetica» no es válido: debe ser mayor que 0 y no pasar de 600 "
+         "puntos."},
+        {"tamaño -5", [](Perfil& p) { p["campos"]["BAND"]["size"] = -5; }, "~El tamaño de letra -5 de la fuente"},
+        {"tamaño 601", [](Perfil& p) { p["campos"]["BAND"]["size"] = 601; }, "~El tamaño de letra 601 de la fuente"},
+        {"tamaño 1e308", [](Perfil& p) { p["campos"]["BAND"]["size"] = 1e308; }, "~'campos.BAND.size'"},
+        {"fondo número", [](Perfil& p) { p["fondo"] = 7; }, "El valor de 'fondo' no es un texto: 7."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        dialogos.limpiar();
+        Perfil perfil = plantilla(Perfil{{"CALL", colocacion(10, 10)}, {"BAND", colocacion(10, 20)}});
+        c.romper(perfil);
+        EXPECT_FALSE(generar({{QSO_1}}, perfil));
+        ASSERT_EQ(dialogos.cuantos(), 1u);
+        const auto d = dialogos.unico();
+        EXPECT_EQ(d.tipo, "error");
+        EXPECT_EQ(d.titulo, "Error PDF");
+        if (c.mensaje.starts_with("~"))
+            EXPECT_THAT(d.texto, HasSubstr(c.mensaje.substr(1)));
+        else
+            EXPECT_EQ(d.texto, c.mensaje);
+        EXPECT_FALSE(std::filesystem::exists(pdf));
+    }
+    // Nothing but the output path is left in the folder.
+    EXPECT_TRUE(std::filesystem::is_empty(carpeta.ruta()));
+}
+
+TEST_F(Renderer, FailureLeavesTheOldFileIntact) {
+    pruebas::escribir_archivo(pdf, "VIEJO");
+    Perfil perfil = plantilla(Perfil{{"CALL", colocacion(10, 10)}, {"BAND", colocacion(10, 20, "Segoe UI")}});
+    EXPECT_FALSE(generar({{QSO_1}, {QSO_2}}, perfil));
+    EXPECT_EQ(dialogos.unico().titulo, "Error PDF");
+    EXPECT_EQ(pruebas::leer_archivo(pdf), "VIEJO");
+
+    // A good run replaces it.
+    dialogos.limpiar();
+    perfil["campos"]["BAND"]["font"] = "Helvetica";
+    ASSERT_TRUE(generar({{QSO_1}}, perfil));
+    EXPECT_THAT(pruebas::leer_archivo(pdf), StartsWith("%PDF-"));
+}
+
+TEST_F(Renderer, UnwritablePaths) {
+    const Perfil perfil = plantilla(Perfil{{"CALL", colocacion(10, 10)}});
+    const std::filesystem::path casos[] = {
+        carpeta / "no-existe" / "tarjetas.pdf",  // folder missing
+        carpeta / "carpeta.pdf",                 // a folder is in the way
+    };
+    std::filesystem::create_directory(carpeta / "carpeta.pdf");
+    pruebas::escribir_archivo(carpeta / "carpeta.pdf" / "dentro.txt", "x");
+    for (const auto& ruta : casos) {
+        SCOPED_TRACE(ruta.string());
+        dialogos.limpiar();
+        EXPECT_FALSE(cards::_generar_pdf_logic({{QSO_1}}, perfil, ruta.string(), dialogos));
+        const auto d = dialogos.unico();
+        EXPECT_EQ(d.titulo, "Error PDF");
+        EXPECT_THAT(d.texto, StartsWith("No se pudo guardar el PDF «" + ruta.string() + "»: "));
+        EXPECT_GT(d.texto.size(), ("No se pudo guardar el PDF «" + ruta.string() + "»: ").size());
+    }
+    EXPECT_EQ(pruebas::leer_archivo(carpeta / "carpeta.pdf" / "dentro.txt"), "x");
+    // No temporary file is left behind.
+    std::vector<std::string> nombres;
+    for (const auto& e : std::filesystem::directory_iterator(carpeta.ruta()))
+        nombres.push_back(e.path().filename().string());
+    EXPECT_EQ(nombres, std::vector<std::string>{"carpeta.pdf"});
+}
+
+TEST_F(Renderer, HostileInputFinishesWithoutCrash) {
+    {
+        SCOPED_TRACE("CALL de 10 000 caracteres");
+        const auto leido = generar_y_leer({{Qso{{"CALL", std::string(10'000, 'W')}}}},
+                                          plantilla(Perfil{{"CALL", colocacion(10, 10)}}));
+        ASSERT_EQ(leido.paginas.size(), 1u);
+        // poppler keeps only what lies on the page.
+        const auto& textos = leido.paginas[0].textos;
+        ASSERT_EQ(textos.size(), 2u);
+        EXPECT_THAT(textos[1].texto, StartsWith("WWWWWWWWWW"));
+        EXPECT_NEAR(textos[1].x, cards::mm_to_pt(10), TOL);
+    }
+    {
+        SCOPED_TRACE("texto más largo de lo que libharu toma de una vez");
+        // 70 000 blanks of 0.278 pt (Helvetica 1) from x = -19 440 pt put
+        // "FIN" at 20 pt only if every piece goes on where the last ended.
+        const Qso qso{{"COMMENT", std::string(70'000, ' ') + "FIN"}};
+        Perfil perfil = plantilla(Perfil{{"COMMENT", colocacion(-19'440 / cards::MM_A_PT, 10, "Helvetica", 1)}});
+        perfil["imprimir_etiquetas"] = false;
+        const auto leido = generar_y_leer({{qso}}, perfil);
+        ASSERT_EQ(leido.paginas.size(), 1u);
+        EXPECT_NEAR(uno(leido.paginas[0], "FIN").x, 20, TOL);
+    }
+    {
+        SCOPED_TRACE("100 000 campos");
+        // An ordered_json object checks each new key against all others;
+        // appending to its vector keeps building the table linear.
+        Perfil campos = Perfil::object();
+        auto* miembros = campos.get_ptr<Perfil::object_t*>();
+        for (int i = 0; i < 100'000; ++i)
+            miembros->Perfil::object_t::Container::emplace_back("F" + std::to_string(i), colocacion(i % 140, i % 90));
+        Perfil perfil = plantilla(std::move(campos));
+        perfil["imprimir_etiquetas"] = false;
+        EXPECT_TRUE(generar({{QSO_1}}, perfil));
+        EXPECT_EQ(dialogos.cuantos(), 0u);
+    }
+    {
+        SCOPED_TRACE("filas fuera de la página");
+        const auto leido = generar_y_leer({{QSO_1, QSO_2, QSO_3}},
+                                          plantilla(Perfil{{"BAND", colocacion(-500, 88)}, {"MODE", colocacion(5000, -5)}}));
+        EXPECT_EQ(leido.paginas.size(), 1u);
+    }
+}
+
+// ---- Background -------------------------------------------------------------
+
+class Fondo : public Renderer {
+protected:
+    std::filesystem::path fondo = carpeta / "fondo.img";
+
+    Perfil con_fondo(const std::filesystem::path& ruta) {
+        Perfil p = plantilla(Perfil{{"CALL", colocacion(10, 10)}});
+        p["fondo"] = ruta.string();
+        return p;
+    }
+    std::size_t imagenes_en_pdf() { return contar(pruebas::leer_archivo(pdf), "/Subtype /Image"); }
+};
+
+TEST_F(Fondo, JpegCoversEveryPageAndIsEmbeddedOnce) {
+    std::filesystem::copy_file(pruebas::dato("fondo.jpg"), fondo);
+    const auto leido = generar_y_leer({{QSO_1}, {QSO_2}, {QSO_3}}, con_fondo(fondo));
+    ASSERT_EQ(leido.paginas.size(), 3u);
+    EXPECT_EQ(imagenes_en_pdf(), 1u);
+    for (int pagina = 0; pagina < 3; ++pagina) {
+        SCOPED_TRACE(pagina);
+        // The gradient runs from blue at the top to orange at the bottom.
+        const auto arriba = pruebas::color_en(pdf, pagina, 100, 250);
+        const auto abajo = pruebas::color_en(pdf, pagina, 100, 5);
+        EXPECT_GT(arriba.b, arriba.r + 60);
+        EXPECT_GT(abajo.r, abajo.b + 60);
+        EXPECT_EQ(todos(leido.paginas[static_cast<std::size_t>(pagina)], "EA4XYZ").size(), 1u);
+    }
+}
+
+TEST_F(Fondo, PngKeepsItsTransparency) {
+    std::filesystem::copy_file(pruebas::dato("transparente.png"), fondo);
+    const auto leido = generar_y_leer({{QSO_1}}, con_fondo(fondo));
+    ASSERT_EQ(leido.paginas.size(), 1u);
+    EXPECT_EQ(imagenes_en_pdf(), 2u);  // the pixels and their soft mask
+    // Left half opaque red, right half transparent: the white page shows.
+    EXPECT_EQ(pruebas::color_en(pdf, 0, 100, 150), (pruebas::ColorLeido{0xC0, 0x20, 0x20}));
+    EXPECT_EQ(pruebas::color_en(pdf, 0, 300, 150), BLANCO);
+}
+
+TEST_F(Fondo, UnusableBackgroundsAreSkippedSilently) {
+    const std::string png = pruebas::leer_archivo(pruebas::dato("transparente.png"));
+    struct Caso {
+        const char* nombre;
+        std::function<void(const std::filesystem::path&)> preparar;
+    };
+    const Caso casos[] = {
+        {"no existe", [](const auto&) {}},
+        {"carpeta", [](const auto& r) { std::filesystem::create_directory(r); }},
+        {"JPEG truncado", [](const auto& r) { std::filesystem::copy_file(pruebas::dato("truncado.jpg"), r); }},
+        {"PNG truncado", [&](const auto& r) { pruebas::escribir_archivo(r, png.substr(0, png.size() / 2)); }},
+        {"PNG con CRC roto",
+         [&](const auto& r) {
+             std::string roto = png;
+             roto[40] = static_cast<char>(roto[40] ^ 0x55);
+             pruebas::escribir_archivo(r, roto);
+         }},
+        {"texto", [](const auto& r) { pruebas::escribir_archivo(r, "no soy una imagen"); }},
+        {"vacío", [](const auto& r) { pruebas::escribir_archivo(r, ""); }},
+        {"solo cabecera JPEG", [](const auto& r) { pruebas::escribir_archivo(r, "\xFF\xD8\xFF\xD9"); }},
+    };
+    int n = 0;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const auto ruta = carpeta / ("fondo-" + std::to_string(n++));
+        c.preparar(ruta);
+        const auto leido = generar_y_leer({{QSO_1}, {QSO_2}}, con_fondo(ruta));
+        ASSERT_EQ(leido.paginas.size(), 2u);
+        EXPECT_EQ(imagenes_en_pdf(), 0u);
+        EXPECT_EQ(todos(leido.paginas[1], "EA4XYZ").size(), 1u);
+        EXPECT_EQ(pruebas::color_en(pdf, 0, 100, 150), BLANCO);
+    }
+}
+
+TEST_F(Fondo, CacheReadsTheFileOnceWhileSizeAndTimeStay) {
+    std::filesystem::copy_file(pruebas::dato("fondo.jpg"), fondo);
+    const auto hora = std::filesystem::last_write_time(fondo);
+    cards::OpcionesRender op;
+    op.fondos = cards::crear_cache_fondos();
+    const auto con_cache = [&] {
+        EXPECT_TRUE(generar({{QSO_1}}, con_fondo(fondo), op));
+        return imagenes_en_pdf();
+    };
+    EXPECT_EQ(con_cache(), 1u);
+
+    // Same size, same time: the cached image is used, the file is not read.
+    const auto tamano = std::filesystem::file_size(fondo);
+    pruebas::escribir_archivo(fondo, std::string(tamano, 'x'));
+    std::filesystem::last_write_time(fondo, hora);
+    EXPECT_EQ(con_cache(), 1u);
+    EXPECT_TRUE(generar({{QSO_1}}, con_fondo(fondo)));  // no cache: read again
+    EXPECT_EQ(imagenes_en_pdf(), 0u);
+
+    // A new time: read again.
+    std::filesystem::last_write_time(fondo, hora + std::chrono::seconds(5));
+    EXPECT_EQ(con_cache(), 0u);
+    EXPECT_EQ(dialogos.cuantos(), 0u);
+}
+
+// ---- The writer's own contract -------------------------------------------------
+
+TEST(EscritorPdf, RefusesEverythingAfterTheFirstError) {
+    cards::EscritorPdf e(200, 100);
+    EXPECT_THROW(e.fijar_fuente("Arial", 10), cards::ErrorPdf);
+    try {
+        e.dibujar_texto(10, 10, "x");
+        FAIL() << "se esperaba ErrorPdf";
+    } catch (const cards::ErrorPdf& err) {
+        EXPECT_THAT(err.what(), HasSubstr("«Arial»"));  // the first error again
+    }
+    EXPECT_THROW(e.terminar_pagina(), cards::ErrorPdf);
+    CarpetaTemporal c;
+    EXPECT_THROW(e.guardar((c / "x.pdf").string()), cards::ErrorPdf);
+    EXPECT_FALSE(std::filesystem::exists(c / "x.pdf"));
+}
+
+TEST(EscritorPdf, RefusesNonFiniteCoordinates) {
+    cards::EscritorPdf e(200, 100);
+    e.fijar_fuente("Helvetica", 10);
+    EXPECT_THROW(e.dibujar_texto(std::numeric_limits<double>::quiet_NaN(), 10, "x"), cards::ErrorPdf);
+}
+
+TEST(EscritorPdf, MeasuresWithTheStandardMetrics) {
+    cards::EscritorPdf e(200, 100);
+    // Helvetica: "W" is 944 units, "i" 222; Courier is 600 for every glyph.
+    EXPECT_DOUBLE_EQ(e.ancho_texto("Wi", "Helvetica", 10), 11.66);
+    EXPECT_DOUBLE_EQ(e.ancho_texto("País€", "Courier", 10), 30);
+    EXPECT_DOUBLE_EQ(e.ancho_texto("", "Times-Roman", 10), 0);
+}
+
+}  // namespace

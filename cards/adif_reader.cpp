@@ -1,1 +1,682 @@
-// pending
+#include "adif_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+
+#include "texto.h"
+
+namespace cards {
+
+namespace {
+
+// A '<' followed by more than this many name bytes is text, not a tag; this
+// also bounds the work spent on each stray '<'.
+constexpr std::size_t NOMBRE_MAXIMO = 128;
+constexpr std::size_t DIGITOS_MAXIMOS = 32;
+constexpr std::size_t TIPO_MAXIMO = 8;
+// Lengths beyond this are taken as "to the end of the file".
+constexpr std::uint64_t LONGITUD_SATURADA = std::uint64_t{1} << 62;
+// A declared length that would make a value hold more field tags than this is
+// wrong; the limit also keeps every value's look-ahead short.
+constexpr std::size_t ETIQUETAS_DENTRO_MAXIMAS = 8;
+// How far past a value we look for the next tag when judging where it ends.
+constexpr std::size_t BLANCOS_MIRADOS = 256;
+// Records with more fields than this find duplicates through a hash table.
+constexpr std::size_t CAMPOS_SIN_INDICE = 64;
+constexpr std::size_t NINGUNO = static_cast<std::size_t>(-1);
+
+constexpr std::string_view BOM_UTF8 = "\xEF\xBB\xBF";
+
+// Windows-1252 for 0x80..0x9F; the five bytes it leaves undefined keep their
+// own code points, like ISO-8859-1.
+constexpr std::array<char16_t, 32> CP1252_80 = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+char32_t desde_cp1252(unsigned char c) {
+    return (c >= 0x80 && c < 0xA0) ? char32_t{CP1252_80[c - 0x80]} : char32_t{c};
+}
+
+// Bytes of a tag's name: those that end it, and those that make it need
+// upper-casing or decoding.
+constexpr unsigned char FIN_DE_NOMBRE = 1;
+constexpr unsigned char NO_MAYUSCULA = 2;
+constexpr std::array<unsigned char, 256> EN_NOMBRE = [] {
+    std::array<unsigned char, 256> t{};
+    for (std::size_t c = 0; c < 0x20; ++c) t[c] = FIN_DE_NOMBRE;
+    t[0x7F] = t['<'] = t['>'] = t[':'] = FIN_DE_NOMBRE;
+    for (std::size_t c = 'a'; c <= 'z'; ++c) t[c] = NO_MAYUSCULA;
+    for (std::size_t c = 0x80; c < 0x100; ++c) t[c] = NO_MAYUSCULA;
+    return t;
+}();
+
+// First byte of d[k, fin) that is '<', CR or LF, or fin. alto tells whether a
+// byte of 0x80 or more stands before it.
+std::size_t buscar_especial(std::string_view d, std::size_t k, std::size_t fin, bool& alto) {
+    for (; k < fin; ++k) {
+        const auto c = static_cast<unsigned char>(d[k]);
+        if (c == '<' || c == '\r' || c == '\n') return k;
+        alto |= c >= 0x80;
+    }
+    return fin;
+}
+
+// End of a tag's name that starts at d[k]: the first control character, '<',
+// '>' or ':', looking no further than fin. en_mayusculas tells whether the
+// name is ASCII without lower case.
+std::size_t buscar_fin_de_nombre(std::string_view d, std::size_t k, std::size_t fin,
+                                 bool& en_mayusculas) {
+    unsigned char marcas = 0;
+    for (; k < fin; ++k) {
+        const unsigned char m = EN_NOMBRE[static_cast<unsigned char>(d[k])];
+        if (m & FIN_DE_NOMBRE) break;
+        marcas |= m;
+    }
+    en_mayusculas = (marcas & NO_MAYUSCULA) == 0;
+    return k;
+}
+
+bool blanco(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+bool es_digito(char c) { return c >= '0' && c <= '9'; }
+
+bool es_alfanumerico(char c) {
+    return es_digito(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+char a_mayuscula(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool igual_sin_caso(std::string_view a, std::string_view mayus) {
+    if (a.size() != mayus.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k)
+        if (a_mayuscula(a[k]) != mayus[k]) return false;
+    return true;
+}
+
+// Length of the well-formed UTF-8 sequence at d[k], or 0.
+std::size_t largo_utf8(std::string_view d, std::size_t k) {
+    const auto b = static_cast<unsigned char>(d[k]);
+    std::size_t largo = 0;
+    if (b >= 0xC2 && b <= 0xDF)
+        largo = 2;
+    else if (b >= 0xE0 && b <= 0xEF)
+        largo = 3;
+    else if (b >= 0xF0 && b <= 0xF4)
+        largo = 4;
+    if (largo == 0 || k + largo > d.size()) return 0;
+    return es_utf8_valido(d.substr(k, largo)) ? largo : 0;
+}
+
+enum class Clase : unsigned char { campo, fin_registro, fin_cabecera, otra };
+
+struct Etiqueta {
+    std::size_t nombre = 0;      // first byte of the trimmed name
+    std::size_t nombre_fin = 0;  // just past it
+    std::size_t fin = 0;         // just past '>'
+    std::uint64_t longitud = 0;
+    Clase clase = Clase::otra;
+    bool en_mayusculas = false;  // the name is ASCII without lower case
+};
+
+// Reads the tag that opens at d[i] == '<': <NAME>, <NAME:digits> or
+// <NAME:digits:type>, NAME being any run of bytes other than '<', '>', ':'
+// and control characters. False when the '<' opens no such tag.
+bool leer_etiqueta(std::string_view d, std::size_t i, Etiqueta& t) {
+    const std::size_t n = d.size();
+    const std::size_t j = buscar_fin_de_nombre(d, i + 1, std::min(n, i + 1 + NOMBRE_MAXIMO),
+                                               t.en_mayusculas);
+    if (j >= n || (d[j] != '>' && d[j] != ':')) return false;
+    std::size_t a = i + 1;
+    std::size_t b = j;
+    while (a < b && d[a] == ' ') ++a;
+    while (b > a && d[b - 1] == ' ') --b;
+    if (a == b) return false;
+    t.nombre = a;
+    t.nombre_fin = b;
+    const std::string_view nombre = d.substr(a, b - a);
+    if (d[j] == '>') {
+        t.fin = j + 1;
+        t.longitud = 0;
+        t.clase = igual_sin_caso(nombre, "EOR")   ? Clase::fin_registro
+                  : igual_sin_caso(nombre, "EOH") ? Clase::fin_cabecera
+                                                  : Clase::otra;
+        return true;
+    }
+    std::size_t k = j + 1;
+    std::uint64_t longitud = 0;
+    const std::size_t tope = std::min(n, k + DIGITOS_MAXIMOS);
+    while (k < tope && es_digito(d[k])) {
+        longitud = std::min(longitud * 10 + static_cast<unsigned>(d[k] - '0'), LONGITUD_SATURADA);
+        ++k;
+    }
+    if (k == j + 1 || k >= n) return false;
+    if (d[k] == ':') {
+        const std::size_t tipo = ++k;
+        while (k < n && k - tipo <= TIPO_MAXIMO && es_alfanumerico(d[k])) ++k;
+        if (k >= n || k - tipo > TIPO_MAXIMO) return false;
+    }
+    if (d[k] != '>') return false;
+    t.fin = k + 1;
+    t.longitud = longitud;
+    t.clase = igual_sin_caso(nombre, "EOR")   ? Clase::fin_registro
+              : igual_sin_caso(nombre, "EOH") ? Clase::fin_cabecera
+                                              : Clase::campo;
+    return true;
+}
+
+// A value as UTF-8 text, written over r: bytes that are valid UTF-8 stay as
+// they are, any other value is Windows-1252. CR LF and a lone CR become LF.
+void decodificar(std::string_view b, std::string& r) {
+    bool alto = false;
+    bool cr = false;
+    for (const char c : b) {
+        alto |= static_cast<unsigned char>(c) >= 0x80;
+        cr |= c == '\r';
+    }
+    if (!alto && !cr) {
+        r.assign(b);
+        return;
+    }
+    const bool utf8 = !alto || es_utf8_valido(b);
+    r.clear();
+    r.reserve(utf8 ? b.size() : b.size() * 2);
+    for (std::size_t k = 0; k < b.size(); ++k) {
+        const auto c = static_cast<unsigned char>(b[k]);
+        if (c == '\r') {
+            r.push_back('\n');
+            if (k + 1 < b.size() && b[k + 1] == '\n') ++k;
+        } else if (c < 0x80 || utf8) {
+            r.push_back(static_cast<char>(c));
+        } else {
+            anadir_utf8(r, desde_cp1252(c));
+        }
+    }
+}
+
+// A field name, as read from the tag, put in upper case.
+void poner_en_mayusculas(std::string& nombre) {
+    bool ascii = true;
+    bool minusculas = false;
+    for (const char c : nombre) {
+        ascii &= static_cast<unsigned char>(c) < 0x80;
+        minusculas |= c >= 'a' && c <= 'z';
+    }
+    if (!ascii) {
+        std::string texto;
+        decodificar(nombre, texto);
+        nombre = mayusculas(texto);
+    } else if (minusculas) {
+        std::transform(nombre.begin(), nombre.end(), nombre.begin(), a_mayuscula);
+    }
+}
+
+// --- Where a value ends -------------------------------------------------------
+//
+// Writers disagree on what a length counts: UTF-8 bytes, characters, or
+// single-byte code-page bytes, with a line break counted as written, as one,
+// or as two (CR LF counted, then the file rewritten with LF). Each reading of
+// the length gives a candidate end; the one that lands where the value
+// visibly ends wins. A value never swallows a field tag, <EOR> or <EOH> that
+// follows, yet may hold a whole tag with its value when its length covers both.
+
+enum class Saltos : unsigned char { como_bytes, uno, dos };
+
+// Byte position after L units from s, or NINGUNO when they run past the
+// barrier (a tag no value may hold). The end of the data clamps.
+std::size_t avanzar(std::string_view d, std::size_t s, std::uint64_t L, bool caracteres,
+                    Saltos saltos, std::size_t barrera) {
+    const std::size_t n = d.size();
+    std::size_t k = s;
+    std::uint64_t cuenta = 0;
+    while (cuenta < L) {
+        if (k >= barrera) return barrera == n ? n : NINGUNO;
+        const auto c = static_cast<unsigned char>(d[k]);
+        std::size_t ancho = 1;
+        unsigned peso = 1;
+        if ((c == '\r' || c == '\n') && saltos != Saltos::como_bytes) {
+            if (c == '\r' && k + 1 < n && d[k + 1] == '\n') ancho = 2;
+            peso = saltos == Saltos::uno ? 1 : 2;
+        } else if (caracteres && c >= 0xC2) {
+            ancho = std::max<std::size_t>(1, largo_utf8(d, k));
+        }
+        // A line break worth two units with one left stays out.
+        if (cuenta + peso > L) break;
+        k += ancho;
+        cuenta += peso;
+    }
+    return k;
+}
+
+// Whether position c falls inside a CR LF or a UTF-8 character.
+bool parte_un_caracter(std::string_view d, std::size_t s, std::size_t c) {
+    if (c <= s || c >= d.size()) return false;
+    if (d[c - 1] == '\r' && d[c] == '\n') return true;
+    if ((static_cast<unsigned char>(d[c]) & 0xC0) != 0x80) return false;
+    for (std::size_t atras = 1; atras <= 3 && atras <= c - s; ++atras) {
+        if ((static_cast<unsigned char>(d[c - atras]) & 0xC0) == 0x80) continue;
+        return largo_utf8(d, c - atras) > atras;
+    }
+    return false;
+}
+
+struct EtiquetaDentro {
+    std::size_t inicio = 0;
+    std::size_t fin = 0;        // just past '>'
+    std::size_t fin_valor = 0;  // just past its own value, by bytes
+};
+
+struct Tramo {
+    std::size_t fin = 0;        // the value is [s, fin)
+    std::size_t siguiente = 0;  // where reading goes on
+    bool llano = false;         // ASCII without CR: the bytes are the text
+};
+
+// What follows a value ending at c: 3 only blanks before the next tag or the
+// end, 2 a blank and then text, 1 text glued to the value.
+int lo_que_sigue(std::string_view d, std::size_t c) {
+    const std::size_t n = d.size();
+    std::size_t k = c;
+    const std::size_t limite = std::min(n, c + BLANCOS_MIRADOS);
+    while (k < limite && blanco(d[k])) ++k;
+    if (k == n) return 3;
+    if (k == limite) return 2;
+    Etiqueta t;
+    if (d[k] == '<' && leer_etiqueta(d, k, t)) return 3;
+    return k > c ? 2 : 1;
+}
+
+// How well a value ending at c fits: 0 it cuts a character or a tag, else
+// what follows it.
+int encaje(std::string_view d, std::size_t s, std::size_t c,
+           const std::array<EtiquetaDentro, ETIQUETAS_DENTRO_MAXIMAS>& dentro, std::size_t nd) {
+    if (parte_un_caracter(d, s, c)) return 0;
+    for (std::size_t k = 0; k < nd && dentro[k].inicio < c; ++k)
+        if (dentro[k].fin > c || dentro[k].fin_valor > c) return 0;
+    return lo_que_sigue(d, c);
+}
+
+Tramo tramo_dudoso(std::string_view d, std::size_t s, std::uint64_t L, std::size_t crudo) {
+    const std::size_t n = d.size();
+    // No reading of L units spans more than 4 L bytes.
+    const std::size_t alcance = L > (n - s) / 4 ? n : s + static_cast<std::size_t>(4 * L);
+
+    std::array<EtiquetaDentro, ETIQUETAS_DENTRO_MAXIMAS> dentro;
+    std::size_t nd = 0;
+    std::size_t barrera = n;
+    std::size_t pos = s;
+    while (pos < alcance) {
+        const void* lt = std::memchr(d.data() + pos, '<', alcance - pos);
+        if (lt == nullptr) break;
+        const auto p = static_cast<std::size_t>(static_cast<const char*>(lt) - d.data());
+        Etiqueta t;
+        if (!leer_etiqueta(d, p, t)) {
+            pos = p + 1;
+            continue;
+        }
+        if (t.clase == Clase::fin_registro || t.clase == Clase::fin_cabecera) {
+            barrera = p;
+            break;
+        }
+        if (t.clase == Clase::campo) {
+            if (nd == dentro.size()) {
+                barrera = p;
+                break;
+            }
+            const auto resto = static_cast<std::uint64_t>(n - t.fin);
+            dentro[nd++] = {p, t.fin, t.fin + static_cast<std::size_t>(std::min(t.longitud, resto))};
+        }
+        pos = t.fin;
+    }
+
+    // The readings in order of trust: the declared bytes first, then
+    // characters, then line breaks counted once or twice.
+    std::array<std::size_t, 6> candidatos{};
+    std::size_t nc = 0;
+    if (crudo <= barrera) candidatos[nc++] = crudo;
+    // No reading of L units takes fewer than L / 2 bytes (line breaks counted twice).
+    const bool cabe = barrera == n || (L + 1) / 2 <= barrera - s;
+    for (const Saltos saltos : {Saltos::como_bytes, Saltos::uno, Saltos::dos}) {
+        if (!cabe) break;
+        for (const bool caracteres : {false, true}) {
+            if (!caracteres && saltos == Saltos::como_bytes) continue;
+            const std::size_t c = avanzar(d, s, L, caracteres, saltos, barrera);
+            if (c != NINGUNO) candidatos[nc++] = c;
+        }
+    }
+
+    // The most trusted of the best-fitting readings. Between two that fit
+    // equally, a value rarely ends in a line break: that one is more likely
+    // the separator, swallowed by a line break counted twice.
+    int mejor = 0;
+    std::size_t elegido = crudo;
+    for (std::size_t k = 0; k < nc; ++k) {
+        const std::size_t c = candidatos[k];
+        int e = encaje(d, s, c, dentro, nd);
+        if (e == 0) continue;
+        e = 2 * e + ((c > s && (d[c - 1] == '\n' || d[c - 1] == '\r')) ? 0 : 1);
+        if (e > mejor) {
+            mejor = e;
+            elegido = c;
+        }
+    }
+    if (mejor > 0) return {elegido, elegido};
+
+    // No reading ends cleanly: the length is too long. The value ends at the
+    // first tag it would swallow, without the blanks that separated them.
+    const std::size_t primera = nd > 0 ? dentro[0].inicio : barrera;
+    if (primera < crudo) {
+        std::size_t fin = primera;
+        while (fin > s && blanco(d[fin - 1])) --fin;
+        return {fin, primera};
+    }
+    return {crudo, crudo};
+}
+
+Tramo tramo_del_valor(std::string_view d, std::size_t s, std::uint64_t L) {
+    const std::size_t crudo =
+        s + static_cast<std::size_t>(std::min<std::uint64_t>(L, d.size() - s));
+    bool alto = false;
+    if (buscar_especial(d, s, crudo, alto) == crudo) {
+        // Plain ASCII on one line with no '<': every reading of L agrees.
+        if (!alto) return {crudo, crudo, true};
+        // Other text whose declared bytes end right before the next tag: no
+        // other reading can fit better.
+        if (!parte_un_caracter(d, s, crudo) && lo_que_sigue(d, crudo) == 3) return {crudo, crudo};
+    }
+    return tramo_dudoso(d, s, L, crudo);
+}
+
+// --- Records ------------------------------------------------------------------
+
+// A cheap key for a field name: its length and three of its bytes. Names
+// that share it are told apart by comparing them.
+std::uint32_t clave_de(std::string_view nombre) {
+    const std::size_t n = nombre.size();
+    if (n == 0) return 0;
+    const auto b = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(nombre[k])); };
+    return static_cast<std::uint32_t>(n) | b(0) << 8 | b(n / 2) << 16 | b(n - 1) << 24;
+}
+
+// The record being read. A field named twice keeps its first place and its
+// last value.
+class RegistroEnCurso {
+public:
+    // Adds a field built in place from its bytes; ajustar(Qso::Campo&) then
+    // makes them the upper-case name and the text of the value.
+    template <typename Ajustar>
+    void anadir(std::string_view nombre, std::string_view valor, Ajustar&& ajustar) {
+        auto& campo = campos_.emplace_back(std::piecewise_construct, std::forward_as_tuple(nombre),
+                                           std::forward_as_tuple(valor));
+        ajustar(campo);
+        const std::size_t previo = registrar_ultimo();
+        if (previo != NINGUNO) {
+            campos_[previo].second = std::move(campo.second);
+            campos_.pop_back();
+        }
+    }
+
+    bool vacio() const { return campos_.empty(); }
+
+    // A record cut off by the end of the log counts when it names a station.
+    bool tiene_indicativo() const {
+        for (const auto& c : campos_)
+            if (c.first == "CALL") return !recortar(c.second).empty();
+        return false;
+    }
+
+    // Hands the fields over. The next record is expected to be as long as this
+    // one; a record that outgrew its room is trimmed, so memory stays close to
+    // what the records hold.
+    Qso cerrar() {
+        const std::size_t n = campos_.size();
+        if (campos_.capacity() > n + n / 4 + 2) campos_.shrink_to_fit();
+        Qso q = Qso::de_campos_unicos(std::move(campos_));
+        campos_ = {};
+        descartar();
+        // Room for the longest of similar records; one giant record does not
+        // make every later one reserve its size.
+        reserva_ = reserva_ > 2 * n + 8 ? n : std::max(reserva_, n);
+        campos_.reserve(reserva_);
+        return q;
+    }
+
+    void descartar() {
+        campos_.clear();
+        mascara_ = 0;
+        indice_.clear();
+    }
+
+private:
+    // Where the last field's name stood before, or NINGUNO when it is new
+    // (and then it is remembered).
+    std::size_t registrar_ultimo() {
+        const std::size_t ultimo = campos_.size() - 1;
+        if (ultimo >= claves_.size()) return registrar_en_indice(ultimo);
+        const std::string& nombre = campos_.back().first;
+        const std::uint32_t clave = clave_de(nombre);
+        const std::uint64_t bit = std::uint64_t{1} << ((clave * 0x9E3779B1u) >> 26);
+        if (mascara_ & bit) {
+            for (std::size_t k = 0; k < ultimo; ++k)
+                if (claves_[k] == clave && campos_[k].first == nombre) return k;
+        }
+        mascara_ |= bit;
+        claves_[ultimo] = clave;
+        return NINGUNO;
+    }
+
+    std::size_t registrar_en_indice(std::size_t ultimo) {
+        if (indice_.empty())
+            for (std::size_t k = 0; k < ultimo; ++k) indice_.emplace(campos_[k].first, k);
+        const auto [it, nuevo] = indice_.try_emplace(campos_.back().first, ultimo);
+        return nuevo ? NINGUNO : it->second;
+    }
+
+    std::vector<Qso::Campo> campos_;
+    // Keys of the first fields; records longer than this use the index.
+    std::array<std::uint32_t, CAMPOS_SIN_INDICE> claves_{};
+    std::uint64_t mascara_ = 0;
+    std::unordered_map<std::string, std::size_t> indice_;
+    std::size_t reserva_ = 0;
+};
+
+// Where the records begin: after the first <EOH> in any letter case, or at
+// the start when there is none. The header is never read by its lengths,
+// which some writers get wrong.
+std::size_t inicio_de_registros(std::string_view d) {
+    std::size_t i = 0;
+    Etiqueta t;
+    while (i < d.size()) {
+        const void* lt = std::memchr(d.data() + i, '<', d.size() - i);
+        if (lt == nullptr) break;
+        const auto p = static_cast<std::size_t>(static_cast<const char*>(lt) - d.data());
+        std::size_t q = p + 1;
+        while (q < d.size() && d[q] == ' ') ++q;
+        if (q < d.size() && a_mayuscula(d[q]) == 'E' && leer_etiqueta(d, p, t) &&
+            t.clase == Clase::fin_cabecera)
+            return t.fin;
+        i = p + 1;
+    }
+    return 0;
+}
+
+std::vector<Qso> leer_adi(std::string_view d) {
+    std::vector<Qso> registros;
+    RegistroEnCurso actual;
+    std::size_t i = inicio_de_registros(d);
+    Etiqueta t;
+    while (i < d.size()) {
+        // The next tag usually follows a blank or two.
+        std::size_t p = i;
+        while (p < d.size() && p < i + 2 && d[p] != '<') ++p;
+        if (p == d.size() || d[p] != '<') {
+            const void* lt = std::memchr(d.data() + i, '<', d.size() - i);
+            if (lt == nullptr) break;
+            p = static_cast<std::size_t>(static_cast<const char*>(lt) - d.data());
+        }
+        // Text between fields and records, and a '<' that opens no tag, are skipped.
+        if (!leer_etiqueta(d, p, t)) {
+            i = p + 1;
+            continue;
+        }
+        i = t.fin;
+        switch (t.clase) {
+        case Clase::fin_registro:
+            if (!actual.vacio()) registros.push_back(actual.cerrar());
+            break;
+        case Clase::fin_cabecera:
+            // A second log appended to the first: what came since the last
+            // record was its header.
+            actual.descartar();
+            break;
+        case Clase::otra:
+            // <APP_LoTW_EOF>, <EOF>, a misspelt <eh>: not fields.
+            break;
+        case Clase::campo: {
+            const Tramo v = tramo_del_valor(d, t.fin, t.longitud);
+            const std::string_view valor = d.substr(t.fin, v.fin - t.fin);
+            actual.anadir(d.substr(t.nombre, t.nombre_fin - t.nombre), v.llano ? valor : "",
+                          [&](Qso::Campo& campo) {
+                              if (!t.en_mayusculas) poner_en_mayusculas(campo.first);
+                              if (!v.llano) decodificar(valor, campo.second);
+                          });
+            i = v.siguiente;
+            break;
+        }
+        }
+    }
+    if (actual.tiene_indicativo()) registros.push_back(actual.cerrar());
+    return registros;
+}
+
+// --- ADX ----------------------------------------------------------------------
+
+std::string a_std(QStringView s) {
+    const QByteArray b = s.toUtf8();
+    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+QStringView atributo(const QXmlStreamAttributes& atributos, QStringView nombre) {
+    for (const auto& a : atributos)
+        if (a.name().compare(nombre, Qt::CaseInsensitive) == 0) return a.value();
+    return {};
+}
+
+// ADX, the XML form: <RECORD> elements whose children are the fields; an
+// application field is <APP PROGRAMID= FIELDNAME=> and a user-defined one
+// <USERDEF FIELDNAME=>. Records after a fault in the XML are lost.
+std::vector<Qso> leer_adx(std::string_view bytes) {
+    QXmlStreamReader xml(
+        QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    std::vector<Qso> registros;
+    RegistroEnCurso actual;
+    bool en_registro = false;
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement &&
+            xml.name().compare(u"RECORD", Qt::CaseInsensitive) == 0) {
+            if (en_registro && !actual.vacio()) registros.push_back(actual.cerrar());
+            en_registro = false;
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement) continue;
+        const QStringView elemento = xml.name();
+        if (elemento.compare(u"RECORD", Qt::CaseInsensitive) == 0) {
+            actual.descartar();
+            en_registro = true;
+            continue;
+        }
+        if (!en_registro) continue;
+        QString nombre;
+        const QXmlStreamAttributes atributos = xml.attributes();
+        if (elemento.compare(u"USERDEF", Qt::CaseInsensitive) == 0)
+            nombre = atributo(atributos, u"FIELDNAME").toString();
+        else if (elemento.compare(u"APP", Qt::CaseInsensitive) == 0)
+            nombre = QStringLiteral("APP_") + atributo(atributos, u"PROGRAMID").toString() +
+                     QLatin1Char('_') + atributo(atributos, u"FIELDNAME").toString();
+        else
+            nombre = elemento.toString();
+        const QString valor = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        const std::string campo(recortar(a_std(nombre)));
+        if (!campo.empty())
+            actual.anadir(mayusculas(campo), a_std(valor), [](Qso::Campo&) {});
+    }
+    if (en_registro && actual.tiene_indicativo()) registros.push_back(actual.cerrar());
+    return registros;
+}
+
+bool parece_adx(std::string_view d) {
+    std::size_t k = 0;
+    while (k < d.size() && blanco(d[k])) ++k;
+    const std::string_view resto = d.substr(k);
+    return igual_sin_caso(resto.substr(0, 5), "<?XML") || igual_sin_caso(resto.substr(0, 4), "<ADX");
+}
+
+// UTF-16, by its byte-order mark or by the zero bytes of ASCII text.
+bool es_utf16(std::string_view d) {
+    if (d.size() < 4) return false;
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(d[k]); };
+    if ((b(0) == 0xFF && b(1) == 0xFE) || (b(0) == 0xFE && b(1) == 0xFF)) return true;
+    return (b(0) != 0 && b(1) == 0 && b(2) != 0 && b(3) == 0) ||
+           (b(0) == 0 && b(1) != 0 && b(2) == 0 && b(3) != 0);
+}
+
+std::string desde_utf16(std::string_view d) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(d[k]); };
+    const bool grande = (b(0) == 0xFE && b(1) == 0xFF) || (b(0) == 0 && b(1) != 0);
+    QStringDecoder decodificador(grande ? QStringConverter::Utf16BE : QStringConverter::Utf16LE);
+    const QString texto =
+        decodificador(QByteArrayView(d.data(), static_cast<qsizetype>(d.size())));
+    return a_std(texto);
+}
+
+QString ruta_qt(const std::filesystem::path& ruta) {
+#ifdef _WIN32
+    return QString::fromStdWString(ruta.native());
+#else
+    return QFile::decodeName(QByteArray::fromStdString(ruta.native()));
+#endif
+}
+
+}  // namespace
+
+std::vector<Qso> leer_adif_texto(std::string_view bytes) {
+    const auto sin_bom = [](std::string_view d) {
+        if (d.starts_with(BOM_UTF8)) d.remove_prefix(BOM_UTF8.size());
+        return d;
+    };
+    if (es_utf16(bytes)) {
+        // The XML reader finds the encoding of ADX by itself.
+        const std::string texto = desde_utf16(bytes);
+        return parece_adx(sin_bom(texto)) ? leer_adx(bytes) : leer_adi(sin_bom(texto));
+    }
+    bytes = sin_bom(bytes);
+    return parece_adx(bytes) ? leer_adx(bytes) : leer_adi(bytes);
+}
+
+std::vector<Qso> leer_adif(const std::filesystem::path& ruta) {
+    QFile archivo(ruta_qt(ruta));
+    const auto fallo = [&](const char* accion) {
+        return ErrorAdif(std::string(accion) + " el archivo ADIF '" + a_std(ruta_qt(ruta)) +
+                         "': " + a_std(archivo.errorString()));
+    };
+    if (!archivo.open(QIODevice::ReadOnly)) throw fallo("No se pudo abrir");
+    const QByteArray datos = archivo.readAll();
+    if (archivo.error() != QFileDevice::NoError) throw fallo("No se pudo leer");
+    return leer_adif_texto(
+        std::string_view(datos.constData(), static_cast<std::size_t>(datos.size())));
+}
+
+}  // namespace cards

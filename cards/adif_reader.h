@@ -19,9 +19,21 @@ public:
 // values as UTF-8 (each value decoded as UTF-8 when it is valid UTF-8, as
 // Windows-1252 otherwise), line ends inside values as LF. Never throws for
 // malformed content: what can be read is read, the rest skipped.
+//
+// - Records are what <EOR> closes, in log order; one without any field is
+//   skipped. A last record cut off by the end of the log counts when it has a
+//   non-blank CALL; header fields or debris left there do not.
+// - A field named twice in a record keeps its first place and its last value.
+// - Lengths may count bytes or characters, and line breaks as written, as one
+//   or as two; each value is read the way that ends it where it visibly ends.
+//   A value never swallows part of the tag after it; a whole tag that its
+//   length covers, with the tag's own value, stays text of the value.
+// - ADX (the XML form) and UTF-16 logs are read too.
 std::vector<Qso> leer_adif_texto(std::string_view bytes);
 
-// Reads a log file. Throws ErrorAdif when the file cannot be read.
+// Reads a log file, opened for reading only. Throws ErrorAdif, "No se pudo
+// abrir el archivo ADIF '<ruta>': <motivo del sistema>" (or "No se pudo
+// leer"), when the file cannot be read.
 std::vector<Qso> leer_adif(const std::filesystem::path& ruta);
 
 }  // namespace cards

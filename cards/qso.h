@@ -14,6 +14,13 @@ public:
 
     Qso() = default;
     Qso(std::initializer_list<Campo> campos);
+    // A record from fields whose names are already upper case and distinct (a
+    // reader that has made them so); no search for duplicates.
+    static Qso de_campos_unicos(std::vector<Campo> campos) {
+        Qso q;
+        q.campos_ = std::move(campos);
+        return q;
+    }
 
     // The value under an upper-case field name; a missing field reads as empty.
     std::string_view get(std::string_view nombre) const;

@@ -1,0 +1,48 @@
+// Reading a log of 100,000 QSOs (about 30 MB) from memory.
+#include <cstdint>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "adif_reader.h"
+#include "generador_log.h"
+
+namespace {
+
+// Heap bytes the records hold beyond the vector itself: the fields and the
+// text of values too long for the string's own buffer.
+std::size_t memoria_de(const std::vector<cards::Qso>& qsos) {
+    std::size_t total = qsos.capacity() * sizeof(cards::Qso);
+    for (const auto& q : qsos) {
+        total += q.campos().capacity() * sizeof(cards::Qso::Campo);
+        for (const auto& [nombre, valor] : q.campos()) {
+            if (nombre.capacity() > 15) total += nombre.capacity() + 1;
+            if (valor.capacity() > 15) total += valor.capacity() + 1;
+        }
+    }
+    return total;
+}
+
+void BM_LeerAdif(benchmark::State& state) {
+    const std::string log = generar_log_adif(static_cast<std::size_t>(state.range(0)));
+    std::size_t registros = 0;
+    std::size_t memoria = 0;
+    for (auto _ : state) {
+        std::vector<cards::Qso> qsos = cards::leer_adif_texto(log);
+        state.PauseTiming();
+        registros = qsos.size();
+        memoria = memoria_de(qsos);
+        qsos = {};  // freeing the records is not part of reading them
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(log.size()));
+    state.counters["qsos"] = static_cast<double>(registros);
+    state.counters["MB_log"] = static_cast<double>(log.size()) / 1e6;
+    state.counters["MB_registros"] = static_cast<double>(memoria) / 1e6;
+}
+BENCHMARK(BM_LeerAdif)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,400 @@
+#include "adif_reader.h"
+
+#include <cctype>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "carpeta_temporal.h"
+
+namespace cards {
+// Readable failures: a record printed as its fields.
+void PrintTo(const Qso& q, std::ostream* os) {
+    *os << "{";
+    for (const auto& [nombre, valor] : q.campos()) *os << " " << nombre << "=[" << valor << "]";
+    *os << " }";
+}
+}  // namespace cards
+
+namespace {
+
+using cards::leer_adif;
+using cards::leer_adif_texto;
+using cards::Qso;
+using namespace std::string_literals;
+
+// ASCII text as UTF-16LE bytes, the way Windows tools write "Unicode" files.
+std::string utf16le(std::string_view ascii, bool bom) {
+    std::string r = bom ? "\xFF\xFE" : "";
+    for (const char c : ascii) {
+        r += c;
+        r += '\0';
+    }
+    return r;
+}
+
+// --- Hard rules, one small log each --------------------------------------------
+
+struct Caso {
+    const char* nombre;
+    std::string log;
+    std::vector<Qso> esperado;
+};
+
+void PrintTo(const Caso& c, std::ostream* os) { *os << c.nombre; }
+
+class Reglas : public testing::TestWithParam<Caso> {};
+
+TEST_P(Reglas, LeeLoQueElLogDice) {
+    EXPECT_EQ(leer_adif_texto(GetParam().log), GetParam().esperado);
+}
+
+const Caso CASOS[] = {
+    // Lengths too long: the value stops before the tag it would swallow.
+    {"longitud_larga_no_traga_la_etiqueta_siguiente",
+     "<CALL:6>W1AW<BAND:3>20M<EOR>", {{{"CALL", "W1AW"}, {"BAND", "20M"}}}},
+    {"longitud_larga_no_traga_eor",
+     "<CALL:4>W1AW <NAME:6>Bob\n<EOR><CALL:4>K1AB<EOR>",
+     {{{"CALL", "W1AW"}, {"NAME", "Bob"}}, {{"CALL", "K1AB"}}}},
+    {"longitud_enorme",
+     "<NAME:99999999999999999999>Bob <CALL:4>W1AW<EOR><CALL:4>K1AB<EOR>",
+     {{{"NAME", "Bob"}, {"CALL", "W1AW"}}, {{"CALL", "K1AB"}}}},
+    {"longitud_mas_alla_del_final", "<CALL:4>W1AW<EOR><CALL:9>K1AB",
+     {{{"CALL", "W1AW"}}, {{"CALL", "K1AB"}}}},
+    {"longitud_negativa_no_es_etiqueta", "<CALL:4>W1AW<NAME:-3>Bob<EOR>",
+     {{{"CALL", "W1AW"}}}},
+    // Too short: what is left over is stray text.
+    {"longitud_corta_deja_texto_suelto", "<PROP_MODE:2>SAT<CALL:4>W1AW<EOR>",
+     {{{"PROP_MODE", "SA"}, {"CALL", "W1AW"}}}},
+    // A tag inside a value whose length covers it is part of the value.
+    {"comentario_con_etiqueta_cubierta",
+     "<CALL:4>W1AW <COMMENT:21>wkd <CALL:5>W9XYZ too <EOR>",
+     {{{"CALL", "W1AW"}, {"COMMENT", "wkd <CALL:5>W9XYZ too"}}}},
+    {"valor_con_menor_y_mayor", "<PUBLIC_KEY:12><public key><CALL:4>W1AW<EOR>",
+     {{{"PUBLIC_KEY", "<public key>"}, {"CALL", "W1AW"}}}},
+
+    // UTF-8 lengths in bytes or in characters; Windows-1252 in bytes.
+    {"utf8_en_bytes", "<NAME:5>José<CALL:4>EA1A <QTH:12>Juán Muñoz <EOR>",
+     {{{"NAME", "José"}, {"CALL", "EA1A"}, {"QTH", "Juán Muñoz"}}}},
+    {"utf8_en_caracteres", "<NAME:4>José<CALL:4>EA1A <QTH:10>Juán Muñoz <EOR>",
+     {{{"NAME", "José"}, {"CALL", "EA1A"}, {"QTH", "Juán Muñoz"}}}},
+    {"utf8_en_caracteres_seguido_de_comentario",
+     "<QTH:6>Málaga // Andalucía\n<CALL:4>EA7A<EOR>",
+     {{{"QTH", "Málaga"}, {"CALL", "EA7A"}}}},
+    {"cp1252_en_bytes",
+     "<NAME:4>Jos\xE9<CALL:4>EA1A <QTH:10>Ju\xE1n Mu\xF1oz <MY_CITY:7>\x80\x8A\x81\x9D\xA0\xDF\xFF<EOR>",
+     {{{"NAME", "José"}, {"CALL", "EA1A"}, {"QTH", "Juán Muñoz"},
+       {"MY_CITY", "€Š\u0081\u009D\u00A0ßÿ"}}}},
+
+    // Line breaks inside a value come out as LF, however they were counted.
+    {"crlf_contado_como_dos", "<ADDRESS:7>A\r\nB\r\nC\r\n<CALL:4>W1AW<EOR>",
+     {{{"ADDRESS", "A\nB\nC"}, {"CALL", "W1AW"}}}},
+    {"crlf_contado_como_uno", "<ADDRESS:5>A\r\nB\r\nC\r\n<CALL:4>W1AW<EOR>",
+     {{{"ADDRESS", "A\nB\nC"}, {"CALL", "W1AW"}}}},
+    {"crlf_pasado_a_lf_pero_contado_como_dos", "<ADDRESS:7>A\nB\nC\n<CALL:4>W1AW<EOR>",
+     {{{"ADDRESS", "A\nB\nC"}, {"CALL", "W1AW"}}}},
+    {"cr_solo", "<ADDRESS:5>A\rB\rC\r<CALL:4>W1AW<EOR>",
+     {{{"ADDRESS", "A\nB\nC"}, {"CALL", "W1AW"}}}},
+    {"espacio_final_de_un_valor_multilinea", "<NOTES:6>A\nB C <CALL:4>W1AW<EOR>",
+     {{{"NOTES", "A\nB C "}, {"CALL", "W1AW"}}}},
+
+    // Values are kept as written.
+    {"valores_sin_recortar_y_vacios",
+     "<CALL:4>W1AW<RST_SENT:3> 59<NAME:0><COMMENT:4>hi  <OPERATOR:1> <EOR>",
+     {{{"CALL", "W1AW"}, {"RST_SENT", " 59"}, {"NAME", ""}, {"COMMENT", "hi  "},
+       {"OPERATOR", " "}}}},
+    {"nombres_como_se_escriben",
+     "<call:4:s>W1AW <Qso_Date:8:D>20240101 <Seq (S):3>001 <9A/F4MYH:3>abc < band :3>20M <eOr>",
+     {{{"CALL", "W1AW"}, {"QSO_DATE", "20240101"}, {"SEQ (S)", "001"}, {"9A/F4MYH", "abc"},
+       {"BAND", "20M"}}}},
+    {"campo_repetido_guarda_el_ultimo", "<CALL:4>W1AW<BAND:3>20M<CALL:4>K1AB<EOR>",
+     {{{"CALL", "K1AB"}, {"BAND", "20M"}}}},
+    {"texto_suelto_y_menores_entre_campos",
+     "<CALL:4>W1AW // comment < 5 <> <<BAND:3>20M\n\n<EOR> ==== text ==== <CALL:4>K1AB<EOR>",
+     {{{"CALL", "W1AW"}, {"BAND", "20M"}}, {{"CALL", "K1AB"}}}},
+    {"etiquetas_sin_longitud_no_son_campos",
+     "<CALL:4>W1AW<BR><BAND:3>20M<EOR:0>\n<APP_LoTW_EOF>\n",
+     {{{"CALL", "W1AW"}, {"BAND", "20M"}}}},
+    {"bytes_nulos", "\0\0<CALL:4>W1\0W<EOR>\0"s, {{{"CALL", "W1\0W"s}}}},
+
+    // Header.
+    {"sin_cabecera", "<CALL:4>W1AW<EOR>", {{{"CALL", "W1AW"}}}},
+    {"cabecera_de_texto_en_minusculas", "Log <a@b.c>\n<adif_ver:5>3.1.4 <eoh>\n<CALL:4>W1AW<EOR>",
+     {{{"CALL", "W1AW"}}}},
+    {"cabecera_con_longitudes_mal", "<ADIF_VERS:3>2.2<PROGRAMID:14>Cloudlog<EOH><CALL:4>W1AW<EOR>",
+     {{{"CALL", "W1AW"}}}},
+    {"bom", "\xEF\xBB\xBF<CALL:4>W1AW<EOR>", {{{"CALL", "W1AW"}}}},
+    {"bom_y_cabecera", "\xEF\xBB\xBF# Log4OM\n<EOH>\n<CALL:4>W1AW<EOR>", {{{"CALL", "W1AW"}}}},
+    {"eoh_mal_escrito_no_pierde_el_registro", "Export\n<adif_ver:5>3.1.0<eh>\n<call:4>W1AW<eor>",
+     {{{"ADIF_VER", "3.1.0"}, {"CALL", "W1AW"}}}},
+    {"segunda_cabecera_de_un_log_anadido",
+     "A<EOH><CALL:4>W1AW<EOR>B<PROGRAMID:3>Otro<EOH><CALL:4>K1AB<EOR>",
+     {{{"CALL", "W1AW"}}, {{"CALL", "K1AB"}}}},
+
+    // Records.
+    {"varios_registros_en_una_linea", "<CALL:4>W1AW<EOR><CALL:4>K1AB<EOR><CALL:4>N1CC<EOR>",
+     {{{"CALL", "W1AW"}}, {{"CALL", "K1AB"}}, {{"CALL", "N1CC"}}}},
+    {"ultimo_registro_sin_eor_con_call", "<CALL:4>W1AW<EOR>\n<CALL:4>K1AB<BAND:3>20M\n",
+     {{{"CALL", "W1AW"}}, {{"CALL", "K1AB"}, {"BAND", "20M"}}}},
+    {"restos_sin_call_tras_el_ultimo_registro", "<CALL:4>W1AW<EOR>\n<PROGRAMID:4>LoTW\n",
+     {{{"CALL", "W1AW"}}}},
+    {"solo_cabecera_sin_eoh", "Report\n<PROGRAMID:4>LoTW\n<APP_LoTW_EOF>\n", {}},
+    {"eor_sin_campos", "<EOR><eor>\n<EOR>", {}},
+    {"vacio", "", {}},
+
+    // ADX, the XML form.
+    {"adx",
+     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ADX><HEADER><PROGRAMID>X</PROGRAMID></HEADER>"
+     "<RECORDS><RECORD><CALL>EA7GXD</CALL><QTH>M&#225;laga\r\nSur</QTH>"
+     "<APP PROGRAMID=\"RUMLOG\" FIELDNAME=\"qsl\" TYPE=\"S\">W</APP>"
+     "<USERDEF FIELDNAME=\"Power\">100</USERDEF></RECORD>"
+     "<RECORD><CALL>K1AB</CALL></RECORD></RECORDS></ADX>",
+     {{{"CALL", "EA7GXD"}, {"QTH", "Málaga\nSur"}, {"APP_RUMLOG_QSL", "W"}, {"POWER", "100"}},
+      {{"CALL", "K1AB"}}}},
+    {"adx_cortado",
+     "<ADX><RECORDS><RECORD><CALL>W1AW</CALL></RECORD><RECORD><CALL>K1AB</CALL><BA"
+     "</RECORDS><RECORD><QTH>X</QTH>",
+     {{{"CALL", "W1AW"}}, {{"CALL", "K1AB"}}}},
+    {"utf16", utf16le("<CALL:4>W1AW<EOR>", false), {{{"CALL", "W1AW"}}}},
+    {"utf16_adx",
+     utf16le("<?xml version=\"1.0\" encoding=\"UTF-16\"?><ADX><RECORDS><RECORD><CALL>W1AW</CALL>"
+             "</RECORD></RECORDS></ADX>",
+             true),
+     {{{"CALL", "W1AW"}}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Adif, Reglas, testing::ValuesIn(CASOS),
+                         [](const auto& info) { return std::string(info.param.nombre); });
+
+// Damage no log should survive as a crash, a hang or a blow-up: what can be
+// read is read. Each input is large enough that quadratic work would not end.
+TEST(AdifDanado, LeeLoLegibleDeEntradasPatologicas) {
+    const std::string cola = "<CALL:4>W1AW<EOR>";
+    std::string longitudes_enormes;
+    for (int k = 0; k < 100000; ++k) longitudes_enormes += "<A:99999999999999>x";
+    std::string una_linea_sin_fin;
+    for (int k = 0; k < 50000; ++k) una_linea_sin_fin += "<F" + std::to_string(k) + ":1>x";
+    const std::string menores(1 << 20, '<');
+    std::string etiquetas_rotas;
+    for (int k = 0; k < 100000; ++k) etiquetas_rotas += "<CALL:5<CALL:>:<:9";
+
+    {
+        SCOPED_TRACE("longitudes enormes");
+        const auto r = leer_adif_texto(longitudes_enormes + cola);
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0], (Qso{{"A", "x"}, {"CALL", "W1AW"}}));
+    }
+    {
+        SCOPED_TRACE("una línea sin fin de campos distintos");
+        const auto r = leer_adif_texto(una_linea_sin_fin + cola);
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].size(), 50001u);
+        EXPECT_EQ(r[0].get("F49999"), "x");
+        EXPECT_TRUE(leer_adif_texto(una_linea_sin_fin).empty());
+    }
+    {
+        SCOPED_TRACE("solo menores y etiquetas rotas");
+        EXPECT_EQ(leer_adif_texto(menores + cola).size(), 1u);
+        EXPECT_EQ(leer_adif_texto(etiquetas_rotas + cola).size(), 1u);
+    }
+}
+
+// --- Files ----------------------------------------------------------------------
+
+TEST(AdifArchivo, LeeUnLogDeWindowsConSusBytes) {
+    // CR LF, Windows-1252 counted in bytes, one value in UTF-8, a multi-line
+    // address with its line breaks counted as two.
+    const auto r = leer_adif(pruebas::dato("adif/cp1252-crlf.adi"));
+    const std::vector<Qso> esperado = {
+        {{"CALL", "EA4XX"}, {"QSO_DATE", "20240315"}, {"TIME_ON", "1030"}, {"NAME", "Juán Muñoz"},
+         {"QTH", "Cádiz €Š"}, {"ADDRESS", "Calle Mayor 1\n28013 Madrid"}},
+        {{"CALL", "EA8/QB3W/P"}, {"QSO_DATE", "20240316"}, {"TIME_ON", "0815"}, {"NAME", "José L"},
+         {"QTH", "Málaga"}},
+    };
+    EXPECT_EQ(r, esperado);
+}
+
+TEST(AdifArchivo, LeeRutasNoAsciiYArchivosDeSoloLectura) {
+    pruebas::CarpetaTemporal carpeta;
+    const auto subcarpeta = carpeta.ruta() / std::filesystem::path(u8"Señales");
+    std::filesystem::create_directory(subcarpeta);
+    const auto ruta = subcarpeta / std::filesystem::path(u8"log ñ.adi");
+    pruebas::escribir_archivo(ruta, "<CALL:4>W1AW<EOR>");
+    std::filesystem::permissions(ruta, std::filesystem::perms::owner_read |
+                                           std::filesystem::perms::group_read |
+                                           std::filesystem::perms::others_read);
+    const std::vector<Qso> esperado = {{{"CALL", "W1AW"}}};
+    EXPECT_EQ(leer_adif(ruta), esperado);
+}
+
+TEST(AdifArchivo, SinArchivoDiceCualYPorQue) {
+    pruebas::CarpetaTemporal carpeta;
+    const struct {
+        const char* caso;
+        std::filesystem::path ruta;
+    } casos[] = {{"no existe", carpeta / "falta.adi"}, {"es una carpeta", carpeta.ruta()}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        const std::u8string u8 = c.ruta.u8string();
+        const std::string prefijo =
+            "No se pudo abrir el archivo ADIF '" + std::string(u8.begin(), u8.end()) + "': ";
+        try {
+            leer_adif(c.ruta);
+            ADD_FAILURE() << "no lanzó ErrorAdif";
+        } catch (const cards::ErrorAdif& e) {
+            const std::string mensaje = e.what();
+            EXPECT_EQ(mensaje.substr(0, prefijo.size()), prefijo);
+            EXPECT_GT(mensaje.size(), prefijo.size()) << "sin el motivo del sistema";
+        }
+    }
+}
+
+// --- The corpus of real logs -------------------------------------------------------
+
+struct Punto {
+    int registro;  // from 1; 0 = every record
+    const char* campo;
+    const char* valor;  // nullptr: the record lacks the field
+};
+
+struct CasoCorpus {
+    const char* archivo;
+    std::size_t registros;
+    std::vector<const char*> primero;  // CALL, QSO_DATE, TIME_ON
+    std::vector<const char*> ultimo;
+    std::vector<Punto> puntos;
+    std::size_t campos_del_primero = 0;  // 0: not checked
+};
+
+void PrintTo(const CasoCorpus& c, std::ostream* os) { *os << c.archivo; }
+
+const CasoCorpus CORPUS[] = {
+    {"adif-test-qsos-3.1.7.adi", 300, {"VE3AAA", "20260122", "000000"},
+     {"ZP6AKR", "20260123", "042917"},
+     {{1, "MY_POWER_CATEGORY", "QrpP"},
+      {1, "MY_AMP", "1 KW"},
+      {1, "QSO_TRANSCRIPT", "NAME FRED\nQTH ALENCON\n73 ES GOOD DX"},
+      {4, "CALL", "YV9AAC"},
+      {4, "QSO_DATE", "20260122"},
+      {4, "ADDRESS", "123 My Street\nMy Town\nMy Post Code"},
+      {158, "CALL", "G2DDD"}}},
+    {"wsjtx-2.6-ft8.adi", 528, {"KG4LKY", "20230407", "185930"}, {"AB5EO/6", "20230629", "021400"},
+     {{3, "CALL", "N4CLY"}, {3, "GRIDSQUARE", ""}}},
+    {"jtdx-ft8.adi", 300, {"VK6ZKO", "20220402", "052750"}, {"BG4ACY", "20220523", "095232"},
+     {{4, "CALL", "VK4MA"},
+      {4, "COMMENT", "FT8  Sent: -07  Rcvd: -15  Distance: "},
+      {4, "GRIDSQUARE", ""}}},
+    {"lotw-report.adi", 100, {"N5ILQ", "20220602", "182054"}, {"KK7RR", "20220202", "215201"},
+     {{1, "MY_STATE", "WI"}}},
+    {"lotw-report-empty.adi", 0, {}, {}, {}},
+    {"eqsl-inbox.adi", 373, {"3A2MW", "20221121", "1339"}, {"VU2YAP", "20221205", "1550"},
+     {{30, "CALL", "DK4RH"}, {30, "RST_SENT", " 01"}, {0, "RST_RCVD", ""}}},
+    {"qrz-logbook-2021-bytecount.adi", 114, {"OT70TWS", "20180516", "1155"},
+     {"G7CDA", "20180421", "1550"},
+     {{24, "CALL", "OH6GAZ"}, {24, "QTH", "41900 Petäjävesi"}, {24, "RST_RCVD", "55"}}},
+    {"qrz-logbook-2025-charcount.adi", 22, {"K1ISO", "20250901", "0100"},
+     {"ZP5DA", "20250919", "1312"},
+     {{1, "NAME", "Juán Muñoz"}}},
+    {"wrl-utf8-charcount.adi", 91, {"F1EZY", "20260104", "141000"}, {"G7OCK", "20260329", "102000"},
+     {{13, "CALL", "OH5YL"}, {13, "NAME", "Sara Hautamäki"}}},
+    {"log4om-bom-json.adi", 122, {"KE8LVA", "20210130", "150739"}, {"WA0PYW", "20210225", "180610"},
+     {{1, "CNTY", "OH,WAYNE"},
+      {1, "ADDRESS", "x================================="},
+      {79, "NOTES", "OMISS #12261\nNATA #165 "}}},
+    {"n1mm-contest-cp1252.adi", 1400, {"R7KKO", "20251121", "143900"},
+     {"SX0W", "20260127", "224800"},
+     {{1, "OPERATOR", " "},
+      {24, "CALL", "XQ7IR"},
+      {24, "NAME", "Felipe A Gutiérrez"},
+      {83, "CALL", "HG100AN"},
+      {83, "QTH", "On the 100th anniversary"},
+      {1398, "CALL", "EA3EI"},
+      {1398, "QTH", "Pallejà"}}},
+    {"n3fjp-aclog-mixed-eol.adi", 22, {"K1ISO", "20250901", "010000"},
+     {"ZP5DA", "20250921", "141200"},
+     {{1, "NAME", "Ju?n Mu?oz"},
+      {2, "CALL", "K2UTF"},
+      {2, "NAME", "Juán Muñoz\n<"},
+      {2, "QSO_DATE", nullptr},
+      {4, "CALL", nullptr}}},
+    {"dxkeeper-iso8859-crlf.adi", 22, {"K1ISO", "20250901", "010000"},
+     {"ZP5DA", "20250919", "122937"},
+     {{1, "NAME", "Juán Muñoz"},
+      {1, "OPERATOR", "KI2D"},
+      {20, "ADDRESS", "Jorg Jungmann\nLipperheidstr. 98\nOberhausen, 46047\nGERMANY"}}},
+    {"hrd-logbook-crlf.adi", 22, {"K1TST", "20250920", "195756"}, {"N4MIX", "20250902", "113000"},
+     {{1, "NAME", ""},
+      {2, "CALL", "DO6JJ"},
+      {2, "ADDRESS",
+       "Jörg Jungmann, DO6JJ\nLipperheidstr. 98\nOberhausen,  46047\nFed. Republic of Germany"}}},
+    {"rumlogng-utf8.adif", 23, {"K1ISO", "20250901", "010000"}, {"ZP5DA", "20250919", "133137"},
+     {{1, "NAME", "Juán Muñoz"}}},
+    {"rumlogng-userdef.adx", 23, {"ZP5DA", "20250919", "133137"}, {"K1ISO", "20250901", "010000"},
+     {{1, "QTH", "Asunción"}, {1, "APP_RUMLOG_QSL", "W"}}},
+    {"qlog-all-fields.adi", 1, {"N1MM", "20220101", "1100"}, {"N1MM", "20220101", "1100"},
+     {{1, "PUBLIC_KEY", "<public key>"}, {1, "PROP_MODE", "SA"}},
+     162},
+    {"cloudlog-2011-bad-header.adi", 470, {"", "19700101", "0000"}, {"M1SLH", "20091231", "1330"},
+     {{15, "CALL", ""}, {16, "CALL", "KN4N"}, {45, "CALL", "EA3GJA"}, {45, "NAME", "LluÍS"}}},
+    {"satellite-no-header.adi", 708, {"K5MAN", "20060101", "022542"}, {"NX9B", "20120426", "231410"},
+     {}},
+    {"xlog-header-with-lt.adi", 425, {"W6NEV", "20150131", "2020"}, {"K0OPA", "20150601", "0323"},
+     {{196, "CALL", "N5DO"}, {196, "SEQ (S)", "001"}, {196, "SEQ (R)", "792"}}},
+    {"remotehamradio-odd-fieldname.adi", 246, {"W2B", "20260429", "211433"},
+     {"OL1BOTA", "20260724", "142213"},
+     {{0, "9A/F4MYH", "9A/Youth"}}},
+    {"cqgma-mangled-latin1.adi", 0, {}, {}, {}},
+};
+
+class Corpus : public testing::TestWithParam<CasoCorpus> {};
+
+void comprobar_punto(const Qso& q, const Punto& p) {
+    if (p.valor == nullptr) {
+        EXPECT_FALSE(q.contiene(p.campo)) << p.campo << " = [" << q.get(p.campo) << "]";
+    } else {
+        EXPECT_TRUE(q.contiene(p.campo)) << p.campo;
+        EXPECT_EQ(q.get(p.campo), p.valor) << p.campo;
+    }
+}
+
+TEST_P(Corpus, DaLosRegistrosYValoresEsperados) {
+    const std::filesystem::path carpeta = VELCARTA_ADIF_CORPUS;
+    if (!std::filesystem::is_directory(carpeta)) GTEST_SKIP() << "sin corpus en " << carpeta;
+    const CasoCorpus& c = GetParam();
+    const auto r = leer_adif(carpeta / c.archivo);
+    ASSERT_EQ(r.size(), c.registros);
+    if (r.empty()) return;
+
+    if (c.campos_del_primero != 0) {
+        EXPECT_EQ(r.front().size(), c.campos_del_primero);
+    }
+    const char* claves[] = {"CALL", "QSO_DATE", "TIME_ON"};
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(r.front().get(claves[k]), c.primero[k]) << "primer registro, " << claves[k];
+        EXPECT_EQ(r.back().get(claves[k]), c.ultimo[k]) << "último registro, " << claves[k];
+    }
+    for (const Punto& p : c.puntos) {
+        if (p.registro == 0) {
+            for (std::size_t k = 0; k < r.size(); ++k) {
+                SCOPED_TRACE("registro " + std::to_string(k + 1));
+                comprobar_punto(r[k], p);
+            }
+        } else {
+            SCOPED_TRACE("registro " + std::to_string(p.registro));
+            ASSERT_LE(static_cast<std::size_t>(p.registro), r.size());
+            comprobar_punto(r[static_cast<std::size_t>(p.registro) - 1], p);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Adif, Corpus, testing::ValuesIn(CORPUS), [](const auto& info) {
+    std::string nombre = info.param.archivo;
+    for (char& ch : nombre)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return nombre;
+});
+
+}  // namespace

@@ -8,6 +8,8 @@
 
 namespace editor {
 
+inline constexpr char APP_TITLE[] = "Editor de Plantillas VELCARTA";
+
 // What an editor window needs from the program around it.
 struct ContextoEditor {
     cards::Dialogos* dialogos = nullptr;
@@ -16,8 +18,13 @@ struct ContextoEditor {
     bool images_available = true;      // IMAGES_AVAILABLE
 };
 
-// Builds and shows one editor window owned by `root`; it is not modal. The
-// window deletes itself when closed. Returned for tests.
+// Builds and shows one editor window owned by `root` (it closes with it); it
+// is not modal. The window deletes itself when closed. Returned for tests.
+// `contexto`'s dialogs and platform must outlive the window.
 QWidget* crear_perfil(QWidget* root, const ContextoEditor& contexto);
+
+// Whether an editor window made by crear_perfil holds changes not saved
+// (`changes_made`); false for any other widget.
+bool cambios_sin_guardar(const QWidget* ventana);
 
 }  // namespace editor

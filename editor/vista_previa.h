@@ -1,11 +1,16 @@
 #pragma once
 // The editor's two previews: the live, scaled canvas and the PDF preview.
 
+#include <QDateTime>
+#include <QGraphicsView>
+#include <QImage>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+
+#include <cstddef>
 #include <functional>
 #include <memory>
-
-#include <QGraphicsView>
-#include <QString>
 
 #include "campos.h"
 #include "dialogos.h"
@@ -19,6 +24,17 @@ const cards::Qso& DUMMY_QSO();
 
 inline constexpr int MAX_CANVAS_WIDTH = 420;
 inline constexpr int MAX_CANVAS_HEIGHT = 300;
+
+// Both previews draw at most this many QSO rows, whatever group size is typed:
+// on a canvas at most 300 px high, further rows only pile onto the ones drawn,
+// and a typed 100000 must not stall every key press.
+inline constexpr long long MAX_FILAS_PREVIEW = 300;
+
+// Every item on the canvas carries its role under this data key ("aviso",
+// "tarjeta", "fondo", "nota_fondo", "etiqueta", "valor"), and the fields'
+// items their row under DATO_FILA_ITEM.
+inline constexpr int DATO_ROL_ITEM = 0;
+inline constexpr int DATO_FILA_ITEM = 1;
 
 // The editor's current values, as the previews read them. The two readers
 // throw std::invalid_argument when their widget holds no number.
@@ -36,11 +52,45 @@ struct DatosPreview {
 
 // Background image scaled for the canvas, kept between redraws so that an
 // unchanged file is not decoded again; also holds `preview_img_fondo`.
-class CacheFondoPreview;
+// A file counts as changed when its path, size or modification time differs.
+class CacheFondoPreview {
+public:
+    // The image fitted into a card of `destino` pixels, or a null pixmap when
+    // the file cannot be read or the fitted image would be empty.
+    QPixmap fondo_ajustado(const QString& ruta, QSize destino);
+
+    // The scaled image the canvas shows now (null when none).
+    const QPixmap& preview_img_fondo() const { return escalada_; }
+    // How many times an image file has been decoded.
+    std::size_t decodificaciones() const { return decodificaciones_; }
+
+private:
+    struct Archivo {
+        QString ruta;
+        qint64 bytes = -1;
+        QDateTime modificado;
+        friend bool operator==(const Archivo&, const Archivo&) = default;
+    };
+    void decodificar(const Archivo& archivo);
+
+    // The decoded file, reduced to a few times the canvas so that a new card
+    // size rescales it without decoding the file again.
+    Archivo archivo_{};
+    bool leido_ = false;
+    QSize original_{};
+    QImage reducida_{};
+    // The last fitted image, for the card size it was made for.
+    QSize destino_{};
+    QPixmap escalada_{};
+    std::size_t decodificaciones_ = 0;
+};
 std::shared_ptr<CacheFondoPreview> crear_cache_fondo_preview();
 
-// The canvas `preview_canvas`, a view over its own scene.
+// The canvas `preview_canvas`, a view over its own scene. Its requested size
+// (what it asks of the layout, border excluded) starts at 420 by 300.
 QGraphicsView* crear_preview_canvas(QWidget* parent);
+// The size the canvas last asked for: the card's size in pixels.
+QSize tamano_pedido(const QGraphicsView* canvas);
 
 // actualizar_canvas_preview: redraws the canvas from `datos`. When the group
 // size or spacing cannot be read, the card and background stay drawn and the
@@ -48,8 +98,16 @@ QGraphicsView* crear_preview_canvas(QWidget* parent);
 void actualizar_canvas_preview(QGraphicsView* canvas, const DatosPreview& datos,
                                bool images_available, CacheFondoPreview& cache);
 
+// The template record the PDF preview hands to the renderer, built from the
+// editor's values ("PREVIEW" for an empty name, 210 by 148 for empty sizes,
+// a group size of at least 1, a spacing of 0 sent as 7.0). Throws
+// std::invalid_argument when a width, height, group size or spacing is not a
+// number, and cards::ErrorPlantilla for a field entry without a text name.
+cards::Perfil perfil_de_preview(const DatosPreview& datos);
+
 // generar_preview_pdf: renders one card of sample QSOs into a temporary PDF
-// and opens it.
+// and opens it. A value that is not a number ends it before any file is made,
+// with one line on stderr and no dialog.
 void generar_preview_pdf(const DatosPreview& datos, cards::Dialogos& dialogos,
                          cards::Plataforma& plataforma, bool pdf_writer_available);
 

@@ -1,0 +1,92 @@
+#pragma once
+// The state of one editor window, owned by the window for as long as it
+// lives. The window's handlers are closures over it; the field table's
+// builder (tabla_campos.h) fills in its part.
+
+#include <exception>
+#include <functional>
+#include <iostream>
+#include <memory>
+
+#include <QPointer>
+#include <QString>
+
+#include "campos.h"
+#include "dialogos.h"
+#include "plataforma.h"
+#include "variable_observable.h"
+#include "vista_previa.h"
+
+class QComboBox;
+class QGraphicsView;
+class QLineEdit;
+class QPlainTextEdit;
+class QTreeWidget;
+class QWidget;
+
+namespace editor {
+
+struct EstadoEditor {
+    EstadoEditor() = default;
+    EstadoEditor(const EstadoEditor&) = delete;
+    EstadoEditor& operator=(const EstadoEditor&) = delete;
+
+    // What the program around the window provides.
+    cards::Dialogos* dialogos = nullptr;
+    cards::Plataforma* plataforma = nullptr;
+    bool pdf_writer_available = true;
+    bool images_available = true;
+
+    bool changes_made = false;
+    QString full_fondo_path{};
+    // Holds preview_img_fondo, the scaled background the canvas shows.
+    std::shared_ptr<CacheFondoPreview> cache_preview{};
+    // The in-place cell editor open over the field table, if any.
+    QPointer<QWidget> active_editor{};
+    CamposData campos_data{};
+
+    VariableObservable<bool> imprimir_etiquetas_var{false};
+    VariableObservable<QString> posicion_etiqueta_var{QStringLiteral("arriba")};
+    VariableObservable<QString> qso_group_size_var{QStringLiteral("1")};
+    VariableObservable<QString> qso_spacing_mm_var{QStringLiteral("7.0")};
+    VariableObservable<QString> fondo_path_var{};
+
+    // The add row's choice. A read-only drop-down shows only names of its
+    // list, but the choice outlives an empty offer.
+    QString campo_elegido{};
+
+    // Set while the window is being destroyed: late events do nothing.
+    bool destruyendo = false;
+
+    QWidget* ventana = nullptr;
+    QLineEdit* nombre_entry = nullptr;
+    QLineEdit* ancho_entry = nullptr;
+    QLineEdit* alto_entry = nullptr;
+    QGraphicsView* preview_canvas = nullptr;
+    QTreeWidget* campos_tree = nullptr;
+    QComboBox* campo_combobox = nullptr;
+    QPlainTextEdit* info_text = nullptr;
+
+    // Operations shared by the window and the field table. The redraws
+    // throw what the preview throws; callers decide how to report it.
+    std::function<void()> set_changed_and_refresh{};
+    std::function<void()> actualizar_canvas_preview{};
+    std::function<void()> actualizar_treeview{};
+    std::function<void()> actualizar_campos_disponibles{};
+    std::function<void()> destroy_active_editor{};
+};
+
+// Runs the work of one event; a failure ends that event only: one console
+// line, and the window stays usable.
+template <typename F>
+void sin_escapar(const char* que, F&& trabajo) {
+    try {
+        trabajo();
+    } catch (const std::exception& e) {
+        std::cerr << "[Editor] " << que << ": " << e.what() << std::endl;
+    } catch (...) {
+        std::cerr << "[Editor] " << que << ": error desconocido" << std::endl;
+    }
+}
+
+}  // namespace editor

@@ -1,0 +1,122 @@
+#include "reglas_editor.h"
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+#include <string_view>
+
+#include <QList>
+
+#include "valores.h"
+
+namespace editor {
+
+namespace {
+
+constexpr int CABEZA_RUTA = 15;
+constexpr int RESTO_RUTA = CABEZA_RUTA + 3;  // the head and "..."
+constexpr double GRUPO_MINIMO = 1;
+constexpr double GRUPO_MAXIMO = 10;
+
+std::string describir(const cards::Perfil& valor) {
+    std::string s = valor.dump();
+    if (s.size() > 60) s = s.substr(0, 57) + "...";
+    return s;
+}
+
+char minuscula_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+QString abreviar_ruta(const QString& ruta, int maxlen) {
+    const auto cps = ruta.toUcs4();
+    if (cps.size() <= maxlen) return ruta;
+    const auto desde = [](const auto& parte) {
+        return QString::fromUcs4(reinterpret_cast<const char32_t*>(parte.constData()), parte.size());
+    };
+    const qsizetype cola = std::max(0, maxlen - RESTO_RUTA);
+    return desde(cps.first(std::min<qsizetype>(CABEZA_RUTA, cps.size()))) + QStringLiteral("...") +
+           desde(cps.last(cola));
+}
+
+QString texto_valor(const cards::Perfil& valor) {
+    switch (valor.type()) {
+    case cards::Perfil::value_t::string:
+        return QString::fromStdString(valor.get_ref<const std::string&>());
+    case cards::Perfil::value_t::boolean:
+        return valor.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    case cards::Perfil::value_t::number_integer:
+        return QString::number(valor.get<long long>());
+    case cards::Perfil::value_t::number_unsigned:
+        return QString::number(valor.get<unsigned long long>());
+    case cards::Perfil::value_t::number_float:
+        return QString::fromStdString(cards::formatear_decimal(valor.get<double>()));
+    default:
+        return QString::fromStdString(valor.dump());
+    }
+}
+
+bool leer_imprimir_etiquetas(const cards::Perfil& valor) {
+    if (valor.is_boolean()) return valor.get<bool>();
+    if (valor.is_number_unsigned()) return valor.get<unsigned long long>() != 0;
+    if (valor.is_number_integer()) return valor.get<long long>() != 0;
+    if (valor.is_string()) {
+        const std::string& s = valor.get_ref<const std::string&>();
+        if (s == "0") return false;
+        if (s == "1") return true;
+        struct Palabra {
+            std::string_view texto;
+            bool valor;
+        };
+        static constexpr std::array<Palabra, 6> PALABRAS{{{"true", true}, {"false", false},
+                                                          {"yes", true}, {"no", false},
+                                                          {"on", true}, {"off", false}}};
+        std::string minusculas(s);
+        std::transform(minusculas.begin(), minusculas.end(), minusculas.begin(), minuscula_ascii);
+        const Palabra* hallada = nullptr;
+        int cuantas = 0;
+        for (const Palabra& p : PALABRAS) {
+            if (!minusculas.empty() && p.texto.starts_with(minusculas)) {
+                hallada = &p;
+                ++cuantas;
+            }
+        }
+        if (cuantas == 1) return hallada->valor;
+    }
+    throw cards::ErrorPlantilla("El valor de 'imprimir_etiquetas' no es verdadero ni falso: " +
+                                describir(valor) + ".");
+}
+
+CampoEntrada entrada_cargada(const std::string& nombre, const cards::Perfil& colocacion) {
+    try {
+        CampoEntrada entrada = CampoEntrada::object();
+        entrada["nombre"] = nombre;
+        entrada["x_mm"] = cards::requerir(colocacion, "x_mm");
+        entrada["y_mm"] = cards::requerir(colocacion, "y_mm");
+        const cards::Perfil* font = cards::buscar(colocacion, "font");
+        entrada["font"] = font ? *font : cards::Perfil("Helvetica");
+        const cards::Perfil* size = cards::buscar(colocacion, "size");
+        entrada["size"] = size ? *size : cards::Perfil(10);
+        return entrada;
+    } catch (const cards::ErrorPlantilla& e) {
+        throw cards::ErrorPlantilla("Campo '" + nombre + "': " + e.what());
+    }
+}
+
+void comprobar_nombre_archivo(const QString& nombre) {
+    if (nombre.contains(QLatin1Char('/')) || nombre.contains(QLatin1Char('\\')) ||
+        nombre == QStringLiteral(".") || nombre == QStringLiteral(".."))
+        throw std::invalid_argument(
+            "El nombre '" + nombre.toStdString() +
+            "' no sirve como nombre de archivo: no puede contener / ni \\ ni ser . o .., "
+            "porque la plantilla se guardaría fuera de la carpeta 'perfiles'.");
+}
+
+QString paso_caja_grupo(const QString& texto, int pasos) {
+    const auto v = cards::leer_decimal(texto.toStdString());
+    if (!v) return QString::number(GRUPO_MINIMO);
+    const double nuevo = std::clamp(*v + pasos, GRUPO_MINIMO, GRUPO_MAXIMO);
+    return QString::number(nuevo, 'f', 0);
+}
+
+}  // namespace editor

@@ -1,0 +1,46 @@
+#pragma once
+// The editor's rules that need no widget: how loaded values are shown and
+// taken over, how a path is shortened for display, which template names can
+// become a file name, and how the group-size arrows step.
+
+#include <string>
+
+#include <QString>
+
+#include "campos.h"
+#include "plantilla.h"
+
+namespace editor {
+
+inline constexpr int MAXLEN_RUTA = 50;
+
+// abreviar_ruta: a path of at most `maxlen` code points unchanged; a longer one
+// as its first 15 code points, "..." and its last `maxlen` - 18, so exactly
+// `maxlen` in all.
+QString abreviar_ruta(const QString& ruta, int maxlen = MAXLEN_RUTA);
+
+// A JSON value in its ordinary text form: 10.0 as "10.0", 10 as "10", a
+// string as its text, true and false as such, anything else as JSON.
+QString texto_valor(const cards::Perfil& valor);
+
+// `imprimir_etiquetas` as Load accepts it: a boolean; an integer (0 is false);
+// or a string "0", "1", or one of true/false/yes/no/on/off in any letter case
+// or an unambiguous beginning of one ("t", "of"; "o" is ambiguous). Throws
+// cards::ErrorPlantilla for anything else.
+bool leer_imprimir_etiquetas(const cards::Perfil& valor);
+
+// The field entry Load makes from one member of `campos`: x_mm and y_mm are
+// required, font defaults to "Helvetica" and size to 10, and every value is
+// taken over with its JSON type. Throws cards::ErrorPlantilla naming the field.
+CampoEntrada entrada_cargada(const std::string& nombre, const cards::Perfil& colocacion);
+
+// Save writes perfiles/<nombre>.json: a name holding a path separator, or
+// "." or "..", would leave that folder. Throws std::invalid_argument.
+void comprobar_nombre_archivo(const QString& nombre);
+
+// The group-size box after `pasos` arrow steps: its number plus the steps,
+// kept within 1..10 and rounded to a whole number; text that holds no number
+// restarts at 1.
+QString paso_caja_grupo(const QString& texto, int pasos);
+
+}  // namespace editor

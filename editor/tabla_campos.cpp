@@ -1,0 +1,474 @@
+#include "tabla_campos.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "filtro_eventos.h"
+#include "lectura.h"
+#include "reglas_editor.h"
+#include "texto.h"
+
+namespace editor {
+
+namespace {
+
+constexpr int COLUMNA_NOMBRE = 0;
+constexpr int ANCHO_COLUMNAS[] = {160, 70, 70, 180, 90, 35};
+constexpr int ROL_ID_FILA = Qt::UserRole;  // the row id: the entry's position as text
+constexpr int ANCHO_REFERENCIA = 12;
+constexpr int LINEAS_REFERENCIA = 10;
+constexpr int ANCHO_MINIMO_EDITOR = 10;
+constexpr int ALTO_MINIMO_EDITOR = 25;
+constexpr int ANCHO_LISTA_CAMPOS = 18;  // characters
+
+constexpr char TITULO_VALOR_INVALIDO[] = "Valor inválido";
+constexpr char NOMBRE_EDITOR_CELDA[] = "editor_celda";
+
+QString mayus(const QString& s) { return QString::fromStdString(cards::mayusculas(s.toStdString())); }
+
+QString nombre_de(const CampoEntrada& entrada) {
+    const auto it = entrada.find("nombre");
+    return it == entrada.end() ? QString() : texto_valor(*it);
+}
+
+QString celda(const CampoEntrada& entrada, const char* clave) {
+    const auto it = entrada.find(clave);
+    return it == entrada.end() ? QString() : texto_valor(*it);
+}
+
+// The text of an in-place editor; a font name outside the list stands in the
+// placeholder of the read-only drop-down.
+QString texto_editor(QWidget* w) {
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+        return combo->currentIndex() >= 0 ? combo->currentText() : combo->placeholderText();
+    if (auto* linea = qobject_cast<QLineEdit*>(w)) return linea->text();
+    return {};
+}
+
+bool es_de(const QWidget* ancestro, const QWidget* w) {
+    return w && (w == ancestro || ancestro->isAncestorOf(w));
+}
+
+// Closes an in-place editor now. It may be inside one of its own events,
+// so it goes away once they are over.
+void cerrar_editor(QWidget* w, QTreeWidget* tree) {
+    if (es_de(w, QApplication::focusWidget())) tree->setFocus(Qt::OtherFocusReason);
+    w->hide();
+    w->deleteLater();
+}
+
+}  // namespace
+
+const QStringList& campos_adif_disponibles() {
+    static const QStringList lista{
+        QStringLiteral("CALL"),       QStringLiteral("QSO_DATE"),      QStringLiteral("TIME_ON"),
+        QStringLiteral("BAND"),       QStringLiteral("FREQ"),          QStringLiteral("MODE"),
+        QStringLiteral("RST_SENT"),   QStringLiteral("RST_RCVD"),      QStringLiteral("NAME"),
+        QStringLiteral("COUNTRY"),    QStringLiteral("GRIDSQUARE"),    QStringLiteral("QSL_SENT"),
+        QStringLiteral("QSL_RCVD"),   QStringLiteral("QSL_VIA"),       QStringLiteral("MY_CALL"),
+        QStringLiteral("MY_GRIDSQUARE"), QStringLiteral("QSLMSG"),     QStringLiteral("COMMENT")};
+    return lista;
+}
+
+const QStringList& fuentes_disponibles() {
+    static const QStringList lista{
+        QStringLiteral("Helvetica"),     QStringLiteral("Helvetica-Bold"),
+        QStringLiteral("Helvetica-Oblique"), QStringLiteral("Helvetica-BoldOblique"),
+        QStringLiteral("Courier"),       QStringLiteral("Courier-Bold"),
+        QStringLiteral("Courier-Oblique"), QStringLiteral("Courier-BoldOblique"),
+        QStringLiteral("Times-Roman"),   QStringLiteral("Times-Bold"),
+        QStringLiteral("Times-Italic"),  QStringLiteral("Times-BoldItalic"),
+        QStringLiteral("Symbol"),        QStringLiteral("ZapfDingbats"),
+        QStringLiteral("Segoe UI"),      QStringLiteral("Consolas")};
+    return lista;
+}
+
+const QStringList& columnas_tabla() {
+    static const QStringList lista{QStringLiteral("x"), QStringLiteral("y"),
+                                   QStringLiteral("fuente"), QStringLiteral("tamaño"),
+                                   QStringLiteral("del")};
+    return lista;
+}
+
+QStringList campos_ofrecidos(const CamposData& campos) {
+    QStringList presentes;
+    for (const auto& entrada : campos) presentes << mayus(nombre_de(entrada));
+    QStringList oferta;
+    for (const QString& nombre : campos_adif_disponibles())
+        if (!presentes.contains(nombre)) oferta << nombre;
+    return oferta;
+}
+
+QString eleccion_tras_oferta(const QStringList& oferta, const QString& actual) {
+    if (oferta.isEmpty() || oferta.contains(actual)) return actual;
+    return oferta.front();
+}
+
+cards::Perfil validar_valor_celda(const QString& columna, const QString& texto) {
+    if (columna == QStringLiteral("x") || columna == QStringLiteral("y")) {
+        const double v = leer_decimal(texto);
+        if (v < 0) throw std::invalid_argument("Coordenada negativa.");
+        return v;
+    }
+    if (columna == QStringLiteral("tamaño")) {
+        const long long n = leer_entero(texto);
+        if (n < 1) throw std::invalid_argument("Tamaño inválido.");
+        return n;
+    }
+    return texto.toStdString();
+}
+
+QString texto_referencia() {
+    static const char* const LINEAS[][2] = {
+        {"CALL", "Indicativo del corresponsal"},
+        {"QSO_DATE", "Fecha AAAAMMDD"},
+        {"TIME_ON", "Hora HHMM/HHMMSS"},
+        {"BAND", "Banda (20M)"},
+        {"FREQ", "Frecuencia (14.074)"},
+        {"MODE", "Modo (FT8, SSB)"},
+        {"RST_SENT", "Reporte enviado"},
+        {"RST_RCVD", "Reporte recibido"},
+        {"GRIDSQUARE", "Locator"},
+        {"QSL_SENT", "QSL enviada (Y/N)"},
+        {"QSL_RCVD", "QSL recibida (Y/N)"},
+        {"QSL_VIA", "QSL vía / manager"},
+        {"MY_CALL", "Tu indicativo"},
+        {"MY_GRIDSQUARE", "Tu locator"},
+        {"QSLMSG", "Mensaje QSL"},
+        {"COMMENT", "Comentario"},
+    };
+    QString texto;
+    for (const auto& linea : LINEAS)
+        texto += QString::fromUtf8(linea[0]).leftJustified(ANCHO_REFERENCIA) + QLatin1Char(' ') +
+                 QString::fromUtf8(linea[1]) + QLatin1Char('\n');
+    return texto;
+}
+
+void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* card_info,
+                            QGroupBox* card_anadir) {
+    // "Campos añadidos": the table.
+    auto* tree = new QTreeWidget(card_campos);
+    tree->setObjectName(QStringLiteral("campos_tree"));
+    auto* cabecera = new QTreeWidgetItem;
+    cabecera->setText(COLUMNA_NOMBRE, QStringLiteral("Campo ADIF"));
+    cabecera->setTextAlignment(COLUMNA_NOMBRE, Qt::AlignLeft | Qt::AlignVCenter);
+    for (int i = 0; i < columnas_tabla().size() - 1; ++i) {
+        const QString& id = columnas_tabla()[i];
+        cabecera->setText(i + 1, id.left(1).toUpper() + id.mid(1));
+    }
+    const int columna_del = static_cast<int>(columnas_tabla().size());
+    cabecera->setText(columna_del, QStringLiteral(" "));
+    cabecera->setTextAlignment(columna_del, Qt::AlignCenter);
+    tree->setHeaderItem(cabecera);
+    for (int i = 0; i <= columna_del; ++i) tree->setColumnWidth(i, ANCHO_COLUMNAS[i]);
+    tree->header()->setStretchLastSection(false);
+    tree->header()->setSectionsMovable(false);
+    tree->setRootIsDecorated(false);
+    tree->setItemsExpandable(false);
+    tree->setUniformRowHeights(true);
+    tree->setAllColumnsShowFocus(true);
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* caja_tabla = new QVBoxLayout(card_campos);
+    caja_tabla->setContentsMargins(14, 14, 14, 14);  // the card's 6 and the table's 8
+    caja_tabla->addWidget(tree);
+    // Every column, "✖" included, in sight without scrolling sideways.
+    int ancho_tabla = 2 * tree->frameWidth() + tree->verticalScrollBar()->sizeHint().width();
+    for (int ancho : ANCHO_COLUMNAS) ancho_tabla += ancho;
+    tree->setMinimumWidth(ancho_tabla);
+    card_campos->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    e.campos_tree = tree;
+
+    // "Campos ADIF disponibles": the reference text.
+    auto* info = new QPlainTextEdit(card_info);
+    info->setObjectName(QStringLiteral("info_text"));
+    QFont consolas(QStringLiteral("Consolas"), 10);
+    consolas.setStyleHint(QFont::Monospace);
+    info->setFont(consolas);
+    info->setStyleSheet(QStringLiteral("QPlainTextEdit { background-color: #f7f8fa; border: none; }"));
+    info->setFrameShape(QFrame::NoFrame);
+    info->setLineWrapMode(QPlainTextEdit::NoWrap);
+    info->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    info->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    info->setMinimumHeight(QFontMetrics(consolas).lineSpacing() * LINEAS_REFERENCIA / 2);
+    info->setPlainText(texto_referencia());
+    info->setReadOnly(true);
+    auto* caja_info = new QVBoxLayout(card_info);
+    caja_info->setContentsMargins(14, 14, 14, 14);
+    caja_info->addWidget(info);
+    e.info_text = info;
+
+    // "Añadir nuevo campo": the add row.
+    auto* fila = new QGridLayout(card_anadir);
+    fila->setContentsMargins(16, 12, 16, 12);  // the card's 8 × 6 and each item's own
+    fila->setHorizontalSpacing(16);
+    fila->addWidget(new QLabel(QStringLiteral("Campo ADIF:"), card_anadir), 0, 0, Qt::AlignLeft);
+    auto* combo = new QComboBox(card_anadir);
+    combo->setObjectName(QStringLiteral("campo_combobox"));
+    combo->setEditable(false);
+    combo->setMinimumContentsLength(ANCHO_LISTA_CAMPOS);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    fila->addWidget(combo, 0, 1);
+    auto* anadir = new QPushButton(QStringLiteral("＋ Añadir (10,10, Helvetica, 10)"), card_anadir);
+    anadir->setObjectName(QStringLiteral("anadir_campo_btn"));
+    anadir->setProperty("rol", QStringLiteral("primary"));
+    fila->addWidget(anadir, 0, 2);
+    fila->setColumnStretch(3, 1);
+    e.campo_combobox = combo;
+
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [&e, combo](int i) {
+        if (i >= 0) e.campo_elegido = combo->itemText(i);
+    });
+
+    e.actualizar_campos_disponibles = [&e, combo] {
+        const QStringList oferta = campos_ofrecidos(e.campos_data);
+        const QSignalBlocker bloqueo(combo);
+        combo->clear();
+        combo->addItems(oferta);
+        e.campo_elegido = eleccion_tras_oferta(oferta, e.campo_elegido);
+        // With nothing offered the choice stays on show as the placeholder.
+        combo->setPlaceholderText(e.campo_elegido);
+        combo->setCurrentIndex(static_cast<int>(oferta.indexOf(e.campo_elegido)));
+    };
+
+    e.actualizar_treeview = [&e, tree] {
+        tree->clear();
+        for (std::size_t i = 0; i < e.campos_data.size(); ++i) {
+            const CampoEntrada& entrada = e.campos_data[i];
+            auto* item = new QTreeWidgetItem(tree);
+            item->setData(COLUMNA_NOMBRE, ROL_ID_FILA, QString::number(i));
+            item->setText(0, mayus(nombre_de(entrada)));
+            item->setText(1, celda(entrada, "x_mm"));
+            item->setText(2, celda(entrada, "y_mm"));
+            item->setText(3, celda(entrada, "font"));
+            item->setText(4, celda(entrada, "size"));
+            item->setText(5, QStringLiteral("✖"));
+            for (int c : {1, 2, 4, 5}) item->setTextAlignment(c, Qt::AlignCenter);
+        }
+        e.actualizar_campos_disponibles();
+        e.actualizar_canvas_preview();
+    };
+
+    e.destroy_active_editor = [&e, tree] {
+        if (QWidget* w = e.active_editor) {
+            e.active_editor = nullptr;
+            cerrar_editor(w, tree);
+        }
+    };
+
+    auto anadir_campo_a_lista = [&e] {
+        const QString texto = e.campo_elegido.trimmed();
+        if (texto.isEmpty()) {
+            e.dialogos->aviso("Campo vacío", "Selecciona un campo ADIF.");
+            return;
+        }
+        const QString clave = mayus(texto);
+        for (const auto& entrada : e.campos_data) {
+            if (mayus(nombre_de(entrada)) == clave) {
+                e.dialogos->aviso("Duplicado", "'" + texto.toStdString() + "' ya está añadido.");
+                return;
+            }
+        }
+        CampoEntrada nueva = CampoEntrada::object();
+        nueva["nombre"] = texto.toStdString();
+        nueva["x_mm"] = 10.0;
+        nueva["y_mm"] = 10.0;
+        nueva["font"] = "Helvetica";
+        nueva["size"] = 10;
+        e.campos_data.push_back(std::move(nueva));
+        e.changes_made = true;
+        e.actualizar_treeview();
+    };
+    QObject::connect(anadir, &QPushButton::clicked, anadir, [&e, anadir_campo_a_lista] {
+        if (!e.destruyendo) sin_escapar("añadir_campo_a_lista", anadir_campo_a_lista);
+    });
+
+    // Commit of an in-place edit, with what was fixed when the editor opened.
+    // An editor that is no longer the active one was closed: it never commits.
+    auto on_text_edit_finish = [&e, tree](QWidget* w, const QString& columna, std::size_t data_index) {
+        if (e.destruyendo || e.active_editor != w) return;
+        const QString texto = texto_editor(w);
+        e.active_editor = nullptr;
+        cerrar_editor(w, tree);
+        const QStringList& columnas = columnas_tabla();
+        if (!columnas.mid(0, 4).contains(columna)) return;
+        try {
+            CampoEntrada& entrada = e.campos_data.at(data_index);
+            const cards::Perfil valor = validar_valor_celda(columna, texto);
+            if (columna == columnas[0]) entrada["x_mm"] = valor;
+            else if (columna == columnas[1]) entrada["y_mm"] = valor;
+            else if (columna == columnas[2]) entrada["font"] = valor;
+            else entrada["size"] = valor;
+            e.changes_made = true;
+            e.actualizar_treeview();
+            if (const int filas = tree->topLevelItemCount(); filas > 0) {
+                QTreeWidgetItem* item =
+                    tree->topLevelItem(std::min(static_cast<int>(data_index), filas - 1));
+                item->setSelected(true);
+                tree->setCurrentItem(item);
+            }
+        } catch (const std::exception& ex) {
+            e.dialogos->error(TITULO_VALOR_INVALIDO, ex.what());
+            sin_escapar("actualizar_treeview", e.actualizar_treeview);
+        }
+    };
+
+    auto on_treeview_click_delete = [&e, tree](const QPoint& punto) {
+        const QModelIndex indice = tree->indexAt(punto);
+        if (!indice.isValid() || indice.column() == COLUMNA_NOMBRE) return false;
+        QTreeWidgetItem* item = tree->itemAt(punto);
+        const QString columna = columnas_tabla().value(indice.column() - 1);
+        if (columna != QStringLiteral("del") || !item) return false;
+        const int posicion = tree->indexOfTopLevelItem(item);
+        if (posicion < 0) return false;
+        if (static_cast<std::size_t>(posicion) < e.campos_data.size()) {
+            e.destroy_active_editor();
+            e.campos_data.erase(e.campos_data.begin() + posicion);
+            e.changes_made = true;
+            e.actualizar_treeview();
+        }
+        return true;
+    };
+
+    auto on_treeview_click = [&e, tree, on_text_edit_finish](const QPoint& punto) {
+        const QModelIndex indice = tree->indexAt(punto);
+        if (!indice.isValid()) return;
+        QTreeWidgetItem* item = tree->itemAt(punto);
+        if (!item || indice.column() == COLUMNA_NOMBRE) return;
+        const QString columna = columnas_tabla().value(indice.column() - 1);
+        if (columna.isEmpty() || columna == QStringLiteral("del")) return;
+        e.destroy_active_editor();
+        const QRect caja = tree->visualRect(indice);
+        if (caja.isEmpty() || !tree->viewport()->rect().intersects(caja)) return;
+        bool es_numero = false;
+        const int data_index = item->data(COLUMNA_NOMBRE, ROL_ID_FILA).toString().toInt(&es_numero);
+        if (!es_numero || data_index < 0) throw std::invalid_argument("Fila sin posición válida.");
+        const QString actual = item->text(indice.column());
+
+        QWidget* w = nullptr;
+        QComboBox* lista = nullptr;
+        if (columna == QStringLiteral("fuente")) {
+            lista = new QComboBox(tree->viewport());
+            lista->setEditable(false);
+            lista->addItems(fuentes_disponibles());
+            lista->setMaxVisibleItems(FILAS_LISTA_FUENTES);
+            lista->setFont(QFont(QStringLiteral("Segoe UI"), 11));
+            lista->setFocusPolicy(Qt::StrongFocus);
+            const int i = static_cast<int>(fuentes_disponibles().indexOf(actual));
+            lista->setPlaceholderText(actual);
+            lista->setCurrentIndex(i);
+            w = lista;
+        } else {
+            auto* linea = new QLineEdit(tree->viewport());
+            linea->setFont(QFont(QStringLiteral("Segoe UI"), 10));
+            linea->setText(actual);
+            w = linea;
+        }
+        w->setObjectName(QLatin1String(NOMBRE_EDITOR_CELDA));
+        w->setGeometry(caja.x() + 1, caja.y() + 1, std::max(caja.width(), ANCHO_MINIMO_EDITOR),
+                       std::max(caja.height(), ALTO_MINIMO_EDITOR));
+        e.active_editor = w;
+
+        const auto idx = static_cast<std::size_t>(data_index);
+        auto confirmar = [on_text_edit_finish, w, columna, idx] { on_text_edit_finish(w, columna, idx); };
+        vincular(w, [&e, w, lista, tree, confirmar](QEvent* ev) {
+            if (e.destruyendo || e.active_editor != w) return false;
+            if (ev->type() == QEvent::KeyPress) {
+                const int tecla = static_cast<QKeyEvent*>(ev)->key();
+                if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
+                    sin_escapar("on_text_edit_finish", confirmar);
+                    return true;
+                }
+                if (tecla == Qt::Key_Escape) {
+                    e.active_editor = nullptr;
+                    cerrar_editor(w, tree);
+                    return true;
+                }
+            } else if (ev->type() == QEvent::FocusOut) {
+                // The font list opening takes the focus into its popup.
+                if (static_cast<QFocusEvent*>(ev)->reason() == Qt::PopupFocusReason) return false;
+                QWidget* nuevo = QApplication::focusWidget();
+                if (es_de(w, nuevo) || (lista && es_de(lista->view(), nuevo))) return false;
+                if (nuevo == tree || nuevo == tree->viewport()) {
+                    // A click in the table: its own handling closes this editor
+                    // or gives it the focus back; a commit is due only if
+                    // neither happened.
+                    QTimer::singleShot(0, w, [&e, w, confirmar] {
+                        if (e.active_editor == w && !es_de(w, QApplication::focusWidget()))
+                            sin_escapar("on_text_edit_finish", confirmar);
+                    });
+                    return false;
+                }
+                sin_escapar("on_text_edit_finish", confirmar);
+            }
+            return false;
+        });
+        if (lista) {
+            QObject::connect(lista, &QComboBox::activated, lista, [confirmar](int) {
+                sin_escapar("on_text_edit_finish", confirmar);
+            });
+        }
+        w->show();
+        w->setFocus(Qt::MouseFocusReason);
+        // The table's own handling of this click comes next and may take the
+        // focus: the editor takes it back once that is over.
+        QTimer::singleShot(0, w, [&e, w] {
+            if (e.active_editor == w) w->setFocus(Qt::OtherFocusReason);
+        });
+    };
+
+    // treeview_click_master: every press of the first button on the table
+    // first closes an open editor, then removes or opens one. Returning true
+    // ends the table's own handling (no row gets selected).
+    vincular(tree->viewport(), [&e, on_treeview_click_delete, on_treeview_click](QEvent* ev) {
+        if (e.destruyendo) return false;
+        if (ev->type() != QEvent::MouseButtonPress && ev->type() != QEvent::MouseButtonDblClick)
+            return false;
+        const auto* raton = static_cast<QMouseEvent*>(ev);
+        if (raton->button() != Qt::LeftButton) return false;
+        const QPoint punto = raton->position().toPoint();
+        bool detener = true;  // a failure ends the handling of this click
+        sin_escapar("treeview_click_master", [&] {
+            e.destroy_active_editor();
+            if (on_treeview_click_delete(punto)) return;
+            on_treeview_click(punto);
+            detener = false;
+        });
+        return detener;
+    });
+    // A press on a heading closes an open editor too.
+    vincular(tree->header()->viewport(), [&e](QEvent* ev) {
+        if (!e.destruyendo && (ev->type() == QEvent::MouseButtonPress ||
+                               ev->type() == QEvent::MouseButtonDblClick) &&
+            static_cast<QMouseEvent*>(ev)->button() == Qt::LeftButton)
+            e.destroy_active_editor();
+        return false;
+    });
+    // The Delete key removes nothing from the table.
+    vincular(tree, [](QEvent* ev) {
+        return ev->type() == QEvent::KeyPress &&
+               static_cast<QKeyEvent*>(ev)->key() == Qt::Key_Delete;
+    });
+}
+
+}  // namespace editor

@@ -1,0 +1,171 @@
+#pragma once
+// A fixture for the editor window's tests: one editor over scripted dialogs
+// and a scripted platform whose working folder is a fresh temporary folder.
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "carpeta_temporal.h"
+#include "dialogos_guion.h"
+#include "editor_ventana.h"
+#include "plataforma.h"
+#include "rutas.h"
+
+namespace pruebas {
+
+class PlataformaGuion : public cards::Plataforma {
+public:
+    explicit PlataformaGuion(std::string trabajo) : trabajo_(std::move(trabajo)) {}
+    void abrir_salida(const std::string&) override {}
+    void abrir_vista_previa(const std::string& ruta) override { vistas_previas.push_back(ruta); }
+    void pausa(std::chrono::milliseconds) override {}
+    std::string nombre_sistema() override { return "Linux"; }
+    std::string version_sistema() override { return "12"; }
+    std::string carpeta_trabajo() override { return trabajo_; }
+    std::string carpeta_temporal() override { return trabajo_; }
+
+    std::vector<std::string> vistas_previas;
+
+private:
+    std::string trabajo_;
+};
+
+// Runs the events due now, deferred deletions included.
+inline void procesar() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// The message a reader throws for `texto`, so that tests compare the
+// user-visible text without copying it.
+template <typename F>
+std::string mensaje_de(F&& lectura) {
+    try {
+        lectura();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(no falló)";
+}
+
+class EditorPrueba : public ::testing::Test {
+public:
+    void SetUp() override { ventana = abrir(); }
+
+    QWidget* abrir() {
+        editor::ContextoEditor contexto;
+        contexto.dialogos = &dialogos;
+        contexto.plataforma = &plataforma;
+        return editor::crear_perfil(&raiz, contexto);
+    }
+
+    template <typename T = QWidget>
+    T* hijo(const char* nombre, QWidget* en = nullptr) {
+        T* w = (en ? en : ventana.data())->findChild<T*>(QString::fromUtf8(nombre));
+        EXPECT_NE(w, nullptr) << nombre;
+        return w;
+    }
+    QLineEdit* entrada(const char* nombre) { return hijo<QLineEdit>(nombre); }
+    QTreeWidget* tabla() { return hijo<QTreeWidget>("campos_tree"); }
+    QLineEdit* caja_grupo() { return hijo<QAbstractSpinBox>("qso_group_size_spin")->findChild<QLineEdit*>(); }
+
+    void pulsar(const char* boton) {
+        auto* b = hijo<QPushButton>(boton);
+        if (b) QTest::mouseClick(b, Qt::LeftButton);
+        procesar();
+    }
+
+    // Types `texto` over the whole content of an entry, key by key.
+    static void teclear(QLineEdit* campo, const QString& texto) {
+        campo->selectAll();
+        if (texto.isEmpty()) QTest::keyClick(campo, Qt::Key_Backspace);
+        for (const QChar c : texto) {
+            // QTest maps only ASCII to keys; other characters come as text.
+            if (c.unicode() < 128) QTest::keyClick(campo, c.toLatin1());
+            else QTest::sendKeyEvent(QTest::Click, campo, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+
+    void anadir(const QString& campo) {
+        auto* combo = hijo<QComboBox>("campo_combobox");
+        const int i = combo->findText(campo);
+        ASSERT_GE(i, 0) << campo.toStdString();
+        combo->setCurrentIndex(i);
+        pulsar("anadir_campo_btn");
+    }
+
+    std::filesystem::path escribir_plantilla(const std::string& nombre, const std::string& texto) {
+        const auto ruta = tmp / nombre;
+        escribir_archivo(ruta, texto);
+        return ruta;
+    }
+
+    void cargar(const std::filesystem::path& ruta) {
+        dialogos.responder_ruta(cards::ruta_a_utf8(ruta));
+        pulsar("cargar_btn");
+    }
+
+    std::filesystem::path perfiles() const { return tmp.ruta() / "perfiles"; }
+
+    // What the table shows, row by row, every column.
+    std::vector<std::vector<std::string>> filas() {
+        std::vector<std::vector<std::string>> r;
+        for (int i = 0; i < tabla()->topLevelItemCount(); ++i) {
+            std::vector<std::string> fila;
+            for (int c = 0; c < tabla()->columnCount(); ++c)
+                fila.push_back(tabla()->topLevelItem(i)->text(c).toStdString());
+            r.push_back(fila);
+        }
+        return r;
+    }
+
+    // The cell's box in the table's viewport.
+    QRect celda(int fila, int columna) {
+        QRect caja = tabla()->visualItemRect(tabla()->topLevelItem(fila));
+        caja.setLeft(tabla()->header()->sectionViewportPosition(columna));
+        caja.setWidth(tabla()->header()->sectionSize(columna));
+        return caja;
+    }
+
+    void clic_celda(int fila, int columna) {
+        QTest::mouseClick(tabla()->viewport(), Qt::LeftButton, {}, celda(fila, columna).center());
+        procesar();
+    }
+
+    // The open in-place editor; closed ones may linger until deleted.
+    QWidget* editor_celda() {
+        for (QWidget* w : tabla()->viewport()->findChildren<QWidget*>(QStringLiteral("editor_celda")))
+            if (w->isVisible()) return w;
+        return nullptr;
+    }
+
+    // Gives the window the keyboard focus, as a click on it would.
+    void activar() {
+        ventana->windowHandle()->requestActivate();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == ventana; }));
+    }
+
+    CarpetaTemporal tmp;
+    DialogosGuion dialogos;
+    PlataformaGuion plataforma{cards::ruta_a_utf8(tmp.ruta())};
+    QWidget raiz;  // the main window; its editors go with it
+    QPointer<QWidget> ventana;
+};
+
+}  // namespace pruebas

@@ -1,0 +1,673 @@
+// The editor window: layout, option values, change tracking, the file
+// commands Save, Save as and Load, the background and closing.
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+
+#include "editor_prueba.h"
+#include "lectura.h"
+#include "plantilla.h"
+#include "reglas_editor.h"
+
+using cards::Respuesta;
+using pruebas::procesar;
+
+namespace {
+
+class Editor : public pruebas::EditorPrueba {
+public:
+    // A template ready to be saved: a name and one field.
+    void preparar(const QString& nombre = QStringLiteral("Tarjeta")) {
+        teclear(entrada("nombre_entry"), nombre);
+        anadir(QStringLiteral("CALL"));
+        dialogos.limpiar();
+    }
+
+    cards::Perfil guardado(const std::string& nombre) {
+        return cards::leer_plantilla(perfiles() / cards::ruta_desde_utf8(nombre + ".json"));
+    }
+
+    bool hay_archivos() const {
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(tmp.ruta(), ec);
+             it != std::filesystem::recursive_directory_iterator(); ++it)
+            if (it->is_regular_file()) return true;
+        return false;
+    }
+};
+
+TEST_F(Editor, SeAbreConSusMedidasTituloYLugares) {
+    EXPECT_EQ(ventana->windowTitle(), QStringLiteral("Editor de Plantillas VELCARTA"));
+    EXPECT_EQ(ventana->size(), QSize(1200, 760));
+    EXPECT_EQ(ventana->minimumSize(), QSize(1050, 700));
+    EXPECT_TRUE(ventana->isWindow());
+    EXPECT_TRUE(ventana->isVisible());
+    EXPECT_EQ(ventana->parentWidget(), &raiz);
+    EXPECT_EQ(ventana->windowModality(), Qt::NonModal);
+    EXPECT_EQ(ventana->palette().color(QPalette::Window), QColor(QStringLiteral("#f5f6f8")));
+    EXPECT_EQ(hijo<QFrame>("cabecera_editor")->height(), 52);
+    EXPECT_EQ(hijo<QLabel>("titulo_label")->text(), QStringLiteral("Editor de Plantillas VELCARTA"));
+
+    struct Boton {
+        const char* nombre;
+        const char* texto;
+        const char* rol;
+    };
+    for (const Boton& b : {Boton{"cargar_btn", "📂 Cargar", "info"},
+                           Boton{"guardar_btn", "💾 Guardar", "success"},
+                           Boton{"guardar_como_btn", "🖫 Guardar como...", "secondary"},
+                           Boton{"buscar_fondo_btn", "🔎 Buscar", "info"},
+                           Boton{"quitar_fondo_btn", "Quitar", "danger"},
+                           Boton{"anadir_campo_btn", "＋ Añadir (10,10, Helvetica, 10)", "primary"},
+                           Boton{"vista_previa_pdf_btn", "⟲ Vista previa PDF", "info"}}) {
+        SCOPED_TRACE(b.nombre);
+        auto* boton = hijo<QPushButton>(b.nombre);
+        ASSERT_TRUE(boton);
+        EXPECT_EQ(boton->text(), QString::fromUtf8(b.texto));
+        EXPECT_EQ(boton->property("rol").toString(), QString::fromUtf8(b.rol));
+    }
+
+    // The cards in the body grid: row, column, row span, column span.
+    struct Lugar {
+        const char* titulo;
+        int fila, columna, filas, columnas;
+    };
+    auto* preview = hijo<QWidget>("preview_canvas");
+    ASSERT_TRUE(preview);
+    for (const Lugar& l : {Lugar{"Datos del perfil", 0, 0, 1, 2}, Lugar{"Agrupación de QSOs", 1, 0, 1, 1},
+                           Lugar{"Etiquetas de campos", 1, 1, 1, 1},
+                           Lugar{"Vista previa (escala aproximada)", 0, 2, 2, 1},
+                           Lugar{"Campos añadidos", 2, 0, 1, 2}, Lugar{"Campos ADIF disponibles", 2, 2, 1, 1},
+                           Lugar{"Añadir nuevo campo", 3, 0, 1, 2}}) {
+        SCOPED_TRACE(l.titulo);
+        QGroupBox* card = nullptr;
+        for (auto* g : ventana->findChildren<QGroupBox*>())
+            if (g->title() == QString::fromUtf8(l.titulo)) card = g;
+        ASSERT_TRUE(card);
+        // A card sits in the grid itself or in a holder of its own.
+        QWidget* en_rejilla = card;
+        auto* rejilla = qobject_cast<QGridLayout*>(card->parentWidget()->layout());
+        if (!rejilla) {
+            en_rejilla = card->parentWidget();
+            rejilla = qobject_cast<QGridLayout*>(en_rejilla->parentWidget()->layout());
+        }
+        ASSERT_TRUE(rejilla);
+        int f = -1, c = -1, fs = -1, cs = -1;
+        rejilla->getItemPosition(rejilla->indexOf(en_rejilla), &f, &c, &fs, &cs);
+        EXPECT_EQ(std::vector({f, c, fs, cs}), std::vector({l.fila, l.columna, l.filas, l.columnas}));
+    }
+    EXPECT_TRUE(qobject_cast<QGroupBox*>(preview->parentWidget()));
+}
+
+TEST_F(Editor, EmpiezaVacioYSinCambios) {
+    EXPECT_EQ(entrada("nombre_entry")->text(), QString());
+    EXPECT_EQ(entrada("ancho_entry")->text(), QString());
+    EXPECT_EQ(entrada("alto_entry")->text(), QString());
+    EXPECT_EQ(caja_grupo()->text(), QStringLiteral("1"));
+    EXPECT_EQ(entrada("qso_spacing_entry")->text(), QStringLiteral("7.0"));
+    EXPECT_FALSE(hijo<QCheckBox>("imprimir_etiquetas_check")->isChecked());
+    EXPECT_TRUE(hijo<QRadioButton>("posicion_arriba_radio")->isChecked());
+    EXPECT_FALSE(hijo<QRadioButton>("posicion_izquierda_radio")->isChecked());
+    EXPECT_EQ(hijo<QLabel>("fondo_label")->text(), QString());
+    EXPECT_FALSE(editor::cambios_sin_guardar(ventana));
+
+    // Closing at once asks nothing.
+    EXPECT_TRUE(ventana->close());
+    procesar();
+    EXPECT_TRUE(ventana.isNull());
+    EXPECT_EQ(dialogos.cuantos(), 0u);
+}
+
+TEST_F(Editor, CadaPulsacionAbreOtraVentanaConSuEstado) {
+    QPointer<QWidget> otra = abrir();
+    ASSERT_TRUE(otra);
+    EXPECT_NE(otra.data(), ventana.data());
+    anadir(QStringLiteral("CALL"));
+    EXPECT_EQ(tabla()->topLevelItemCount(), 1);
+    EXPECT_EQ(hijo<QTreeWidget>("campos_tree", otra)->topLevelItemCount(), 0);
+    EXPECT_TRUE(editor::cambios_sin_guardar(ventana));
+    EXPECT_FALSE(editor::cambios_sin_guardar(otra));
+
+    // Both go with the window that owns them, without a question.
+    auto raiz2 = std::make_unique<QWidget>();
+    editor::ContextoEditor contexto{&dialogos, &plataforma};
+    QPointer<QWidget> a = editor::crear_perfil(raiz2.get(), contexto);
+    QPointer<QWidget> b = editor::crear_perfil(raiz2.get(), contexto);
+    pruebas::EditorPrueba::teclear(hijo<QLineEdit>("qso_spacing_entry", a), QStringLiteral("8"));
+    raiz2.reset();
+    EXPECT_TRUE(a.isNull());
+    EXPECT_TRUE(b.isNull());
+    EXPECT_EQ(dialogos.cuantos(), 0u);
+}
+
+// What marks the template changed and what does not.
+TEST_F(Editor, CambiosQueMarcanLaPlantilla) {
+    struct Caso {
+        const char* nombre;
+        std::function<void(Editor&)> accion;
+        bool marca;
+    };
+    const std::vector<Caso> casos{
+        {"nombre tecleado", [](Editor& t) { teclear(t.entrada("nombre_entry"), QStringLiteral("Otro")); }, false},
+        {"tecla en el ancho que no cambia nada",
+         [](Editor& t) { QTest::keyClick(t.entrada("ancho_entry"), Qt::Key_Right); }, true},
+        {"tecla en el alto", [](Editor& t) { QTest::keyClicks(t.entrada("alto_entry"), QStringLiteral("9")); }, true},
+        {"foco que sale del ancho",
+         [](Editor& t) {
+             t.activar();
+             t.entrada("ancho_entry")->setFocus();
+             t.entrada("nombre_entry")->setFocus();
+         },
+         true},
+        {"foco que sale del alto",
+         [](Editor& t) {
+             t.activar();
+             t.entrada("alto_entry")->setFocus();
+             t.entrada("nombre_entry")->setFocus();
+         },
+         true},
+        {"foco que sale del espaciado",
+         [](Editor& t) {
+             t.activar();
+             t.entrada("qso_spacing_entry")->setFocus();
+             t.entrada("nombre_entry")->setFocus();
+         },
+         true},
+        {"tecleo en el espaciado", [](Editor& t) { teclear(t.entrada("qso_spacing_entry"), QStringLiteral("7.0")); }, true},
+        {"tecleo en el grupo", [](Editor& t) { teclear(t.caja_grupo(), QStringLiteral("3")); }, true},
+        {"flecha del grupo en su tope",
+         [](Editor& t) { t.hijo<QAbstractSpinBox>("qso_group_size_spin")->stepBy(-1); }, true},
+        {"casilla de etiquetas",
+         [](Editor& t) { QTest::mouseClick(t.hijo<QCheckBox>("imprimir_etiquetas_check"), Qt::LeftButton); }, true},
+        {"botón de posición ya elegido",
+         [](Editor& t) { QTest::mouseClick(t.hijo<QRadioButton>("posicion_arriba_radio"), Qt::LeftButton); }, true},
+        {"quitar sin fondo", [](Editor& t) { t.pulsar("quitar_fondo_btn"); }, true},
+        {"buscar fondo cancelado",
+         [](Editor& t) {
+             t.dialogos.responder_ruta(std::nullopt);
+             t.pulsar("buscar_fondo_btn");
+         },
+         false},
+        {"cargar cancelado",
+         [](Editor& t) {
+             t.dialogos.responder_ruta(std::nullopt);
+             t.pulsar("cargar_btn");
+         },
+         false},
+        {"guardar como cancelado",
+         [](Editor& t) {
+             t.dialogos.responder_ruta(std::nullopt);
+             t.pulsar("guardar_como_btn");
+         },
+         false},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        ventana = abrir();
+        caso.accion(*this);
+        procesar();
+        EXPECT_EQ(editor::cambios_sin_guardar(ventana), caso.marca);
+        ventana->hide();
+    }
+}
+
+TEST_F(Editor, LasFlechasDelGrupoPasanDeUnoADiez) {
+    auto* caja = hijo<QAbstractSpinBox>("qso_group_size_spin");
+    struct Caso {
+        const char* texto;
+        int pasos;
+        const char* queda;
+    };
+    for (const Caso& c : {Caso{"1", 1, "2"}, Caso{"10", 1, "10"}, Caso{"1", -1, "1"}, Caso{"15", -1, "10"},
+                          Caso{"2.5", 1, "4"}, Caso{"", 1, "1"}, Caso{"abc", -1, "1"}}) {
+        SCOPED_TRACE(c.texto);
+        teclear(caja_grupo(), QString::fromUtf8(c.texto));
+        caja->stepBy(c.pasos);
+        EXPECT_EQ(caja_grupo()->text(), QString::fromUtf8(c.queda));
+    }
+    // The keyboard's arrows step as well.
+    teclear(caja_grupo(), QStringLiteral("3"));
+    QTest::keyClick(caja, Qt::Key_Up);
+    EXPECT_EQ(caja_grupo()->text(), QStringLiteral("4"));
+}
+
+struct CasoGuardar {
+    const char* caso;
+    const char* nombre;
+    const char* ancho;
+    const char* grupo;
+    const char* espaciado;
+    bool con_campo;
+    const char* tipo;    // dialog shown
+    const char* titulo;
+    std::string texto;
+    friend void PrintTo(const CasoGuardar& c, std::ostream* os) { *os << c.caso; }
+};
+
+class GuardarRechazado : public Editor, public ::testing::WithParamInterface<CasoGuardar> {};
+
+// The checks come in order: name, width, fields, option values, file; a
+// refused save writes nothing and leaves the change flag as it was.
+TEST_P(GuardarRechazado, MuestraUnSoloDialogoYNoEscribe) {
+    const CasoGuardar& c = GetParam();
+    teclear(entrada("nombre_entry"), QString::fromUtf8(c.nombre));
+    if (c.con_campo) anadir(QStringLiteral("CALL"));
+    teclear(entrada("ancho_entry"), QString::fromUtf8(c.ancho));
+    teclear(caja_grupo(), QString::fromUtf8(c.grupo));
+    teclear(entrada("qso_spacing_entry"), QString::fromUtf8(c.espaciado));
+    dialogos.limpiar();
+    const bool antes = editor::cambios_sin_guardar(ventana);
+
+    pulsar("guardar_btn");
+    const auto d = dialogos.unico();
+    EXPECT_EQ(d.tipo, c.tipo);
+    EXPECT_EQ(d.titulo, c.titulo);
+    EXPECT_EQ(d.texto, c.texto);
+    EXPECT_FALSE(hay_archivos());
+    EXPECT_EQ(editor::cambios_sin_guardar(ventana), antes);
+}
+
+std::string decimal(const char* t) { return pruebas::mensaje_de([&] { editor::leer_decimal(QString::fromUtf8(t)); }); }
+std::string grupo(const char* t) {
+    return pruebas::mensaje_de([&] { editor::leer_entero_truncado(QString::fromUtf8(t)); });
+}
+std::string nombre_archivo(const char* t) {
+    return pruebas::mensaje_de([&] { editor::comprobar_nombre_archivo(QString::fromUtf8(t)); });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, GuardarRechazado,
+    ::testing::Values(
+        CasoGuardar{"NombreVacioAntesQueTodo", "  ", "abc", "x", "x", false, "aviso", "Plantilla",
+                    "El nombre no puede estar vacío."},
+        CasoGuardar{"AnchoNoNumerico", "T", "abc", "1", "7.0", true, "error", "Guardar", decimal("abc")},
+        CasoGuardar{"AnchoConComa", "T", "12,5", "1", "7.0", true, "error", "Guardar", decimal("12,5")},
+        CasoGuardar{"AnchoDeBlancos", "T", "  ", "1", "7.0", true, "error", "Guardar", decimal("  ")},
+        CasoGuardar{"AnchoInfinito", "T", "inf", "1", "7.0", true, "error", "Guardar", decimal("inf")},
+        CasoGuardar{"AnchoNan", "T", "nan", "1", "7.0", true, "error", "Guardar", decimal("nan")},
+        CasoGuardar{"AnchoAntesQueCampos", "T", "abc", "1", "7.0", false, "error", "Guardar", decimal("abc")},
+        CasoGuardar{"SinCampos", "T", "", "1", "7.0", false, "aviso", "Plantilla", "Añade al menos un campo."},
+        CasoGuardar{"GrupoVacio", "T", "", "", "7.0", true, "error", "Guardar", grupo("")},
+        CasoGuardar{"EspaciadoInfinito", "T", "", "1", "inf", true, "error", "Guardar", decimal("inf")},
+        CasoGuardar{"NombreConBarra", "../fuera", "", "1", "7.0", true, "error", "Guardar",
+                    nombre_archivo("../fuera")},
+        CasoGuardar{"NombreConBarraInvertida", "a\\b", "", "1", "7.0", true, "error", "Guardar",
+                    nombre_archivo("a\\b")},
+        CasoGuardar{"NombrePunto", ".", "", "1", "7.0", true, "error", "Guardar", nombre_archivo(".")},
+        CasoGuardar{"NombreDosPuntos", "..", "", "1", "7.0", true, "error", "Guardar", nombre_archivo("..")}),
+    [](const auto& info) { return std::string(info.param.caso); });
+
+TEST_F(Editor, NombreQueSaldriaDePerfilesSeRechazaConMotivo) {
+    EXPECT_EQ(nombre_archivo("a/b"),
+              "El nombre 'a/b' no sirve como nombre de archivo: no puede contener / ni \\ ni ser . o .., "
+              "porque la plantilla se guardaría fuera de la carpeta 'perfiles'.");
+    EXPECT_EQ(nombre_archivo("Tarjeta 2025.v2"), "(no falló)");
+}
+
+TEST_F(Editor, GuardarEscribeElRegistroEnSuOrdenYTipos) {
+    preparar(QStringLiteral("  Tarjeta estándar "));
+    teclear(caja_grupo(), QStringLiteral("2.5"));
+    teclear(entrada("qso_spacing_entry"), QStringLiteral(" 6.5 "));
+    QTest::mouseClick(hijo<QCheckBox>("imprimir_etiquetas_check"), Qt::LeftButton);
+    QTest::mouseClick(hijo<QRadioButton>("posicion_izquierda_radio"), Qt::LeftButton);
+    dialogos.limpiar();
+    ASSERT_TRUE(editor::cambios_sin_guardar(ventana));
+
+    pulsar("guardar_btn");
+    const auto d = dialogos.unico();
+    EXPECT_EQ(d.tipo, "info");
+    EXPECT_EQ(d.titulo, "Plantilla");
+    EXPECT_EQ(d.texto, "Plantilla '  Tarjeta estándar ' guardada.");
+    EXPECT_FALSE(editor::cambios_sin_guardar(ventana));
+
+    const cards::Perfil esperado = cards::Perfil::parse(R"({
+        "nombre": "Tarjeta estándar", "tamaño_mm": [210.0, 148.0], "fondo": "",
+        "imprimir_etiquetas": true, "posicion_etiqueta": "izquierda", "qso_group_size": 2,
+        "qso_spacing_mm": 6.5,
+        "campos": {"CALL": {"x_mm": 10.0, "y_mm": 10.0, "font": "Helvetica", "size": 10}}})");
+    EXPECT_EQ(guardado("Tarjeta estándar").dump(), esperado.dump());
+}
+
+TEST_F(Editor, GuardarSinRangoEnElGrupo) {
+    for (const char* texto : {"15", "0", "-3"}) {
+        SCOPED_TRACE(texto);
+        preparar(QStringLiteral("G"));
+        teclear(caja_grupo(), QString::fromUtf8(texto));
+        pulsar("guardar_btn");
+        const cards::Perfil grupo = guardado("G")["qso_group_size"];
+        EXPECT_TRUE(grupo.is_number_integer());
+        EXPECT_EQ(grupo, std::stoll(texto));
+        ventana = abrir();
+    }
+}
+
+TEST_F(Editor, GuardarComoTomaElNombreDelArchivoElegido) {
+    dialogos.responder_ruta(cards::ruta_a_utf8(tmp / "Retratos.json"));
+    pulsar("guardar_como_btn");
+    // Without fields: the warning, nothing written, the entry keeps the name.
+    auto d = dialogos.mostrados();
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0].tipo, "guardar");
+    EXPECT_EQ(d[0].titulo, "Guardar plantilla como...");
+    EXPECT_EQ(d[0].carpeta_inicial, cards::ruta_a_utf8(perfiles()));
+    EXPECT_EQ(d[0].extension, ".json");
+    EXPECT_EQ(d[0].tipos, (std::vector<cards::TipoArchivo>{{"Perfil JSON", "*.json"}}));
+    EXPECT_EQ(d[1].texto, "Añade al menos un campo.");
+    EXPECT_EQ(entrada("nombre_entry")->text(), QStringLiteral("Retratos"));
+    EXPECT_FALSE(hay_archivos());
+    EXPECT_FALSE(std::filesystem::exists(perfiles()));  // Save as creates no folder
+
+    anadir(QStringLiteral("BAND"));
+    dialogos.limpiar();
+    dialogos.responder_ruta(cards::ruta_a_utf8(tmp / "Retratos.v2.json"));
+    pulsar("guardar_como_btn");
+    d = dialogos.mostrados();
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[1].tipo, "info");
+    EXPECT_EQ(d[1].texto, "Plantilla guardada como 'Retratos.v2'.");
+    EXPECT_EQ(cards::leer_plantilla(tmp / "Retratos.v2.json")["nombre"], "Retratos.v2");
+    EXPECT_FALSE(editor::cambios_sin_guardar(ventana));
+}
+
+// A file in the exact form the editor writes, with fields in no particular
+// order, names in any case, and placement values of several JSON types.
+std::string plantilla_completa() {
+    std::string texto = R"({
+  "nombre": "Tarjeta est\u00e1ndar",
+  "tama\u00f1o_mm": [
+    140.0,
+    90.0
+  ],
+  "fondo": "C:/QSL/fondo.jpg",
+  "imprimir_etiquetas": true,
+  "posicion_etiqueta": "abajo",
+  "qso_group_size": 3,
+  "qso_spacing_mm": 7.5,
+  "campos": {
+    "QSO_DATE": {
+      "x_mm": 10,
+      "y_mm": 40.0,
+      "font": "Helvetica",
+      "size": 10
+    },
+    "call": {
+      "x_mm": 10.0,
+      "y_mm": 12.5,
+      "font": "Helvetica-Bold",
+      "size": 14
+    },
+    "MI_CAMPO": {
+      "x_mm": "diez",
+      "y_mm": 1e-05,
+      "font": "Fantasia",
+      "size": 10.5
+    }
+  }
+})";
+    std::string con_fin;
+    for (char c : texto) {
+        if (c == '\n') con_fin += cards::FIN_LINEA_PLATAFORMA;
+        else con_fin += c;
+    }
+    return con_fin;
+}
+
+TEST_F(Editor, CargarYGuardarDevuelveElMismoArchivo) {
+    const std::string original = plantilla_completa();
+    const auto ruta = escribir_plantilla("otro_nombre.json", original);
+    cargar(ruta);
+
+    auto d = dialogos.mostrados();
+    ASSERT_EQ(d.size(), 2u);
+    EXPECT_EQ(d[0].tipo, "abrir");
+    EXPECT_EQ(d[0].titulo, "Selecciona plantilla JSON");
+    EXPECT_EQ(d[0].carpeta_inicial, cards::ruta_a_utf8(perfiles()));
+    EXPECT_EQ(d[0].tipos, (std::vector<cards::TipoArchivo>{{"Perfil JSON", "*.json"}}));
+    EXPECT_EQ(d[1].tipo, "info");
+    EXPECT_EQ(d[1].titulo, "Plantilla");
+    EXPECT_EQ(d[1].texto, "Plantilla 'otro_nombre.json' cargada.");
+
+    EXPECT_EQ(entrada("nombre_entry")->text(), QStringLiteral("Tarjeta estándar"));
+    EXPECT_EQ(entrada("ancho_entry")->text(), QStringLiteral("140.0"));
+    EXPECT_EQ(entrada("alto_entry")->text(), QStringLiteral("90.0"));
+    EXPECT_EQ(caja_grupo()->text(), QStringLiteral("3"));
+    EXPECT_EQ(entrada("qso_spacing_entry")->text(), QStringLiteral("7.5"));
+    EXPECT_EQ(hijo<QLabel>("fondo_label")->text(), QStringLiteral("C:/QSL/fondo.jpg"));
+    EXPECT_TRUE(hijo<QCheckBox>("imprimir_etiquetas_check")->isChecked());
+    // A position other than the two words selects neither button.
+    EXPECT_FALSE(hijo<QRadioButton>("posicion_arriba_radio")->isChecked());
+    EXPECT_FALSE(hijo<QRadioButton>("posicion_izquierda_radio")->isChecked());
+    using F = std::vector<std::string>;
+    EXPECT_EQ(filas(), (std::vector<F>{F{"QSO_DATE", "10", "40.0", "Helvetica", "10", "✖"},
+                                        F{"CALL", "10.0", "12.5", "Helvetica-Bold", "14", "✖"},
+                                        F{"MI_CAMPO", "diez", "1e-05", "Fantasia", "10.5", "✖"}}));
+    // The Load wrote the option values, yet the template counts as unchanged.
+    EXPECT_FALSE(editor::cambios_sin_guardar(ventana));
+
+    dialogos.limpiar();
+    pulsar("guardar_btn");
+    EXPECT_EQ(dialogos.unico().texto, "Plantilla 'Tarjeta estándar' guardada.");
+    EXPECT_EQ(pruebas::leer_archivo(perfiles() / cards::ruta_desde_utf8("Tarjeta estándar.json")), original);
+    EXPECT_EQ(pruebas::leer_archivo(ruta), original);  // the loaded file is not the one saved
+}
+
+TEST_F(Editor, CargarMuestraLosNumerosEnLaFormaDelArchivo) {
+    cargar(escribir_plantilla("p.json", R"({"tamaño_mm": [210, 148.5, 3], "campos": {}})"));
+    EXPECT_EQ(dialogos.mostrados().back().tipo, "info");
+    EXPECT_EQ(entrada("nombre_entry")->text(), QString());
+    EXPECT_EQ(entrada("ancho_entry")->text(), QStringLiteral("210"));
+    EXPECT_EQ(entrada("alto_entry")->text(), QStringLiteral("148.5"));
+    // Missing values take their defaults.
+    EXPECT_EQ(caja_grupo()->text(), QStringLiteral("1"));
+    EXPECT_EQ(entrada("qso_spacing_entry")->text(), QStringLiteral("7.0"));
+    EXPECT_FALSE(hijo<QCheckBox>("imprimir_etiquetas_check")->isChecked());
+    EXPECT_TRUE(hijo<QRadioButton>("posicion_arriba_radio")->isChecked());
+    EXPECT_EQ(hijo<QLabel>("fondo_label")->text(), QString());
+}
+
+TEST_F(Editor, CargarLlevaElFocoALaVentana) {
+    QWidget otra;
+    otra.show();
+    otra.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&otra));
+    cargar(escribir_plantilla("p.json", R"({"tamaño_mm": [90, 55], "campos": {}})"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == ventana; }, 1000));
+}
+
+// A failed Load stops at the failing value and undoes nothing.
+TEST_F(Editor, CargaFallidaDejaLoAplicado) {
+    struct Caso {
+        const char* nombre;
+        const char* archivo;
+        std::string mensaje;
+        // What the window then shows: name, width, height, group, spacing, rows.
+        const char* nombre_entry;
+        const char* ancho;
+        const char* alto;
+        const char* grupo;
+        int filas;
+        bool marca;
+    };
+    const std::vector<Caso> casos{
+        {"json roto", R"({"nombre": "X",)", "", "Viejo", "50", "60", "2", 1, false},
+        {"no es un objeto", R"([1, 2])", "", "", "50", "60", "2", 1, false},
+        {"sin tamaño", R"({"nombre": "Nuevo", "campos": {}})", "Falta la clave 'tamaño_mm'.", "Nuevo", "", "60",
+         "2", 1, false},
+        {"tamaño de un elemento", R"({"nombre": "Nuevo", "tamaño_mm": [100]})", "", "Nuevo", "", "60", "2", 1,
+         false},
+        {"etiquetas que no son lógicas",
+         R"({"nombre": "N", "tamaño_mm": [1, 2], "qso_group_size": 4, "imprimir_etiquetas": "o"})",
+         "El valor de 'imprimir_etiquetas' no es verdadero ni falso: \"o\".", "N", "1", "2", "4", 1, true},
+        {"sin campos", R"({"nombre": "N", "tamaño_mm": [1, 2]})", "Falta la clave 'campos'.", "N", "1", "2", "1",
+         0, true},
+        {"campo sin y_mm",
+         R"({"nombre": "N", "tamaño_mm": [1, 2], "campos": {"BAND": {"x_mm": 1, "y_mm": 2}, "MODE": {"x_mm": 1}}})",
+         "Campo 'MODE': Falta la clave 'y_mm'.", "N", "1", "2", "1", 1, true},
+        {"grupo que la vista previa no puede leer",
+         R"({"nombre": "N", "tamaño_mm": [1, 2], "qso_group_size": "abc", "campos": {"BAND": {"x_mm": 1, "y_mm": 2}}})",
+         grupo("abc"), "N", "1", "2", "abc", 1, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ventana = abrir();
+        teclear(entrada("nombre_entry"), QStringLiteral("Viejo"));
+        teclear(entrada("ancho_entry"), QStringLiteral("50"));
+        teclear(entrada("alto_entry"), QStringLiteral("60"));
+        teclear(caja_grupo(), QStringLiteral("2"));
+        anadir(QStringLiteral("CALL"));
+        // A save clears the mark, to see what the Load marks.
+        pulsar("guardar_btn");
+        ASSERT_FALSE(editor::cambios_sin_guardar(ventana));
+        dialogos.limpiar();
+        const auto ruta = escribir_plantilla("roto.json", c.archivo);
+        cargar(ruta);
+        const auto d = dialogos.mostrados();
+        ASSERT_EQ(d.size(), 2u);
+        EXPECT_EQ(d[1].tipo, "error");
+        EXPECT_EQ(d[1].titulo, "Error al cargar");
+        if (!c.mensaje.empty()) {
+            EXPECT_EQ(d[1].texto, c.mensaje);
+        }
+        EXPECT_FALSE(d[1].texto.empty());
+        EXPECT_EQ(entrada("nombre_entry")->text(), QString::fromUtf8(c.nombre_entry));
+        EXPECT_EQ(entrada("ancho_entry")->text(), QString::fromUtf8(c.ancho));
+        EXPECT_EQ(entrada("alto_entry")->text(), QString::fromUtf8(c.alto));
+        EXPECT_EQ(caja_grupo()->text(), QString::fromUtf8(c.grupo));
+        EXPECT_EQ(tabla()->topLevelItemCount(), c.filas);
+        EXPECT_EQ(editor::cambios_sin_guardar(ventana), c.marca);
+        ventana->hide();
+        dialogos.limpiar();
+        std::filesystem::remove_all(perfiles());
+    }
+}
+
+TEST_F(Editor, FondoElegidoSeMuestraAbreviado) {
+    const std::string ruta = "/datos/qsl/" + std::string(39, 'f') + "/fondo.jpg";  // 60 characters
+    ASSERT_EQ(ruta.size(), 60u);
+    dialogos.responder_ruta(ruta);
+    pulsar("buscar_fondo_btn");
+    const auto d = dialogos.unico();
+    EXPECT_EQ(d.tipo, "abrir");
+    EXPECT_EQ(d.titulo, "Selecciona imagen de fondo (JPG/PNG)");
+    EXPECT_EQ(d.carpeta_inicial, plataforma.carpeta_trabajo());
+    EXPECT_EQ(d.tipos, (std::vector<cards::TipoArchivo>{{"Imagen", "*.jpg *.png"}}));
+    EXPECT_EQ(hijo<QLabel>("fondo_label")->text().toStdString(), ruta.substr(0, 15) + "..." + ruta.substr(28));
+    EXPECT_TRUE(editor::cambios_sin_guardar(ventana));
+
+    preparar(QStringLiteral("F"));
+    pulsar("guardar_btn");
+    EXPECT_EQ(guardado("F")["fondo"], ruta);  // the full path, not the one shown
+
+    pulsar("quitar_fondo_btn");
+    EXPECT_EQ(hijo<QLabel>("fondo_label")->text(), QString());
+    EXPECT_TRUE(editor::cambios_sin_guardar(ventana));
+    pulsar("guardar_btn");
+    EXPECT_EQ(guardado("F")["fondo"], "");
+}
+
+TEST(AbreviarRuta, CuentaPuntosDeCodigo) {
+    struct Caso {
+        QString ruta;
+        int maxlen;
+        QString esperada;
+    };
+    const QString cincuenta(50, QLatin1Char('a'));
+    // Characters beyond the 16-bit range count as one each.
+    const QString emoji = QStringLiteral("📂");
+    QString larga_emoji;
+    for (int i = 0; i < 51; ++i) larga_emoji += emoji;
+    QString quince, treinta_y_dos;
+    for (int i = 0; i < 15; ++i) quince += emoji;
+    for (int i = 0; i < 32; ++i) treinta_y_dos += emoji;
+    for (const Caso& c : {Caso{cincuenta, 50, cincuenta},
+                          Caso{cincuenta + QStringLiteral("b"), 50,
+                               QString(15, QLatin1Char('a')) + QStringLiteral("...") +
+                                   QString(31, QLatin1Char('a')) + QStringLiteral("b")},
+                          Caso{QStringLiteral("C:/Fotos/ñandú/fondo.png"), 20,
+                               QStringLiteral("C:/Fotos/ñandú/...ng")},
+                          Caso{larga_emoji, 50, quince + QStringLiteral("...") + treinta_y_dos},
+                          Caso{QString(25, QLatin1Char('x')), 25, QString(25, QLatin1Char('x'))}}) {
+        SCOPED_TRACE(c.ruta.toStdString());
+        const QString r = editor::abreviar_ruta(c.ruta, c.maxlen);
+        EXPECT_EQ(r, c.esperada);
+        if (c.ruta.toUcs4().size() > c.maxlen) {
+            EXPECT_EQ(r.toUcs4().size(), c.maxlen);
+        }
+    }
+}
+
+TEST(ImprimirEtiquetasAlCargar, AceptaLogicosEnterosYPalabras) {
+    struct Caso {
+        const char* json;
+        int esperado;  // 1 true, 0 false, -1 refused
+    };
+    for (const Caso& c : {Caso{"true", 1}, Caso{"false", 0}, Caso{"0", 0}, Caso{"7", 1}, Caso{"-1", 1},
+                          Caso{"\"1\"", 1}, Caso{"\"0\"", 0}, Caso{"\"TRUE\"", 1}, Caso{"\"Fa\"", 0},
+                          Caso{"\"t\"", 1}, Caso{"\"y\"", 1}, Caso{"\"n\"", 0}, Caso{"\"No\"", 0},
+                          Caso{"\"ON\"", 1}, Caso{"\"of\"", 0}, Caso{"\"off\"", 0}, Caso{"\"o\"", -1},
+                          Caso{"\"\"", -1}, Caso{"\"2\"", -1}, Caso{"\"truee\"", -1}, Caso{"\" true\"", -1},
+                          Caso{"1.0", -1}, Caso{"null", -1}, Caso{"[]", -1}}) {
+        SCOPED_TRACE(c.json);
+        const auto valor = cards::Perfil::parse(c.json);
+        if (c.esperado < 0) {
+            EXPECT_THROW(editor::leer_imprimir_etiquetas(valor), cards::ErrorPlantilla);
+        } else {
+            EXPECT_EQ(editor::leer_imprimir_etiquetas(valor), c.esperado == 1);
+        }
+    }
+}
+
+TEST_F(Editor, CerrarConCambiosPregunta) {
+    struct Caso {
+        const char* nombre;
+        Respuesta respuesta;
+        const char* nombre_plantilla;
+        bool se_cierra;
+        bool escribe;
+        const char* otro_dialogo;  // after the question
+    };
+    for (const Caso& c : {Caso{"sí guarda y cierra", Respuesta::si, "Cierre", true, true, nullptr},
+                          Caso{"sí con nombre vacío", Respuesta::si, "", false, false, "El nombre no puede estar vacío."},
+                          Caso{"no cierra sin guardar", Respuesta::no, "Cierre", true, false, nullptr},
+                          Caso{"cancelar", Respuesta::cancelar, "Cierre", false, false, nullptr}}) {
+        SCOPED_TRACE(c.nombre);
+        ventana = abrir();
+        preparar(QString::fromUtf8(c.nombre_plantilla));
+        dialogos.responder(c.respuesta);
+        EXPECT_EQ(ventana->close(), c.se_cierra);
+        procesar();
+        EXPECT_EQ(ventana.isNull(), c.se_cierra);
+        const auto d = dialogos.mostrados();
+        ASSERT_GE(d.size(), 1u);
+        EXPECT_EQ(d[0].tipo, "pregunta");
+        EXPECT_EQ(d[0].titulo, "Cambios sin guardar");
+        EXPECT_EQ(d[0].texto, "Has realizado cambios en la plantilla.\n¿Deseas guardarlos antes de salir?");
+        ASSERT_EQ(d.size(), c.otro_dialogo ? 2u : 1u);  // no message after a save on closing
+        if (c.otro_dialogo) {
+            EXPECT_EQ(d[1].texto, c.otro_dialogo);
+        }
+        EXPECT_EQ(std::filesystem::exists(perfiles() / "Cierre.json"), c.escribe);
+        if (ventana) ventana->hide();
+        dialogos.limpiar();
+        std::filesystem::remove_all(perfiles());
+    }
+}
+
+TEST_F(Editor, CerrarTrasCambiarSoloElNombreNoPregunta) {
+    teclear(entrada("nombre_entry"), QStringLiteral("Nada"));
+    EXPECT_TRUE(ventana->close());
+    EXPECT_EQ(dialogos.cuantos(), 0u);
+}
+
+TEST_F(Editor, VistaPreviaPdfSinCamposAvisa) {
+    pulsar("vista_previa_pdf_btn");
+    const auto d = dialogos.unico();
+    EXPECT_EQ(d.tipo, "aviso");
+    EXPECT_EQ(d.titulo, "Vista previa");
+}
+
+}  // namespace

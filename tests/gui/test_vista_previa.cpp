@@ -1,0 +1,712 @@
+// The editor's live preview (the scene's items) and its PDF preview (the
+// record, the file left behind and what poppler reads back from it).
+#include "vista_previa.h"
+
+#include <QFontMetrics>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+#include "carpeta_temporal.h"
+#include "dialogos_guion.h"
+#include "lectura.h"
+#include "pdf_leido.h"
+#include "plataforma_guion.h"
+#include "renderer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using editor::CamposData;
+using editor::DatosPreview;
+using Json = cards::Perfil;
+
+Json campo(Json nombre, Json x, Json y, Json font = "Helvetica", Json size = 10) {
+    return Json{{"nombre", nombre}, {"x_mm", x}, {"y_mm", y}, {"font", font}, {"size", size}};
+}
+
+QColor color_de(const QGraphicsSimpleTextItem* t) { return t->brush().color(); }
+
+// An editor's values as texts, read the way the editor's variables read them.
+struct Valores {
+    explicit Valores(QString ancho_mm = {}, QString alto_mm = {})
+        : ancho(std::move(ancho_mm)), alto(std::move(alto_mm)) {}
+
+    QString ancho, alto;
+    QString grupo = QStringLiteral("1");
+    QString espaciado = QStringLiteral("7.0");
+    CamposData campos;
+
+    DatosPreview datos() const {
+        DatosPreview d;
+        d.ancho_texto = ancho;
+        d.alto_texto = alto;
+        d.leer_grupo = [g = grupo] { return editor::leer_entero_truncado(g); };
+        d.leer_espaciado = [e = espaciado] { return editor::leer_decimal(e); };
+        d.campos = &campos;
+        return d;
+    }
+};
+
+// A canvas with its own background cache, as one editor window holds them.
+class Lienzo {
+public:
+    Lienzo() : vista_(editor::crear_preview_canvas(nullptr)) {}
+
+    void redibujar(const DatosPreview& d, bool imagenes = true) {
+        editor::actualizar_canvas_preview(vista_.get(), d, imagenes, *cache_);
+    }
+    QGraphicsView* vista() const { return vista_.get(); }
+    editor::CacheFondoPreview& cache() { return *cache_; }
+    QSize pedido() const { return editor::tamano_pedido(vista_.get()); }
+
+    // Items in drawing order.
+    std::vector<QGraphicsItem*> items(const QString& rol = {}) const {
+        std::vector<QGraphicsItem*> r;
+        for (QGraphicsItem* i : vista_->scene()->items(Qt::AscendingOrder))
+            if (rol.isEmpty() || i->data(editor::DATO_ROL_ITEM).toString() == rol) r.push_back(i);
+        return r;
+    }
+    std::vector<QGraphicsSimpleTextItem*> textos(const QString& texto) const {
+        std::vector<QGraphicsSimpleTextItem*> r;
+        for (QGraphicsItem* i : items())
+            if (auto* t = qgraphicsitem_cast<QGraphicsSimpleTextItem*>(i); t && t->text() == texto)
+                r.push_back(t);
+        return r;
+    }
+    QGraphicsSimpleTextItem* texto(const QString& texto) const {
+        const auto r = textos(texto);
+        EXPECT_EQ(r.size(), 1u) << texto.toStdString();
+        return r.empty() ? nullptr : r.front();
+    }
+    QGraphicsPixmapItem* fondo() const {
+        const auto r = items(QStringLiteral("fondo"));
+        return r.empty() ? nullptr : qgraphicsitem_cast<QGraphicsPixmapItem*>(r.front());
+    }
+
+private:
+    std::unique_ptr<QGraphicsView> vista_;
+    std::shared_ptr<editor::CacheFondoPreview> cache_ = editor::crear_cache_fondo_preview();
+};
+
+// Top of a text whose baseline the template puts at y_px.
+double arriba_de_linea_base(double y_px, const QFont& f) {
+    return y_px - 0.8 * QFontMetrics(f).lineSpacing();
+}
+
+// Left half red, right half blue, so that a fitted copy shows which way it went.
+void escribir_imagen(const fs::path& ruta, int ancho, int alto, const char* formato) {
+    QImage img(ancho, alto, QImage::Format_RGB32);
+    QPainter p(&img);
+    p.fillRect(0, 0, ancho / 2, alto, Qt::red);
+    p.fillRect(ancho / 2, 0, ancho - ancho / 2, alto, Qt::blue);
+    p.end();
+    ASSERT_TRUE(img.save(QString::fromStdString(ruta.string()), formato));
+}
+
+TEST(DummyQso, SonLosDieciochoParesDeLaMuestraEnOrden) {
+    const std::vector<cards::Qso::Campo> esperado{
+        {"CALL", "QB3W/P"},      {"QSO_DATE", "20250101"},    {"TIME_ON", "1030"},
+        {"BAND", "20M"},         {"FREQ", "14.074"},          {"MODE", "FT8"},
+        {"RST_SENT", "599"},     {"RST_RCVD", "599"},         {"NAME", "JOHN DOE"},
+        {"COUNTRY", "SPAIN"},    {"GRIDSQUARE", "IM76LP"},    {"QSL_SENT", "Y"},
+        {"QSL_RCVD", "N"},       {"QSL_VIA", "DIRECT"},       {"MY_CALL", "QB3W"},
+        {"MY_GRIDSQUARE", "IG00MM"}, {"QSLMSG", "TNX FOR QSO!"}, {"COMMENT", "TEST"}};
+    EXPECT_EQ(editor::DUMMY_QSO().campos(), esperado);
+}
+
+TEST(PreviewCanvas, NaceBlancoConBordeYPidiendo420Por300) {
+    Lienzo l;
+    EXPECT_EQ(l.vista()->objectName(), QStringLiteral("preview_canvas"));
+    EXPECT_EQ(l.pedido(), QSize(420, 300));
+    EXPECT_EQ(l.vista()->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    EXPECT_EQ(l.vista()->sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+
+    // What a user sees: the border, the card and white around a small card.
+    Valores v{QStringLiteral("90"), QStringLiteral("55")};
+    l.redibujar(v.datos());
+    l.vista()->resize(440, 320);
+    const QImage img = l.vista()->grab().toImage();
+    EXPECT_EQ(img.pixelColor(0, 0), QColor(0xd9, 0xde, 0xe3));
+    EXPECT_EQ(img.pixelColor(100, 80), QColor(0xEA, 0xEF, 0xF5));
+    EXPECT_EQ(img.pixelColor(400, 250), QColor(Qt::white));
+
+    // A view that the layout makes smaller than the card cuts it at the right
+    // and bottom; it never scrolls to the middle of the card.
+    Lienzo pequeno;
+    pequeno.vista()->resize(200, 120);
+    pequeno.vista()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pequeno.vista()));
+    pequeno.redibujar(Valores{}.datos());
+    QCoreApplication::processEvents();
+    const QImage cortada = pequeno.vista()->grab().toImage();
+    EXPECT_EQ(cortada.pixelColor(1, 1), QColor(0xD0, 0xD5, 0xDD));
+    EXPECT_EQ(cortada.pixelColor(2, 2), QColor(0xEA, 0xEF, 0xF5));
+}
+
+struct CasoTamano {
+    const char* ancho;
+    const char* alto;
+    QSize pixeles;
+};
+
+TEST(PreviewCanvas, LaTarjetaCabeEn420Por300ConComoMucho3PixelesPorMm) {
+    const CasoTamano casos[] = {
+        {"", "", {420, 296}},       // a new editor: 210 × 148 at 2.0
+        {"90", "55", {270, 165}},   // the 3.0 cap
+        {"140", "90", {420, 270}},
+        {"100", "150", {200, 300}},
+        {" 100.5 ", "0.5e2", {301, 150}},  // 301.5 cut toward zero
+    };
+    Lienzo l;
+    for (const CasoTamano& c : casos) {
+        SCOPED_TRACE(std::string(c.ancho) + " x " + c.alto);
+        Valores v{QString::fromUtf8(c.ancho), QString::fromUtf8(c.alto)};
+        l.redibujar(v.datos());
+        EXPECT_EQ(l.pedido(), c.pixeles);
+        EXPECT_EQ(l.vista()->scene()->sceneRect(), QRectF(QPointF(0, 0), QSizeF(c.pixeles)));
+        // Without fields or background only the card is drawn.
+        const auto todos = l.items();
+        ASSERT_EQ(todos.size(), 1u);
+        auto* rect = qgraphicsitem_cast<QGraphicsRectItem*>(todos.front());
+        ASSERT_NE(rect, nullptr);
+        EXPECT_EQ(rect->data(editor::DATO_ROL_ITEM).toString(), QStringLiteral("tarjeta"));
+        EXPECT_EQ(rect->pos(), QPointF(0, 0));
+        EXPECT_EQ(rect->rect(), QRectF(QPointF(0, 0), QSizeF(c.pixeles)));
+        EXPECT_EQ(rect->brush().color(), QColor(0xEA, 0xEF, 0xF5));
+        EXPECT_EQ(rect->pen().color(), QColor(0xD0, 0xD5, 0xDD));
+    }
+}
+
+TEST(PreviewCanvas, UnaMedidaInservibleDejaSoloElAvisoRojoYElTamanoAnterior) {
+    const std::pair<const char*, const char*> casos[] = {
+        {"abc", ""}, {" ", ""}, {"", "12,5"}, {"", "inf"}, {"0", ""}, {"-90", "55"}, {"0.2", "55"},
+    };
+    for (const auto& [ancho, alto] : casos) {
+        SCOPED_TRACE(std::string("'") + ancho + "' x '" + alto + "'");
+        Lienzo l;
+        Valores v{QStringLiteral("90"), QStringLiteral("55")};
+        v.campos = {campo("CALL", 10, 10)};
+        l.redibujar(v.datos());
+        ASSERT_EQ(l.pedido(), QSize(270, 165));
+
+        v.ancho = QString::fromUtf8(ancho);
+        v.alto = QString::fromUtf8(alto);
+        v.grupo = QStringLiteral("no se lee");  // the options are not even read
+        ASSERT_NO_THROW(l.redibujar(v.datos()));
+        const auto todos = l.items();
+        ASSERT_EQ(todos.size(), 1u);
+        auto* aviso = l.texto(QStringLiteral("Completa Ancho/Alto (mm)"));
+        ASSERT_NE(aviso, nullptr);
+        EXPECT_EQ(aviso->pos(), QPointF(10, 10));
+        EXPECT_EQ(color_de(aviso), QColor(Qt::red));
+        EXPECT_EQ(l.pedido(), QSize(270, 165));
+    }
+}
+
+TEST(PreviewCampos, CallEnHelvetica10SobreTarjetaDe210x148) {
+    Lienzo l;
+    Valores v;
+    v.campos = {campo("CALL", 10, 10, "Helvetica", 10)};
+    l.redibujar(v.datos());
+    auto* call = l.texto(QStringLiteral("QB3W/P"));
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call->font().family(), QStringLiteral("Helvetica"));
+    EXPECT_EQ(call->font().pointSize(), 8);  // 10 × 2.0 / 2.5
+    EXPECT_DOUBLE_EQ(call->pos().x(), 20.0);
+    EXPECT_DOUBLE_EQ(call->pos().y(), arriba_de_linea_base(20.0, call->font()));
+    EXPECT_EQ(color_de(call), QColor(0x11, 0x18, 0x27));
+    EXPECT_EQ(call->data(editor::DATO_ROL_ITEM).toString(), QStringLiteral("valor"));
+    EXPECT_EQ(call->data(editor::DATO_FILA_ITEM).toInt(), 0);
+}
+
+struct CasoCampo {
+    const char* nombre_caso;
+    Json entrada;
+    QString texto;
+    QString familia;
+    int puntos;
+};
+
+TEST(PreviewCampos, ValorFamiliaYTamanoDeCadaEntrada) {
+    Json sin_fuente_ni_tamano = {{"nombre", "BAND"}, {"x_mm", 10.0}, {"y_mm", 10.0}};
+    const CasoCampo casos[] = {
+        {"fecha", campo("QSO_DATE", 10, 10), "01/01/2025", "Helvetica", 8},
+        {"hora", campo("TIME_ON", 10, 10), "10:30", "Helvetica", 8},
+        {"Times-Roman", campo("MODE", 10, 10, "Times-Roman"), "FT8", "Times", 8},
+        {"Helvetica-BoldOblique", campo("MODE", 10, 10, "Helvetica-BoldOblique"), "FT8", "Helvetica", 8},
+        {"sin guion", campo("MODE", 10, 10, "Segoe UI"), "FT8", "Segoe UI", 8},
+        {"nombre en minusculas", campo("call", 10, 10), "QB3W/P", "Helvetica", 8},
+        {"campo sin muestra", campo("SOTA_REF", 10, 10), "<SOTA_REF>", "Helvetica", 8},
+        {"sin font ni size", sin_fuente_ni_tamano, "20M", "Helvetica", 8},
+        {"size decimal se corta", campo("MODE", 10, 10, "Courier", 14.9), "FT8", "Courier", 11},
+        {"size como texto", campo("MODE", "10", "10", "Courier", "20"), "FT8", "Courier", 16},
+        {"size diminuto", campo("MODE", 10, 10, "Courier", 1), "FT8", "Courier", 1},
+        {"size negativo", campo("MODE", 10, 10, "Courier", -8), "FT8", "Courier", 1},
+    };
+    for (const CasoCampo& c : casos) {
+        SCOPED_TRACE(c.nombre_caso);
+        Lienzo l;
+        Valores v;
+        v.campos = {c.entrada};
+        l.redibujar(v.datos());
+        auto* t = l.texto(c.texto);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->font().family(), c.familia);
+        EXPECT_EQ(t->font().pointSize(), c.puntos);
+        EXPECT_FALSE(t->font().bold());
+        EXPECT_FALSE(t->font().italic());
+    }
+}
+
+TEST(PreviewCampos, TresFilasConCallYQslViaSoloEnLaPrimeraYEtiquetasSoloEnLaPrimera) {
+    Lienzo l;
+    Valores v;
+    v.grupo = QStringLiteral("3");
+    v.espaciado = QStringLiteral("7.5");
+    v.campos = {campo("CALL", 10, 10), campo("BAND", 10, 30), campo("QSL_VIA", 60, 30)};
+    DatosPreview d = v.datos();
+    d.etiquetas = true;
+    l.redibujar(d);
+
+    EXPECT_EQ(l.textos(QStringLiteral("QB3W/P")).size(), 1u);
+    EXPECT_EQ(l.textos(QStringLiteral("DIRECT")).size(), 1u);
+    const auto bandas = l.textos(QStringLiteral("20M"));
+    ASSERT_EQ(bandas.size(), 3u);
+    const double arriba = arriba_de_linea_base(60.0, bandas[0]->font());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(bandas[i]->data(editor::DATO_FILA_ITEM).toInt(), i);
+        EXPECT_DOUBLE_EQ(bandas[i]->pos().y(), arriba + i * 7.5 * 2.0);
+        EXPECT_DOUBLE_EQ(bandas[i]->pos().x(), 20.0);
+    }
+    std::vector<QString> etiquetas;
+    for (QGraphicsItem* i : l.items(QStringLiteral("etiqueta"))) {
+        EXPECT_EQ(i->data(editor::DATO_FILA_ITEM).toInt(), 0);
+        etiquetas.push_back(qgraphicsitem_cast<QGraphicsSimpleTextItem*>(i)->text());
+    }
+    const std::vector<QString> esperadas{QStringLiteral("Indicativo:"), QStringLiteral("Banda:"),
+                                         QStringLiteral("QSL vía:")};
+    EXPECT_EQ(etiquetas, esperadas);
+}
+
+TEST(PreviewCampos, LaEtiquetaVaEncimaALaIzquierdaOEnElSitioDelValor) {
+    for (const char* posicion : {"arriba", "izquierda", "abajo"}) {
+        SCOPED_TRACE(posicion);
+        Lienzo l;
+        Valores v;
+        v.campos = {campo("CALL", 30, 20, "Helvetica", 12)};
+        DatosPreview d = v.datos();
+        d.etiquetas = true;
+        d.posicion = QString::fromUtf8(posicion);
+        l.redibujar(d);
+
+        auto* valor = l.texto(QStringLiteral("QB3W/P"));
+        auto* etiqueta = l.texto(QStringLiteral("Indicativo:"));
+        ASSERT_TRUE(valor && etiqueta);
+        EXPECT_EQ(etiqueta->font(), valor->font());
+        EXPECT_EQ(color_de(etiqueta), QColor(0x3A, 0x6E, 0xA5));
+        const auto orden = l.items();
+        EXPECT_LT(std::find(orden.begin(), orden.end(), etiqueta),
+                  std::find(orden.begin(), orden.end(), valor));
+
+        const QFontMetrics fm(valor->font());
+        QPointF esperada = valor->pos();
+        if (d.posicion == QLatin1String("arriba")) esperada.ry() -= fm.lineSpacing() + 5;
+        if (d.posicion == QLatin1String("izquierda"))
+            esperada.rx() -= fm.horizontalAdvance(QStringLiteral("Indicativo:")) + 5;
+        EXPECT_EQ(etiqueta->pos(), esperada);
+    }
+}
+
+TEST(PreviewCampos, SinEtiquetasNoHayEtiquetasYUnValorVacioNoLlevaEtiqueta) {
+    Lienzo l;
+    Valores v;
+    v.campos = {campo("CALL", 10, 10), campo("BAND", 10, 20)};
+    l.redibujar(v.datos());
+    EXPECT_TRUE(l.items(QStringLiteral("etiqueta")).empty());
+    EXPECT_EQ(l.items(QStringLiteral("valor")).size(), 2u);
+}
+
+struct CasoFilas {
+    const char* grupo;
+    const char* espaciado;
+    std::vector<double> desplazamientos_px;  // of the BAND rows, from the first
+};
+
+TEST(PreviewCampos, GrupoYEspaciadoComoLosLeeElEditor) {
+    const CasoFilas casos[] = {
+        {"0", "7", {0}},
+        {"-3", "7", {0}},
+        {"2.5", "7", {0, 14}},
+        {" 3 ", "0", {0, 0, 0}},    // spacing 0 piles the rows up
+        {"3", "-5", {0, -10, -20}},  // negative spacing climbs
+    };
+    for (const CasoFilas& c : casos) {
+        SCOPED_TRACE(std::string(c.grupo) + " / " + c.espaciado);
+        Lienzo l;
+        Valores v;
+        v.grupo = QString::fromUtf8(c.grupo);
+        v.espaciado = QString::fromUtf8(c.espaciado);
+        v.campos = {campo("BAND", 10, 50)};
+        l.redibujar(v.datos());
+        const auto bandas = l.textos(QStringLiteral("20M"));
+        ASSERT_EQ(bandas.size(), c.desplazamientos_px.size());
+        for (std::size_t i = 0; i < bandas.size(); ++i)
+            EXPECT_DOUBLE_EQ(bandas[i]->pos().y() - bandas[0]->pos().y(), c.desplazamientos_px[i]);
+    }
+}
+
+TEST(PreviewCampos, UnGrupoEnormeNoDibujaMasFilasDeLasQueCabenEnElLienzo) {
+    Lienzo l;
+    Valores v;
+    v.grupo = QStringLiteral("100000000");
+    v.campos = {campo("BAND", 10, 10)};
+    l.redibujar(v.datos());
+    EXPECT_EQ(static_cast<long long>(l.textos(QStringLiteral("20M")).size()), editor::MAX_FILAS_PREVIEW);
+}
+
+TEST(PreviewCampos, UnaEntradaInservibleSeOmiteSinTocarLasDemas) {
+    Json sin_nombre = {{"x_mm", 10}, {"y_mm", 10}, {"font", "Helvetica"}, {"size", 10}};
+    Json sin_y = {{"nombre", "MODE"}, {"x_mm", 10}, {"font", "Helvetica"}, {"size", 10}};
+    Lienzo l;
+    Valores v;
+    v.grupo = QStringLiteral("2");
+    v.campos = {
+        campo("MODE", "diez", 10),           // coordinate not a number
+        campo("MODE", 10, 10, "Helvetica", "grande"),  // size not a number
+        campo("MODE", 10, 10, "Helvetica", "10.5"),    // size text not whole
+        campo("MODE", 10, 10, 12),            // font not a text
+        campo("MODE", 1e308, 10),             // off every scale
+        campo(7, 10, 10),                     // name not a text
+        sin_nombre,
+        sin_y,
+        Json::array({1, 2}),
+        campo("BAND", 10, 20),
+    };
+    ASSERT_NO_THROW(l.redibujar(v.datos()));
+    EXPECT_TRUE(l.textos(QStringLiteral("FT8")).empty());
+    EXPECT_EQ(l.textos(QStringLiteral("20M")).size(), 2u);
+    EXPECT_EQ(l.items(QStringLiteral("valor")).size(), 2u);
+}
+
+TEST(PreviewFondo, OpcionIlegibleTerminaTrasTarjetaYFondoYPasaElFallo) {
+    pruebas::CarpetaTemporal dir;
+    escribir_imagen(dir / "fondo.png", 200, 100, "PNG");
+    for (const char* cual : {"grupo", "espaciado"}) {
+        SCOPED_TRACE(cual);
+        Lienzo l;
+        Valores v;
+        (std::string(cual) == "grupo" ? v.grupo : v.espaciado) = QStringLiteral("");
+        v.campos = {campo("CALL", 10, 10)};
+        DatosPreview d = v.datos();
+        d.fondo = QString::fromStdString((dir / "fondo.png").string());
+        EXPECT_THROW(l.redibujar(d), std::invalid_argument);
+        EXPECT_EQ(l.items().size(), 2u);
+        EXPECT_EQ(l.items(QStringLiteral("tarjeta")).size(), 1u);
+        EXPECT_NE(l.fondo(), nullptr);
+    }
+}
+
+TEST(PreviewFondo, SinSoporteDeImagenesLaNotaVaEnElCentroYLosCamposSiguen) {
+    Lienzo l;
+    Valores v;
+    v.campos = {campo("CALL", 10, 10)};
+    DatosPreview d = v.datos();
+    d.fondo = QStringLiteral("no-existe-ni-hace-falta.jpg");
+    l.redibujar(d, /*imagenes=*/false);
+
+    const auto notas = l.items(QStringLiteral("nota_fondo"));
+    ASSERT_EQ(notas.size(), 1u);
+    auto* nota = qgraphicsitem_cast<QGraphicsSimpleTextItem*>(notas.front());
+    ASSERT_NE(nota, nullptr);
+    EXPECT_EQ(nota->text(), QStringLiteral("(Instale el componente de imágenes para ver el fondo)"));
+    EXPECT_EQ(nota->font().family(), QStringLiteral("Segoe UI"));
+    EXPECT_EQ(nota->font().pointSize(), 9);
+    EXPECT_TRUE(nota->font().italic());
+    EXPECT_EQ(color_de(nota), QColor(Qt::darkRed));
+    const QPointF centro = nota->sceneBoundingRect().center();
+    EXPECT_NEAR(centro.x(), 210, 1.0);
+    EXPECT_NEAR(centro.y(), 148, 1.0);
+    EXPECT_NE(l.texto(QStringLiteral("QB3W/P")), nullptr);
+    EXPECT_EQ(l.fondo(), nullptr);
+    EXPECT_EQ(l.cache().decodificaciones(), 0u);
+}
+
+struct CasoFondo {
+    const char* archivo;
+    QSize imagen;
+    const char* formato;
+    QSize ajustada;  // on a 420 × 296 card
+    QPointF esquina;
+};
+
+TEST(PreviewFondo, LaImagenEntraEnteraEnLaTarjetaCentradaYSinDeformar) {
+    const CasoFondo casos[] = {
+        {"ancha.jpg", {2000, 500}, "JPG", {420, 105}, {0, 148 - 52}},   // reduced
+        {"pequena.png", {100, 50}, "PNG", {420, 210}, {0, 148 - 105}},  // enlarged
+        {"alta.png", {200, 600}, "PNG", {98, 296}, {210 - 49, 0}},
+    };
+    pruebas::CarpetaTemporal dir;
+    for (const CasoFondo& c : casos) {
+        SCOPED_TRACE(c.archivo);
+        escribir_imagen(dir / c.archivo, c.imagen.width(), c.imagen.height(), c.formato);
+        Lienzo l;
+        Valores v;
+        v.campos = {campo("CALL", 10, 10)};
+        DatosPreview d = v.datos();
+        d.fondo = QString::fromStdString((dir / c.archivo).string());
+        l.redibujar(d);
+
+        auto* fondo = l.fondo();
+        ASSERT_NE(fondo, nullptr);
+        EXPECT_EQ(fondo->pixmap().size(), c.ajustada);
+        EXPECT_EQ(fondo->pos(), c.esquina);
+        EXPECT_EQ(l.cache().preview_img_fondo().cacheKey(), fondo->pixmap().cacheKey());
+        // Drawn over the card and under the fields.
+        const auto orden = l.items();
+        ASSERT_EQ(orden.size(), 3u);
+        EXPECT_EQ(orden[1], fondo);
+        // Not mirrored or rotated: red on the left, blue on the right.
+        const QImage img = fondo->pixmap().toImage();
+        const int medio = img.height() / 2;
+        EXPECT_GT(img.pixelColor(2, medio).red(), 200);
+        EXPECT_GT(img.pixelColor(img.width() - 3, medio).blue(), 200);
+    }
+}
+
+TEST(PreviewFondo, ArchivoAusenteOIlegibleSeOmiteEnSilencio) {
+    pruebas::CarpetaTemporal dir;
+    pruebas::escribir_archivo(dir / "roto.png", "esto no es un PNG");
+    pruebas::escribir_archivo(dir / "vacio.jpg", "");
+    for (const char* nombre : {"falta.jpg", "roto.png", "vacio.jpg"}) {
+        SCOPED_TRACE(nombre);
+        Lienzo l;
+        Valores v;
+        v.campos = {campo("CALL", 10, 10)};
+        DatosPreview d = v.datos();
+        d.fondo = QString::fromStdString((dir / nombre).string());
+        ASSERT_NO_THROW(l.redibujar(d));
+        EXPECT_EQ(l.fondo(), nullptr);
+        EXPECT_TRUE(l.items(QStringLiteral("nota_fondo")).empty());
+        EXPECT_NE(l.texto(QStringLiteral("QB3W/P")), nullptr);
+    }
+}
+
+TEST(PreviewFondo, UnFondoSinCambiosNoSeDecodificaOtraVezYUnoCambiadoSi) {
+    pruebas::CarpetaTemporal dir;
+    const fs::path ruta = dir / "fondo.jpg";
+    escribir_imagen(ruta, 1600, 1200, "JPG");
+    Lienzo l;
+    Valores v;
+    v.campos = {campo("CALL", 10, 10)};
+    DatosPreview d = v.datos();
+    d.fondo = QString::fromStdString(ruta.string());
+
+    for (int i = 0; i < 3; ++i) l.redibujar(d);
+    EXPECT_EQ(l.cache().decodificaciones(), 1u);
+    EXPECT_EQ(l.fondo()->pixmap().size(), QSize(394, 296));
+
+    // Typing a new card size rescales what is held.
+    d.ancho_texto = QStringLiteral("90");
+    d.alto_texto = QStringLiteral("55");
+    l.redibujar(d);
+    EXPECT_EQ(l.cache().decodificaciones(), 1u);
+    EXPECT_EQ(l.fondo()->pixmap().size(), QSize(220, 165));
+
+    // A file replaced under the same name is read again.
+    d.ancho_texto.clear();
+    d.alto_texto.clear();
+    escribir_imagen(ruta, 800, 800, "JPG");
+    fs::last_write_time(ruta, fs::last_write_time(ruta) + std::chrono::seconds(5));
+    l.redibujar(d);
+    EXPECT_EQ(l.cache().decodificaciones(), 2u);
+    EXPECT_EQ(l.fondo()->pixmap().size(), QSize(296, 296));
+}
+
+// The PDF preview.
+
+// A scripted platform whose temporary folder is a fresh one.
+struct Plataforma : pruebas::PlataformaGuion {
+    explicit Plataforma(const fs::path& carpeta) { temporal = carpeta.string(); }
+    std::vector<std::string> abiertos() const {
+        EXPECT_TRUE(salidas_abiertas().empty());
+        return vistas_previas_abiertas();
+    }
+};
+
+std::vector<fs::path> archivos_en(const fs::path& carpeta) {
+    std::vector<fs::path> r;
+    for (const auto& e : fs::directory_iterator(carpeta)) r.push_back(e.path());
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+TEST(PerfilDePreview, ClavesEnOrdenConSusSustituciones) {
+    Valores v;
+    v.grupo = QStringLiteral("0");
+    v.espaciado = QStringLiteral("0");
+    v.campos = {campo("call", 10.0, "12.5", "Times-Bold", 14.7),
+                campo("BAND", 10, 30)};
+    DatosPreview d = v.datos();
+    d.nombre = QStringLiteral("  \t ");
+    d.fondo = QStringLiteral("C:/QSL/fondo ñ.jpg");
+    d.etiquetas = true;
+    d.posicion = QStringLiteral("izquierda");
+
+    const Json esperado = Json::parse(R"({
+        "nombre": "PREVIEW",
+        "tamaño_mm": [210.0, 148.0],
+        "fondo": "C:/QSL/fondo ñ.jpg",
+        "imprimir_etiquetas": true,
+        "posicion_etiqueta": "izquierda",
+        "qso_group_size": 1,
+        "qso_spacing_mm": 7.0,
+        "campos": {
+          "call": {"x_mm": 10.0, "y_mm": "12.5", "font": "Times-Bold", "size": 14.7},
+          "BAND": {"x_mm": 10, "y_mm": 30, "font": "Helvetica", "size": 10}
+        }})");
+    const Json perfil = editor::perfil_de_preview(d);
+    EXPECT_EQ(perfil.dump(), esperado.dump());
+    // Values keep the JSON type they stand in: 10 stays an integer.
+    EXPECT_TRUE(perfil["campos"]["BAND"]["x_mm"].is_number_integer());
+}
+
+TEST(PerfilDePreview, LoEscritoPasaTalCual) {
+    Valores v{QStringLiteral(" 90 "), QStringLiteral("55.5")};
+    v.grupo = QStringLiteral("2.5");
+    v.espaciado = QStringLiteral("-2.5");
+    v.campos = {campo("CALL", 10, 10)};
+    DatosPreview d = v.datos();
+    d.nombre = QStringLiteral("  Tarjeta estándar ");
+    const Json perfil = editor::perfil_de_preview(d);
+    EXPECT_EQ(perfil["nombre"], "Tarjeta estándar");
+    EXPECT_EQ(perfil["tamaño_mm"], Json::array({90.0, 55.5}));
+    EXPECT_EQ(perfil["qso_group_size"], 2);
+    EXPECT_EQ(perfil["qso_spacing_mm"], -2.5);
+}
+
+TEST(GenerarPreviewPdf, SinEscritorPdfOSinCamposSoloElDialogo) {
+    struct Caso {
+        const char* nombre;
+        bool escritor;
+        bool con_campos;
+        pruebas::DialogoMostrado esperado;
+    } casos[] = {
+        {"sin escritor", false, true, {"error", "Dependencia faltante", "", {}, {}, {}, {}}},
+        {"sin campos", true, false, {"aviso", "Vista previa", "Añade al menos un campo.", {}, {}, {}, {}}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        pruebas::CarpetaTemporal tmp;
+        pruebas::DialogosGuion dialogos;
+        Plataforma plataforma(tmp.ruta());
+        Valores v;
+        if (c.con_campos) v.campos = {campo("CALL", 10, 10)};
+        editor::generar_preview_pdf(v.datos(), dialogos, plataforma, c.escritor);
+        const auto d = dialogos.unico();
+        EXPECT_EQ(d.tipo, c.esperado.tipo);
+        EXPECT_EQ(d.titulo, c.esperado.titulo);
+        if (c.escritor) {
+            EXPECT_EQ(d.texto, c.esperado.texto);
+        } else {
+            EXPECT_NE(d.texto.find("PDF"), std::string::npos) << d.texto;
+        }
+        EXPECT_TRUE(archivos_en(tmp.ruta()).empty());
+        EXPECT_TRUE(plataforma.abiertos().empty());
+    }
+}
+
+TEST(GenerarPreviewPdf, UnNumeroIlegibleTerminaSinArchivoNiDialogoConUnaLineaEnConsola) {
+    struct Caso {
+        const char* ancho;
+        const char* alto;
+        const char* grupo;
+        const char* espaciado;
+    } casos[] = {
+        {"abc", "", "1", "7"}, {"", " ", "1", "7"}, {"", "", "", "7"}, {"", "", "1", ""}, {"", "", "x", "7"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.ancho) + "|" + c.alto + "|" + c.grupo + "|" + c.espaciado);
+        pruebas::CarpetaTemporal tmp;
+        pruebas::DialogosGuion dialogos;
+        Plataforma plataforma(tmp.ruta());
+        Valores v{QString::fromUtf8(c.ancho), QString::fromUtf8(c.alto)};
+        v.grupo = QString::fromUtf8(c.grupo);
+        v.espaciado = QString::fromUtf8(c.espaciado);
+        v.campos = {campo("CALL", 10, 10)};
+        testing::internal::CaptureStderr();
+        editor::generar_preview_pdf(v.datos(), dialogos, plataforma, true);
+        const std::string consola = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(consola.begin(), consola.end(), '\n'), 1) << consola;
+        EXPECT_NE(consola.find("No es un número"), std::string::npos) << consola;
+        EXPECT_EQ(dialogos.cuantos(), 0u);
+        EXPECT_TRUE(archivos_en(tmp.ruta()).empty());
+        EXPECT_TRUE(plataforma.abiertos().empty());
+    }
+}
+
+TEST(GenerarPreviewPdf, CuatroCopiasDeLaMuestraEnUnaPaginaQueSeAbreYSeQueda) {
+    pruebas::CarpetaTemporal tmp;
+    pruebas::DialogosGuion dialogos;
+    Plataforma plataforma(tmp.ruta());
+    Valores v{QStringLiteral("140"), QStringLiteral("90")};
+    v.grupo = QStringLiteral("4");
+    v.espaciado = QStringLiteral("0");  // the PDF spaces the rows 7 mm apart anyway
+    v.campos = {campo("CALL", 10, 10), campo("BAND", 10, 30), campo("QSL_VIA", 60, 30)};
+
+    editor::generar_preview_pdf(v.datos(), dialogos, plataforma, true);
+    EXPECT_EQ(dialogos.cuantos(), 0u);
+    ASSERT_EQ(plataforma.abiertos().size(), 1u);
+    const fs::path ruta = fs::path(plataforma.abiertos().front());
+    EXPECT_EQ(ruta.parent_path(), tmp.ruta());
+    EXPECT_EQ(ruta.extension(), ".pdf");
+    EXPECT_EQ(archivos_en(tmp.ruta()), std::vector<fs::path>{ruta});
+
+    const pruebas::PdfLeido pdf = pruebas::leer_pdf(ruta);
+    ASSERT_EQ(pdf.paginas.size(), 1u);
+    const pruebas::PaginaLeida& pagina = pdf.paginas.front();
+    EXPECT_NEAR(pagina.ancho, cards::mm_to_pt(140), 0.01);
+    EXPECT_NEAR(pagina.alto, cards::mm_to_pt(90), 0.01);
+    std::vector<double> bandas;
+    int calls = 0, vias = 0;
+    for (const auto& t : pagina.textos) {
+        if (t.texto == "QB3W/P") ++calls;
+        if (t.texto == "DIRECT") ++vias;
+        if (t.texto == "20M") bandas.push_back(t.y);
+    }
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(vias, 1);
+    ASSERT_EQ(bandas.size(), 4u);
+    for (std::size_t i = 1; i < bandas.size(); ++i)
+        EXPECT_NEAR(bandas[i - 1] - bandas[i], cards::mm_to_pt(7.0), 0.01);
+
+    // A second preview gets a fresh file; the first one stays.
+    editor::generar_preview_pdf(v.datos(), dialogos, plataforma, true);
+    ASSERT_EQ(plataforma.abiertos().size(), 2u);
+    EXPECT_NE(plataforma.abiertos()[0], plataforma.abiertos()[1]);
+    EXPECT_EQ(archivos_en(tmp.ruta()).size(), 2u);
+}
+
+TEST(GenerarPreviewPdf, SiElRendererFallaNoSeAbreNada) {
+    pruebas::CarpetaTemporal tmp;
+    pruebas::DialogosGuion dialogos;
+    Plataforma plataforma(tmp.ruta());
+    Valores v;
+    v.campos = {campo("CALL", 10, 10, "Fuente-Inventada")};
+    editor::generar_preview_pdf(v.datos(), dialogos, plataforma, true);
+    EXPECT_EQ(dialogos.unico().titulo, "Error PDF");
+    EXPECT_TRUE(plataforma.abiertos().empty());
+}
+
+}  // namespace

@@ -9,17 +9,10 @@
 
 namespace {
 
-// Heap bytes the records hold beyond the vector itself: the fields and the
-// text of values too long for the string's own buffer.
+// Heap bytes the records hold, the vector of them included.
 std::size_t memoria_de(const std::vector<cards::Qso>& qsos) {
     std::size_t total = qsos.capacity() * sizeof(cards::Qso);
-    for (const auto& q : qsos) {
-        total += q.campos().capacity() * sizeof(cards::Qso::Campo);
-        for (const auto& [nombre, valor] : q.campos()) {
-            if (nombre.capacity() > 15) total += nombre.capacity() + 1;
-            if (valor.capacity() > 15) total += valor.capacity() + 1;
-        }
-    }
+    for (const auto& q : qsos) total += q.memoria();
     return total;
 }
 

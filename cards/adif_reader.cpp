@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <system_error>
 #include <unordered_map>
 
 #include <QByteArray>
@@ -64,6 +67,37 @@ constexpr std::array<unsigned char, 256> EN_NOMBRE = [] {
 // First byte of d[k, fin) that is '<', CR or LF, or fin. alto tells whether a
 // byte of 0x80 or more stands before it.
 std::size_t buscar_especial(std::string_view d, std::size_t k, std::size_t fin, bool& alto) {
+    // Eight bytes at a time while none is '<', CR or LF; a word that holds
+    // one is looked at byte by byte below.
+    constexpr std::uint64_t UNOS = 0x0101010101010101u;
+    constexpr std::uint64_t ALTOS = 0x8080808080808080u;
+    const auto tiene_cero = [](std::uint64_t v) { return (v - UNOS) & ~v & ALTOS; };
+    if constexpr (std::endian::native == std::endian::little) {
+        // A short value: one word, its bytes past fin masked out. A borrow
+        // only runs towards later bytes, so a '<', CR or LF past fin cannot
+        // show up before it.
+        if (k < fin && fin - k < 8 && d.size() - k >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, d.data() + k, 8);
+            const std::uint64_t dentro = (std::uint64_t{1} << (8 * (fin - k))) - 1;
+            if (((tiene_cero(w ^ (UNOS * '<')) | tiene_cero(w ^ (UNOS * '\r')) |
+                  tiene_cero(w ^ (UNOS * '\n'))) &
+                 dentro) == 0) {
+                alto |= (w & dentro & ALTOS) != 0;
+                return fin;
+            }
+        }
+    }
+    std::uint64_t altos = 0;
+    for (; k + 8 <= fin; k += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, d.data() + k, 8);
+        if (tiene_cero(w ^ (UNOS * '<')) | tiene_cero(w ^ (UNOS * '\r')) |
+            tiene_cero(w ^ (UNOS * '\n')))
+            break;
+        altos |= w;
+    }
+    alto |= (altos & ALTOS) != 0;
     for (; k < fin; ++k) {
         const auto c = static_cast<unsigned char>(d[k]);
         if (c == '<' || c == '\r' || c == '\n') return k;
@@ -131,6 +165,9 @@ struct Etiqueta {
     bool en_mayusculas = false;  // the name is ASCII without lower case
 };
 
+bool leer_resto_de_etiqueta(std::string_view d, std::size_t a, std::size_t b, std::size_t j,
+                            Etiqueta& t);
+
 // Reads the tag that opens at d[i] == '<': <NAME>, <NAME:digits> or
 // <NAME:digits:type>, NAME being any run of bytes other than '<', '>', ':'
 // and control characters. False when the '<' opens no such tag.
@@ -144,6 +181,13 @@ bool leer_etiqueta(std::string_view d, std::size_t i, Etiqueta& t) {
     while (a < b && d[a] == ' ') ++a;
     while (b > a && d[b - 1] == ' ') --b;
     if (a == b) return false;
+    return leer_resto_de_etiqueta(d, a, b, j, t);
+}
+
+// The rest of a tag whose name is d[a, b), d[j] being the ':' or '>' after it.
+bool leer_resto_de_etiqueta(std::string_view d, std::size_t a, std::size_t b, std::size_t j,
+                            Etiqueta& t) {
+    const std::size_t n = d.size();
     t.nombre = a;
     t.nombre_fin = b;
     const std::string_view nombre = d.substr(a, b - a);
@@ -177,9 +221,9 @@ bool leer_etiqueta(std::string_view d, std::size_t i, Etiqueta& t) {
     return true;
 }
 
-// A value as UTF-8 text, written over r: bytes that are valid UTF-8 stay as
+// A value as UTF-8 text, appended to r: bytes that are valid UTF-8 stay as
 // they are, any other value is Windows-1252. CR LF and a lone CR become LF.
-void decodificar(std::string_view b, std::string& r) {
+void anadir_decodificado(std::string_view b, std::string& r) {
     bool alto = false;
     bool cr = false;
     for (const char c : b) {
@@ -187,12 +231,11 @@ void decodificar(std::string_view b, std::string& r) {
         cr |= c == '\r';
     }
     if (!alto && !cr) {
-        r.assign(b);
+        r.append(b);
         return;
     }
     const bool utf8 = !alto || es_utf8_valido(b);
-    r.clear();
-    r.reserve(utf8 ? b.size() : b.size() * 2);
+    r.reserve(r.size() + (utf8 ? b.size() : b.size() * 2));
     for (std::size_t k = 0; k < b.size(); ++k) {
         const auto c = static_cast<unsigned char>(b[k]);
         if (c == '\r') {
@@ -206,20 +249,16 @@ void decodificar(std::string_view b, std::string& r) {
     }
 }
 
-// A field name, as read from the tag, put in upper case.
-void poner_en_mayusculas(std::string& nombre) {
+// A field name, as read from the tag, appended to r in upper case.
+void anadir_en_mayusculas(std::string_view nombre, std::string& r) {
     bool ascii = true;
-    bool minusculas = false;
-    for (const char c : nombre) {
-        ascii &= static_cast<unsigned char>(c) < 0x80;
-        minusculas |= c >= 'a' && c <= 'z';
-    }
+    for (const char c : nombre) ascii &= static_cast<unsigned char>(c) < 0x80;
     if (!ascii) {
         std::string texto;
-        decodificar(nombre, texto);
-        nombre = mayusculas(texto);
-    } else if (minusculas) {
-        std::transform(nombre.begin(), nombre.end(), nombre.begin(), a_mayuscula);
+        anadir_decodificado(nombre, texto);
+        r += mayusculas(texto);
+    } else {
+        for (const char c : nombre) r.push_back(a_mayuscula(c));
     }
 }
 
@@ -410,20 +449,56 @@ std::uint32_t clave_de(std::string_view nombre) {
     return static_cast<std::uint32_t>(n) | b(0) << 8 | b(n / 2) << 16 | b(n - 1) << 24;
 }
 
+// A name or value of the record being read: bytes of the log as they are, or
+// bytes the record wrote into its own buffer (decoded, upper-cased). Positions
+// past the end of the log are in the buffer.
+struct Trozo {
+    std::size_t inicio = 0;
+    std::size_t largo = 0;
+};
+
 // The record being read. A field named twice keeps its first place and its
-// last value.
+// last value. Fields point into the log or into one buffer until the record
+// is closed and copied, in one piece, into its Qso.
 class RegistroEnCurso {
 public:
-    // Adds a field built in place from its bytes; ajustar(Qso::Campo&) then
-    // makes them the upper-case name and the text of the value.
-    template <typename Ajustar>
-    void anadir(std::string_view nombre, std::string_view valor, Ajustar&& ajustar) {
-        auto& campo = campos_.emplace_back(std::piecewise_construct, std::forward_as_tuple(nombre),
-                                           std::forward_as_tuple(valor));
-        ajustar(campo);
-        const std::size_t previo = registrar_ultimo();
+    explicit RegistroEnCurso(std::string_view log = {}) : log_(log) {}
+
+    // d must be part of the log.
+    Trozo del_log(std::string_view d) const {
+        return {static_cast<std::size_t>(d.data() - log_.data()), d.size()};
+    }
+    // Text is written at the end of buffer(); propio(desde) then names what
+    // was written since desde.
+    std::string& buffer() { return buffer_; }
+    Trozo propio(std::size_t desde) const {
+        return {log_.size() + desde, buffer_.size() - desde};
+    }
+    Trozo copiar(std::string_view texto) {
+        const std::size_t desde = buffer_.size();
+        buffer_.append(texto);
+        return propio(desde);
+    }
+
+    // Trozos go by value: two registers each, no trip through memory.
+    void anadir(Trozo nombre, Trozo valor) { anadir(nombre, valor, clave_de(ver(nombre))); }
+
+    // clave is clave_de() of the name.
+    void anadir(Trozo nombre, Trozo valor, std::uint32_t clave) {
+        const std::size_t ultimo = campos_.size();
+        campos_.push_back({nombre, valor});
+        if (ultimo < claves_.size()) {
+            // Usually a name whose bit nobody else holds yet: new for sure.
+            const std::uint64_t bit = std::uint64_t{1} << ((clave * 0x9E3779B1u) >> 26);
+            claves_[ultimo] = clave;
+            if ((mascara_ & bit) == 0) {
+                mascara_ |= bit;
+                return;
+            }
+        }
+        const std::size_t previo = buscar_anterior(ultimo);
         if (previo != NINGUNO) {
-            campos_[previo].second = std::move(campo.second);
+            campos_[previo].valor = valor;
             campos_.pop_back();
         }
     }
@@ -433,63 +508,68 @@ public:
     // A record cut off by the end of the log counts when it names a station.
     bool tiene_indicativo() const {
         for (const auto& c : campos_)
-            if (c.first == "CALL") return !recortar(c.second).empty();
+            if (ver(c.nombre) == "CALL") return !recortar(ver(c.valor)).empty();
         return false;
     }
 
-    // Hands the fields over. The next record is expected to be as long as this
-    // one; a record that outgrew its room is trimmed, so memory stays close to
-    // what the records hold.
+    // The record, its names and values in one block of exactly their size.
     Qso cerrar() {
-        const std::size_t n = campos_.size();
-        if (campos_.capacity() > n + n / 4 + 2) campos_.shrink_to_fit();
-        Qso q = Qso::de_campos_unicos(std::move(campos_));
-        campos_ = {};
+        std::size_t bytes = 0;
+        for (const auto& c : campos_) bytes += c.nombre.largo + c.valor.largo;
+        Qso q;
+        q.llenar(campos_.size(), bytes, [&](std::size_t k) {
+            return Qso::CampoVisto(ver(campos_[k].nombre), ver(campos_[k].valor));
+        });
         descartar();
-        // Room for the longest of similar records; one giant record does not
-        // make every later one reserve its size.
-        reserva_ = reserva_ > 2 * n + 8 ? n : std::max(reserva_, n);
-        campos_.reserve(reserva_);
         return q;
     }
 
     void descartar() {
         campos_.clear();
+        buffer_.clear();
         mascara_ = 0;
         indice_.clear();
     }
 
 private:
+    struct Campo {
+        Trozo nombre;
+        Trozo valor;
+    };
+
+    std::string_view ver(const Trozo& t) const {
+        if (t.inicio < log_.size()) return {log_.data() + t.inicio, t.largo};
+        return {buffer_.data() + (t.inicio - log_.size()), t.largo};
+    }
+
     // Where the last field's name stood before, or NINGUNO when it is new
-    // (and then it is remembered).
-    std::size_t registrar_ultimo() {
-        const std::size_t ultimo = campos_.size() - 1;
+    // (and then it is remembered). Its key is in claves_ when it has a place
+    // there, and its bit already in mascara_.
+    std::size_t buscar_anterior(std::size_t ultimo) {
         if (ultimo >= claves_.size()) return registrar_en_indice(ultimo);
-        const std::string& nombre = campos_.back().first;
-        const std::uint32_t clave = clave_de(nombre);
-        const std::uint64_t bit = std::uint64_t{1} << ((clave * 0x9E3779B1u) >> 26);
-        if (mascara_ & bit) {
-            for (std::size_t k = 0; k < ultimo; ++k)
-                if (claves_[k] == clave && campos_[k].first == nombre) return k;
-        }
-        mascara_ |= bit;
-        claves_[ultimo] = clave;
+        const std::string_view nombre = ver(campos_.back().nombre);
+        const std::uint32_t clave = claves_[ultimo];
+        for (std::size_t k = 0; k < ultimo; ++k)
+            if (claves_[k] == clave && ver(campos_[k].nombre) == nombre) return k;
         return NINGUNO;
     }
 
     std::size_t registrar_en_indice(std::size_t ultimo) {
         if (indice_.empty())
-            for (std::size_t k = 0; k < ultimo; ++k) indice_.emplace(campos_[k].first, k);
-        const auto [it, nuevo] = indice_.try_emplace(campos_.back().first, ultimo);
+            for (std::size_t k = 0; k < ultimo; ++k)
+                indice_.emplace(std::string(ver(campos_[k].nombre)), k);
+        const auto [it, nuevo] =
+            indice_.try_emplace(std::string(ver(campos_.back().nombre)), ultimo);
         return nuevo ? NINGUNO : it->second;
     }
 
-    std::vector<Qso::Campo> campos_;
+    std::string_view log_;
+    std::vector<Campo> campos_;
+    std::string buffer_;
     // Keys of the first fields; records longer than this use the index.
     std::array<std::uint32_t, CAMPOS_SIN_INDICE> claves_{};
     std::uint64_t mascara_ = 0;
     std::unordered_map<std::string, std::size_t> indice_;
-    std::size_t reserva_ = 0;
 };
 
 // Where the records begin: after the first <EOH> in any letter case, or at
@@ -512,9 +592,65 @@ std::size_t inicio_de_registros(std::string_view d) {
     return 0;
 }
 
+// The names of the fields of the last records, by their place in the record.
+// A log's records usually name the same fields in the same order; a field tag
+// that starts with the name expected at its place and a ':' needs no look at
+// each byte of its name. Only names that read the same either way are kept:
+// upper case, no blanks around them.
+class NombresPrevistos {
+public:
+    // Length of the name expected for the k-th field when the tag at d[p]
+    // starts with it, else 0.
+    std::size_t coincide(std::string_view d, std::size_t p, std::size_t k) const {
+        if (k >= PLAZAS) return 0;
+        const std::size_t largo = largos_[k];
+        if (largo == 0 || d.size() - p <= largo + 1) return 0;
+        if (d[p + 1 + largo] != ':') return 0;
+        // Eight bytes at a time; the last word may overlap the one before.
+        const char* a = d.data() + p + 1;
+        const char* b = nombres_[k].data();
+        if (largo < 8) return std::memcmp(a, b, largo) == 0 ? largo : 0;
+        std::uint64_t x, y, diferencia = 0;
+        for (std::size_t j = 0; j + 8 < largo; j += 8) {
+            std::memcpy(&x, a + j, 8);
+            std::memcpy(&y, b + j, 8);
+            diferencia |= x ^ y;
+        }
+        std::memcpy(&x, a + largo - 8, 8);
+        std::memcpy(&y, b + largo - 8, 8);
+        diferencia |= x ^ y;
+        return diferencia == 0 ? largo : 0;
+    }
+
+    void recordar(std::string_view d, std::size_t p, std::size_t k, const Etiqueta& t) {
+        if (k >= PLAZAS) return;
+        const std::size_t largo = t.nombre_fin - t.nombre;
+        if (!t.en_mayusculas || t.nombre != p + 1 || largo > LARGO_MAXIMO ||
+            d[t.nombre_fin] != ':') {
+            largos_[k] = 0;
+            return;
+        }
+        std::memcpy(nombres_[k].data(), d.data() + t.nombre, largo);
+        largos_[k] = static_cast<unsigned char>(largo);
+        claves_[k] = clave_de(d.substr(t.nombre, largo));
+    }
+
+    // clave_de() of the name expected for the k-th field.
+    std::uint32_t clave(std::size_t k) const { return claves_[k]; }
+
+private:
+    static constexpr std::size_t PLAZAS = 64;
+    static constexpr std::size_t LARGO_MAXIMO = 32;
+    std::array<std::array<char, LARGO_MAXIMO>, PLAZAS> nombres_{};
+    std::array<unsigned char, PLAZAS> largos_{};
+    std::array<std::uint32_t, PLAZAS> claves_{};
+};
+
 std::vector<Qso> leer_adi(std::string_view d) {
     std::vector<Qso> registros;
-    RegistroEnCurso actual;
+    NombresPrevistos previstos;
+    std::size_t plaza = 0;  // of the next field in its record
+    RegistroEnCurso actual(d);
     std::size_t i = inicio_de_registros(d);
     Etiqueta t;
     while (i < d.size()) {
@@ -527,31 +663,56 @@ std::vector<Qso> leer_adi(std::string_view d) {
             p = static_cast<std::size_t>(static_cast<const char*>(lt) - d.data());
         }
         // Text between fields and records, and a '<' that opens no tag, are skipped.
-        if (!leer_etiqueta(d, p, t)) {
-            i = p + 1;
-            continue;
+        const std::size_t previsto = previstos.coincide(d, p, plaza);
+        if (previsto > 0) {
+            t.en_mayusculas = true;
+            if (!leer_resto_de_etiqueta(d, p + 1, p + 1 + previsto, p + 1 + previsto, t)) {
+                i = p + 1;
+                continue;
+            }
+        } else {
+            if (!leer_etiqueta(d, p, t)) {
+                i = p + 1;
+                continue;
+            }
+            if (t.clase == Clase::campo) previstos.recordar(d, p, plaza, t);
         }
         i = t.fin;
         switch (t.clase) {
         case Clase::fin_registro:
             if (!actual.vacio()) registros.push_back(actual.cerrar());
+            plaza = 0;
             break;
         case Clase::fin_cabecera:
             // A second log appended to the first: what came since the last
             // record was its header.
             actual.descartar();
+            plaza = 0;
             break;
         case Clase::otra:
             // <APP_LoTW_EOF>, <EOF>, a misspelt <eh>: not fields.
             break;
         case Clase::campo: {
             const Tramo v = tramo_del_valor(d, t.fin, t.longitud);
+            const std::string_view nombre = d.substr(t.nombre, t.nombre_fin - t.nombre);
             const std::string_view valor = d.substr(t.fin, v.fin - t.fin);
-            actual.anadir(d.substr(t.nombre, t.nombre_fin - t.nombre), v.llano ? valor : "",
-                          [&](Qso::Campo& campo) {
-                              if (!t.en_mayusculas) poner_en_mayusculas(campo.first);
-                              if (!v.llano) decodificar(valor, campo.second);
-                          });
+            Trozo n = actual.del_log(nombre);
+            if (!t.en_mayusculas) {
+                const std::size_t desde = actual.buffer().size();
+                anadir_en_mayusculas(nombre, actual.buffer());
+                n = actual.propio(desde);
+            }
+            Trozo val = actual.del_log(valor);
+            if (!v.llano) {
+                const std::size_t desde = actual.buffer().size();
+                anadir_decodificado(valor, actual.buffer());
+                val = actual.propio(desde);
+            }
+            if (previsto > 0)
+                actual.anadir(n, val, previstos.clave(plaza));
+            else
+                actual.anadir(n, val);
+            ++plaza;
             i = v.siguiente;
             break;
         }
@@ -572,6 +733,23 @@ QStringView atributo(const QXmlStreamAttributes& atributos, QStringView nombre) 
     for (const auto& a : atributos)
         if (a.name().compare(nombre, Qt::CaseInsensitive) == 0) return a.value();
     return {};
+}
+
+// The text of the element just opened, its children's text included. Qt's
+// readElementText(IncludeChildElements) does the same by recursion, one call
+// per level, so a file nested 100,000 deep overflowed the stack.
+QString texto_del_elemento(QXmlStreamReader& xml) {
+    QString texto;
+    for (long long nivel = 1; nivel > 0 && !xml.atEnd();) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference: texto += xml.text(); break;
+        case QXmlStreamReader::StartElement: ++nivel; break;
+        case QXmlStreamReader::EndElement: --nivel; break;
+        default: break;
+        }
+    }
+    return texto;
 }
 
 // ADX, the XML form: <RECORD> elements whose children are the fields; an
@@ -608,10 +786,10 @@ std::vector<Qso> leer_adx(std::string_view bytes) {
                      QLatin1Char('_') + atributo(atributos, u"FIELDNAME").toString();
         else
             nombre = elemento.toString();
-        const QString valor = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        const QString valor = texto_del_elemento(xml);
         const std::string campo(recortar(a_std(nombre)));
         if (!campo.empty())
-            actual.anadir(mayusculas(campo), a_std(valor), [](Qso::Campo&) {});
+            actual.anadir(actual.copiar(mayusculas(campo)), actual.copiar(a_std(valor)));
     }
     if (en_registro && actual.tiene_indicativo()) registros.push_back(actual.cerrar());
     return registros;
@@ -668,13 +846,34 @@ std::vector<Qso> leer_adif_texto(std::string_view bytes) {
 
 std::vector<Qso> leer_adif(const std::filesystem::path& ruta) {
     QFile archivo(ruta_qt(ruta));
-    const auto fallo = [&](const char* accion) {
-        return ErrorAdif(std::string(accion) + " el archivo ADIF '" + a_std(ruta_qt(ruta)) +
-                         "': " + a_std(archivo.errorString()));
+    const auto prefijo = [&](const char* accion) {
+        return std::string(accion) + " el archivo ADIF '" + a_std(ruta_qt(ruta)) + "': ";
     };
+    const auto fallo = [&](const char* accion) {
+        return ErrorAdif(prefijo(accion) + a_std(archivo.errorString()));
+    };
+    const auto demasiado_grande = [&](std::uintmax_t bytes) {
+        return ErrorAdif("El archivo ADIF '" + a_std(ruta_qt(ruta)) + "' ocupa " +
+                         std::to_string((bytes + (1 << 20) - 1) >> 20) +
+                         " MB; VELCARTA lee logs de hasta " + std::to_string(LOG_MAX_BYTES >> 20) +
+                         " MB.");
+    };
+    // Only a regular file is read: a device such as /dev/zero never ends, and
+    // opening a pipe waits for a writer.
+    std::error_code ec;
+    const auto estado = std::filesystem::status(ruta, ec);
+    if (!ec && std::filesystem::is_directory(estado))
+        throw ErrorAdif(prefijo("No se pudo abrir") + "es una carpeta, no un archivo.");
+    if (!ec && std::filesystem::exists(estado) && !std::filesystem::is_regular_file(estado))
+        throw ErrorAdif(prefijo("No se pudo abrir") + "no es un archivo normal.");
     if (!archivo.open(QIODevice::ReadOnly)) throw fallo("No se pudo abrir");
+    // Reading takes several times the file's size in memory.
+    if (static_cast<std::uintmax_t>(archivo.size()) > LOG_MAX_BYTES)
+        throw demasiado_grande(static_cast<std::uintmax_t>(archivo.size()));
     const QByteArray datos = archivo.readAll();
     if (archivo.error() != QFileDevice::NoError) throw fallo("No se pudo leer");
+    if (static_cast<std::uintmax_t>(datos.size()) > LOG_MAX_BYTES)  // grew while read
+        throw demasiado_grande(static_cast<std::uintmax_t>(datos.size()));
     return leer_adif_texto(
         std::string_view(datos.constData(), static_cast<std::size_t>(datos.size())));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // ADIF (.adi) reader: from the bytes of a log, the QSO records in log order.
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string_view>
@@ -31,9 +32,14 @@ public:
 // - ADX (the XML form) and UTF-16 logs are read too.
 std::vector<Qso> leer_adif_texto(std::string_view bytes);
 
+// Logs bigger than this are refused unread: a million QSOs take about a
+// quarter of it, and reading needs several times a file's size in memory.
+inline constexpr std::uintmax_t LOG_MAX_BYTES = std::uintmax_t{256} << 20;
+
 // Reads a log file, opened for reading only. Throws ErrorAdif, "No se pudo
-// abrir el archivo ADIF '<ruta>': <motivo del sistema>" (or "No se pudo
-// leer"), when the file cannot be read.
+// abrir el archivo ADIF '<ruta>': <motivo>" (or "No se pudo leer"), when the
+// file cannot be read or is not a regular file, and "El archivo ADIF '<ruta>'
+// ocupa N MB; ..." when it is bigger than LOG_MAX_BYTES.
 std::vector<Qso> leer_adif(const std::filesystem::path& ruta);
 
 }  // namespace cards

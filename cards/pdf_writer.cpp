@@ -17,7 +17,15 @@
 #include <QString>
 
 #include <hpdf.h>
+// libharu's object layer, installed with it: the page content is written and
+// compressed here, not through one library call per operator.
+#include <hpdf_doc.h>
+#include <hpdf_objects.h>
+#include <hpdf_pages.h>
+#include <hpdf_streams.h>
+#include <hpdf_utils.h>
 #include <png.h>
+#include <zlib.h>
 
 #include "rutas.h"
 
@@ -38,6 +46,65 @@ constexpr std::size_t TROZO_GUARDADO = 64 * 1024;
 constexpr int MOVIMIENTOS_POR_BLOQUE = 16;
 constexpr double SALTO_MAX_PT = 16384;
 constexpr std::size_t TEXTO_MAX_BYTES = 65535;
+// Page content is deflated at this level: on text like ours it is several
+// times faster than zlib's default and barely larger.
+constexpr int NIVEL_COMPRESION = 1;
+
+// A number as libharu writes it in content streams (HPDF_FToA): clamped to
+// ±32767, five decimals truncated after adding 0.000005, trailing zeros
+// dropped. Same float arithmetic, so the bytes are the ones libharu wrote.
+void anadir_real(std::string& s, float val) {
+    if (val > 32767.0f) val = 32767.0f;
+    else if (val < -32767.0f) val = -32767.0f;
+    if (val < 0) {
+        s.push_back('-');
+        val = -val;
+    }
+    const auto entero = static_cast<std::int32_t>(val + 0.000005);
+    auto fraccion = static_cast<std::int32_t>(static_cast<float>(val - static_cast<float>(entero) + 0.000005) *
+                                              100000);
+    fraccion %= 100000;  // libharu writes the five lowest digits
+    char buf[16];
+    char* p = std::to_chars(buf, buf + sizeof buf, entero).ptr;
+    if (fraccion > 0) {
+        // Five digits with the trailing zeros dropped.
+        int cifras = 5;
+        while (fraccion % 10 == 0) {
+            fraccion /= 10;
+            --cifras;
+        }
+        *p++ = '.';
+        for (int i = cifras - 1; i >= 0; --i) {
+            p[i] = static_cast<char>('0' + fraccion % 10);
+            fraccion /= 10;
+        }
+        p += cifras;
+    }
+    s.append(buf, p);
+}
+
+// A string operand as libharu writes it: in parentheses, with every byte
+// outside printable ASCII and every delimiter as a three-digit octal escape.
+void anadir_cadena(std::string& s, const char* p, std::size_t n) {
+    s.push_back('(');
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(p[i]);
+        if (HPDF_NEEDS_ESCAPE(c)) {
+            const char esc[4] = {'\\', static_cast<char>('0' + (c >> 6)), static_cast<char>('0' + ((c >> 3) & 7)),
+                                 static_cast<char>('0' + (c & 7))};
+            s.append(esc, 4);
+        } else {
+            s.push_back(static_cast<char>(c));
+        }
+    }
+    s.push_back(')');
+}
+
+// The content dictionary gets its filter here: libharu drops a /Filter entry
+// of a stream it does not compress itself.
+HPDF_STATUS escribir_filtro(HPDF_Dict, HPDF_Stream s) {
+    return HPDF_Stream_WriteStr(s, "/Filter [ /FlateDecode ]\012");
+}
 
 std::string numero(double v) {
     char buf[32];
@@ -327,15 +394,105 @@ void HPDF_STDCALL ignorar_error(HPDF_STATUS, HPDF_STATUS, void* datos) {
 
 // Whether libharu takes the JPEG's header, tried in a document of its own so
 // that a refusal never reaches a real one.
-bool libharu_acepta_jpeg(const std::vector<unsigned char>& bytes) {
+// The dictionary libharu made for the image, except its length; empty if it
+// holds something other than names, numbers and arrays of numbers.
+std::vector<ImagenPdf::Entrada> copiar_diccionario(HPDF_Dict img) {
+    std::vector<ImagenPdf::Entrada> r;
+    for (HPDF_UINT i = 0; i < img->list->count; ++i) {
+        const auto* el = static_cast<const HPDF_DictElement_Rec*>(HPDF_List_ItemAt(img->list, i));
+        if (!el) return {};
+        if (std::strcmp(el->key, "Length") == 0) continue;
+        const auto* cabecera = static_cast<const HPDF_Obj_Header*>(el->value);
+        ImagenPdf::Entrada e;
+        e.clave = el->key;
+        switch (cabecera->obj_class & HPDF_OCLASS_ANY) {
+        case HPDF_OCLASS_NAME:
+            e.es_nombre = true;
+            e.nombre = static_cast<const HPDF_Name_Rec*>(el->value)->value;
+            break;
+        case HPDF_OCLASS_NUMBER: e.numeros.push_back(static_cast<const HPDF_Number_Rec*>(el->value)->value); break;
+        case HPDF_OCLASS_ARRAY: {
+            const auto lista = static_cast<HPDF_Array>(el->value);
+            e.es_lista = true;
+            for (HPDF_UINT k = 0; k < HPDF_Array_Items(lista); ++k) {
+                const auto n = static_cast<HPDF_Number>(HPDF_Array_GetItem(lista, k, HPDF_OCLASS_NUMBER));
+                if (!n) return {};
+                e.numeros.push_back(n->value);
+            }
+            break;
+        }
+        default: return {};
+        }
+        r.push_back(std::move(e));
+    }
+    return r;
+}
+
+bool libharu_acepta_jpeg(const std::vector<unsigned char>& bytes, std::vector<ImagenPdf::Entrada>& diccionario) {
     bool fallo = false;
     HPDF_Doc doc = HPDF_New(ignorar_error, &fallo);
     if (!doc) return false;
     const HPDF_Image img = HPDF_LoadJpegImageFromMem(doc, bytes.data(), static_cast<HPDF_UINT>(bytes.size()));
     const bool bien = img && !fallo;
+    if (bien) diccionario = copiar_diccionario(img);
     HPDF_Free(doc);
     return bien;
 }
+
+// A JPEG handed to libharu as a stream it reads when saving: the bytes are
+// copied once, into the document being written, instead of into memory
+// streams first.
+struct LectorJpeg {
+    std::shared_ptr<const ImagenPdf> imagen;
+    HPDF_UINT pos = 0;
+    HPDF_UINT largo() const { return static_cast<HPDF_UINT>(imagen->datos.size()); }
+};
+
+HPDF_STATUS leer_jpeg(HPDF_Stream s, HPDF_BYTE* destino, HPDF_UINT* n) {
+    auto* l = static_cast<LectorJpeg*>(s->attr);
+    const HPDF_UINT quedan = l->largo() - l->pos;
+    const HPDF_UINT k = std::min(*n, quedan);
+    if (k > 0) std::memcpy(destino, l->imagen->datos.data() + l->pos, k);
+    l->pos += k;
+    const bool fin = k < *n;
+    *n = k;
+    return fin ? HPDF_STREAM_EOF : HPDF_OK;
+}
+
+HPDF_STATUS buscar_jpeg(HPDF_Stream s, HPDF_INT pos, HPDF_WhenceMode modo) {
+    auto* l = static_cast<LectorJpeg*>(s->attr);
+    long long p = pos;
+    if (modo == HPDF_SEEK_CUR) p += l->pos;
+    else if (modo == HPDF_SEEK_END) p += l->largo();
+    if (p < 0 || p > l->largo()) return HPDF_STREAM_EOF;
+    l->pos = static_cast<HPDF_UINT>(p);
+    return HPDF_OK;
+}
+
+// The document's output while it is saved: what libharu writes, in pieces
+// of a few bytes, gathered and passed on to the file.
+struct SalidaPdf {
+    QFile* archivo;
+    std::string trozo;
+    bool fallo;
+    void vaciar() {
+        if (!trozo.empty() && archivo->write(trozo.data(), static_cast<qint64>(trozo.size())) !=
+                                  static_cast<qint64>(trozo.size()))
+            fallo = true;
+        trozo.clear();
+    }
+};
+
+HPDF_STATUS escribir_salida(HPDF_Stream s, const HPDF_BYTE* p, HPDF_UINT n) {
+    auto* salida = static_cast<SalidaPdf*>(s->attr);
+    if (salida->fallo) return HPDF_FILE_IO_ERROR;
+    salida->trozo.append(reinterpret_cast<const char*>(p), n);
+    if (salida->trozo.size() >= TROZO_GUARDADO) salida->vaciar();
+    return salida->fallo ? HPDF_FILE_IO_ERROR : HPDF_OK;
+}
+
+HPDF_INT32 posicion_jpeg(HPDF_Stream s) { return static_cast<HPDF_INT32>(static_cast<LectorJpeg*>(s->attr)->pos); }
+HPDF_UINT32 tamano_jpeg(HPDF_Stream s) { return static_cast<LectorJpeg*>(s->attr)->largo(); }
 
 struct LecturaPng {
     const unsigned char* datos = nullptr;
@@ -465,9 +622,11 @@ std::shared_ptr<const ImagenPdf> preparar_imagen(std::vector<unsigned char> byte
             return nullptr;
         }
     }
-    if (!jpeg_completo(bytes.data(), bytes.size()) || !libharu_acepta_jpeg(bytes)) return nullptr;
+    std::vector<ImagenPdf::Entrada> diccionario;
+    if (!jpeg_completo(bytes.data(), bytes.size()) || !libharu_acepta_jpeg(bytes, diccionario)) return nullptr;
     auto img = std::make_shared<ImagenPdf>();
     img->tipo = ImagenPdf::Tipo::jpeg;
+    img->diccionario = std::move(diccionario);
     img->datos = std::move(bytes);
     return img;
 }
@@ -509,15 +668,29 @@ struct EscritorPdf::Estado {
 
     std::array<HPDF_Font, FUENTES_ESTANDAR.size()> fuentes{};
     std::vector<HPDF_Image> imagenes;
+    std::vector<std::unique_ptr<LectorJpeg>> lectores;  // read by libharu when saving
     std::string texto;  // reused for every conversion
+    // Operators of the current page not yet in its libharu stream: text is
+    // written here and goes in before anything libharu draws, or compressed
+    // with the rest when the page ends.
+    std::string contenido;
+    std::vector<unsigned char> comprimido;
+    z_stream z{};
+    bool z_listo = false;
+
+    ~Estado() {
+        if (z_listo) deflateEnd(&z);
+    }
 
     [[noreturn]] void fallar(std::string mensaje) {
         fallo = std::move(mensaje);
         en_texto = false;
+        contenido.clear();
         pagina = nullptr;
         imagenes.clear();
         fuentes.fill(nullptr);
         doc.reset();
+        lectores.clear();
         throw ErrorPdf(fallo);
     }
 
@@ -583,6 +756,77 @@ struct EscritorPdf::Estado {
         comprobar("No se pudo fijar el tamaño de la página");
         en_texto = false;
         fuente_pagina = -1;
+        contenido.clear();
+    }
+
+    HPDF_Stream flujo_pagina() const { return static_cast<HPDF_PageAttr>(pagina->attr)->stream; }
+
+    // Hands the pending operators to the page's stream, before libharu
+    // writes its own.
+    void volcar_contenido(std::string_view operacion) {
+        if (contenido.empty()) return;
+        HPDF_Stream_Write(flujo_pagina(), reinterpret_cast<const HPDF_BYTE*>(contenido.data()),
+                          static_cast<HPDF_UINT>(contenido.size()));
+        contenido.clear();
+        comprobar(operacion);
+    }
+
+    // Closes any text object and replaces the page's content with its
+    // deflated bytes. Called once per page, at its end.
+    void cerrar_contenido(std::string_view operacion) {
+        if (en_texto) contenido += "ET\012";
+        en_texto = false;
+        const HPDF_PageAttr attr = static_cast<HPDF_PageAttr>(pagina->attr);
+        const HPDF_Stream actual = attr->stream;
+        if (!z_listo) {
+            if (deflateInit2(&z, NIVEL_COMPRESION, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+                codigo = HPDF_ZLIB_ERROR;
+                fallar_libharu(operacion);
+            }
+            z_listo = true;
+        } else if (deflateReset(&z) != Z_OK) {
+            codigo = HPDF_ZLIB_ERROR;
+            fallar_libharu(operacion);
+        }
+        const HPDF_UINT32 en_flujo = HPDF_Stream_Size(actual);
+        comprimido.resize(deflateBound(&z, static_cast<uLong>(en_flujo + contenido.size())));
+        z.next_out = comprimido.data();
+        z.avail_out = static_cast<uInt>(comprimido.size());
+        const HPDF_UINT trozos = en_flujo ? HPDF_MemStream_GetBufCount(actual) : 0;
+        bool bien = true;
+        for (HPDF_UINT i = 0; i < trozos && bien; ++i) {
+            HPDF_UINT largo = 0;
+            HPDF_BYTE* p = HPDF_MemStream_GetBufPtr(actual, i, &largo);
+            comprobar(operacion);
+            z.next_in = p;
+            z.avail_in = largo;
+            bien = deflate(&z, Z_NO_FLUSH) == Z_OK && z.avail_in == 0;
+        }
+        z.next_in = reinterpret_cast<Bytef*>(contenido.data());
+        z.avail_in = static_cast<uInt>(contenido.size());
+        if (!bien || deflate(&z, Z_FINISH) != Z_STREAM_END) {
+            codigo = HPDF_ZLIB_ERROR;
+            fallar_libharu(operacion);
+        }
+        contenido.clear();
+        const auto n = static_cast<HPDF_UINT>(comprimido.size() - z.avail_out);
+        // A stream of its exact size: one buffer per page instead of 4 KiB ones.
+        const HPDF_Stream nuevo = HPDF_MemStream_New(pagina->mmgr, std::max<HPDF_UINT>(n, 1));
+        comprobar(operacion);
+        if (!nuevo) {
+            codigo = HPDF_FAILD_TO_ALLOC_MEM;
+            fallar_libharu(operacion);
+        }
+        if (HPDF_Stream_Write(nuevo, comprimido.data(), n) != HPDF_OK) {
+            HPDF_Stream_Free(nuevo);
+            comprobar(operacion);
+            codigo = HPDF_FAILD_TO_ALLOC_MEM;
+            fallar_libharu(operacion);
+        }
+        HPDF_Stream_Free(actual);
+        attr->stream = nuevo;
+        attr->contents->stream = nuevo;
+        attr->contents->write_fn = escribir_filtro;
     }
 };
 
@@ -608,7 +852,8 @@ EscritorPdf::EscritorPdf(double ancho_pt, double alto_pt) : e_(std::make_unique<
     e_->alto = static_cast<float>(alto_pt);
     e_->doc.reset(HPDF_New(anotar_error, e_.get()));
     if (!e_->doc) e_->fallar("No se pudo crear el documento PDF: no hay memoria suficiente.");
-    HPDF_SetCompressionMode(e_->doc.get(), HPDF_COMP_ALL);
+    // Page content is compressed here, at a faster level than libharu's.
+    HPDF_SetCompressionMode(e_->doc.get(), HPDF_COMP_IMAGE | HPDF_COMP_METADATA);
     // Cards must print at their real size, never fitted to the sheet.
     HPDF_SetViewerPreference(e_->doc.get(), HPDF_PRINT_SCALING_NONE);
     HPDF_SetPagesConfiguration(e_->doc.get(), PAGINAS_POR_NODO);
@@ -617,6 +862,49 @@ EscritorPdf::EscritorPdf(double ancho_pt, double alto_pt) : e_(std::make_unique<
 }
 
 EscritorPdf::~EscritorPdf() = default;
+
+EscritorPdf::Imagen EscritorPdf::cargar_imagen(std::shared_ptr<const ImagenPdf> imagen) {
+    e_->exigir_vivo();
+    if (imagen->tipo != ImagenPdf::Tipo::jpeg || imagen->diccionario.empty() ||
+        imagen->datos.size() > 0x7FFFFFFF)
+        return cargar_imagen(*imagen);
+    HPDF_Doc doc = e_->doc.get();
+    const auto fallar = [&] {
+        e_->comprobar("No se pudo cargar la imagen");
+        e_->fallar("No se pudo cargar la imagen.");
+    };
+    // The dictionary HPDF_LoadJpegImageFromMem builds, entry by entry.
+    const HPDF_Dict img = HPDF_DictStream_New(doc->mmgr, doc->xref);
+    if (!img) fallar();
+    img->header.obj_class |= HPDF_OSUBCLASS_XOBJECT;
+    img->filter = HPDF_STREAM_FILTER_DCT_DECODE;
+    for (const auto& entrada : imagen->diccionario) {
+        HPDF_STATUS r = HPDF_OK;
+        if (entrada.es_nombre) {
+            r = HPDF_Dict_AddName(img, entrada.clave.c_str(), entrada.nombre.c_str());
+        } else if (entrada.es_lista) {
+            const HPDF_Array lista = HPDF_Array_New(doc->mmgr);
+            if (!lista) fallar();
+            r = HPDF_Dict_Add(img, entrada.clave.c_str(), lista);
+            for (int n : entrada.numeros)
+                if (r == HPDF_OK) r = HPDF_Array_AddNumber(lista, n);
+        } else {
+            r = HPDF_Dict_AddNumber(img, entrada.clave.c_str(), entrada.numeros.front());
+        }
+        if (r != HPDF_OK) fallar();
+    }
+    auto lector = std::make_unique<LectorJpeg>();
+    lector->imagen = std::move(imagen);
+    const HPDF_Stream flujo =
+        HPDF_CallbackReader_New(doc->mmgr, leer_jpeg, buscar_jpeg, posicion_jpeg, tamano_jpeg, lector.get());
+    if (!flujo) fallar();
+    HPDF_Stream_Free(img->stream);
+    img->stream = flujo;
+    e_->lectores.push_back(std::move(lector));
+    e_->comprobar("No se pudo cargar la imagen");
+    e_->imagenes.push_back(img);
+    return Imagen{e_->imagenes.size() - 1};
+}
 
 EscritorPdf::Imagen EscritorPdf::cargar_imagen(const ImagenPdf& imagen) {
     e_->exigir_vivo();
@@ -648,10 +936,10 @@ void EscritorPdf::dibujar_imagen(Imagen imagen, double x, double y, double ancho
         e_->fallar("No se puede dibujar una imagen con medidas no finitas.");
     e_->asegurar_pagina();
     if (e_->en_texto) {
-        HPDF_Page_EndText(e_->pagina);
+        e_->contenido += "ET\012";
         e_->en_texto = false;
-        e_->comprobar("No se pudo dibujar la imagen");
     }
+    e_->volcar_contenido("No se pudo dibujar la imagen");
     HPDF_Page_DrawImage(e_->pagina, e_->imagenes[imagen.indice], static_cast<float>(a_pdf(x)),
                         static_cast<float>(a_pdf(y)), static_cast<float>(a_pdf(ancho)), static_cast<float>(a_pdf(alto)));
     e_->comprobar("No se pudo dibujar la imagen");
@@ -701,40 +989,55 @@ void EscritorPdf::dibujar_texto(double x, double y, std::string_view texto) {
     e.asegurar_pagina();
     const HPDF_Font f = e.fuente_pdf(e.fuente);
     const double xc = a_pdf(x), yc = a_pdf(y);
+    // The operators libharu's BeginText, SetFontAndSize, MoveTextPos, ShowText
+    // and EndText would write, byte for byte, without a call per operator.
+    std::string& c = e.contenido;
     if (!e.en_texto || e.movimientos >= MOVIMIENTOS_POR_BLOQUE || std::fabs(xc - e.tx) > SALTO_MAX_PT ||
         std::fabs(yc - e.ty) > SALTO_MAX_PT) {
-        if (e.en_texto) HPDF_Page_EndText(e.pagina);
-        HPDF_Page_BeginText(e.pagina);
-        e.comprobar("No se pudo escribir en la página");
+        if (e.en_texto) c += "ET\012";
+        c += "BT\012";
         e.en_texto = true;
         e.tx = e.ty = 0;
         e.movimientos = 0;
     }
     if (e.fuente_pagina != e.fuente || e.tamano_pagina != e.tamano) {
-        HPDF_Page_SetFontAndSize(e.pagina, f, e.tamano);
+        // Registers the font in the page's resources under the name that
+        // libharu gives it.
+        const char* local = HPDF_Page_GetLocalFontName(e.pagina, f);
+        if (e.codigo == 0 && !local) e.codigo = HPDF_PAGE_INVALID_FONT;
         if (e.codigo != 0)
             e.fallar_libharu("No se pudo fijar la fuente «" +
                              std::string(FUENTES_ESTANDAR[static_cast<std::size_t>(e.fuente)]) + "»");
+        c += '/';
+        c += local;
+        c += ' ';
+        anadir_real(c, e.tamano);
+        c += " Tf\012";
         e.fuente_pagina = e.fuente;
         e.tamano_pagina = e.tamano;
     }
     e.convertir(texto, e.fuente);
     const auto dx = static_cast<float>(xc - e.tx);
     const auto dy = static_cast<float>(yc - e.ty);
-    HPDF_Page_MoveTextPos(e.pagina, dx, dy);
+    anadir_real(c, dx);
+    c += ' ';
+    anadir_real(c, dy);
+    c += " Td\012";
     e.tx += dx;
     e.ty += dy;
     ++e.movimientos;
     // libharu takes at most 65535 bytes per string; each piece continues
-    // where the previous one ended.
-    std::string& t = e.texto;
+    // where the previous one ended. Like libharu, a piece whose glyphs have
+    // no width at all is left out.
+    const std::string& t = e.texto;
     for (std::size_t desde = 0; desde < t.size(); desde += TEXTO_MAX_BYTES) {
-        const std::size_t hasta = std::min(t.size(), desde + TEXTO_MAX_BYTES);
-        const char siguiente = t[hasta];  // t[size()] is the terminating '\0'
-        t[hasta] = '\0';
-        HPDF_Page_ShowText(e.pagina, t.data() + desde);
-        t[hasta] = siguiente;
+        const std::size_t n = std::min(t.size() - desde, TEXTO_MAX_BYTES);
+        const HPDF_TextWidth tw =
+            HPDF_Font_TextWidth(f, reinterpret_cast<const HPDF_BYTE*>(t.data() + desde), static_cast<HPDF_UINT>(n));
         e.comprobar("No se pudo escribir el texto");
+        if (tw.width == 0) continue;
+        anadir_cadena(c, t.data() + desde, n);
+        c += " Tj\012";
     }
 }
 
@@ -742,10 +1045,7 @@ void EscritorPdf::terminar_pagina() {
     Estado& e = *e_;
     e.exigir_vivo();
     e.asegurar_pagina();
-    if (e.en_texto) {
-        HPDF_Page_EndText(e.pagina);
-        e.comprobar("No se pudo terminar la página");
-    }
+    e.cerrar_contenido("No se pudo terminar la página");
     e.pagina = nullptr;
     e.en_texto = false;
     e.fuente_pagina = -1;
@@ -757,17 +1057,27 @@ std::size_t EscritorPdf::paginas_terminadas() const { return e_->terminadas; }
 void EscritorPdf::guardar(const std::string& ruta_utf8) {
     Estado& e = *e_;
     e.exigir_vivo();
-    if (e.en_texto) {
-        HPDF_Page_EndText(e.pagina);
-        e.en_texto = false;
+    if (e.pagina) {
+        e.cerrar_contenido("No se pudo componer el PDF");
+        e.pagina = nullptr;
     }
-    HPDF_SaveToStream(e.doc.get());
-    e.comprobar("No se pudo componer el PDF");
 
     const auto fallar_guardado = [&](const QString& razon) {
         e.fallar("No se pudo guardar el PDF «" + ruta_utf8 + "»: " + razon.toStdString());
     };
-    const std::filesystem::path destino = ruta_desde_utf8(ruta_utf8);
+    std::filesystem::path destino = ruta_desde_utf8(ruta_utf8);
+    // A link is followed, so the file it points to gets the new content and
+    // the link stays. Anything but a regular file (a device, a pipe) is left
+    // alone: renaming over it would replace the device itself.
+    std::error_code ec;
+    if (std::filesystem::is_symlink(destino, ec)) {
+        const auto real = std::filesystem::weakly_canonical(destino, ec);
+        if (!ec) destino = real;
+    }
+    const auto estado = std::filesystem::status(destino, ec);
+    if (!ec && std::filesystem::exists(estado) && !std::filesystem::is_regular_file(estado))
+        fallar_guardado(std::filesystem::is_directory(estado) ? "es una carpeta, no un archivo."
+                                                              : "no es un archivo normal.");
     // The new file is written beside the old one and renamed over it only
     // when complete, so a failure leaves the old one intact.
     std::filesystem::path temporal;
@@ -786,26 +1096,32 @@ void EscritorPdf::guardar(const std::string& ruta_utf8) {
         QFile::remove(archivo.fileName());
         fallar_guardado(razon);
     };
-    std::vector<HPDF_BYTE> trozo(TROZO_GUARDADO);
-    HPDF_UINT32 quedan = HPDF_GetStreamSize(e.doc.get());
-    while (quedan > 0) {
-        HPDF_UINT32 n = std::min<HPDF_UINT32>(quedan, static_cast<HPDF_UINT32>(trozo.size()));
-        HPDF_ReadFromStream(e.doc.get(), trozo.data(), &n);
-        if (e.codigo != 0 || n == 0) {
-            archivo.close();
-            QFile::remove(archivo.fileName());
-            e.comprobar("No se pudo componer el PDF");
-            e.fallar("No se pudo componer el PDF.");
-        }
-        if (archivo.write(reinterpret_cast<const char*>(trozo.data()), n) != static_cast<qint64>(n))
-            descartar(archivo.errorString());
-        quedan -= n;
+    // libharu composes the document straight into the file, through a
+    // writer stream of ours set as the document's output, instead of into
+    // memory first (HPDF_SaveToStream takes a stream already there as is).
+    SalidaPdf salida{&archivo, {}, false};
+    salida.trozo.reserve(TROZO_GUARDADO);
+    HPDF_Doc doc = e.doc.get();
+    if (!doc->stream) doc->stream = HPDF_CallbackWriter_New(doc->mmgr, escribir_salida, &salida);
+    if (!doc->stream) {
+        archivo.close();
+        QFile::remove(archivo.fileName());
+        e.comprobar("No se pudo componer el PDF");
+        e.fallar("No se pudo componer el PDF: no hay memoria suficiente.");
+    }
+    doc->stream->attr = &salida;
+    HPDF_SaveToStream(doc);
+    if (!salida.fallo && e.codigo == 0) salida.vaciar();
+    if (salida.fallo) descartar(archivo.errorString());
+    if (e.codigo != 0) {
+        archivo.close();
+        QFile::remove(archivo.fileName());
+        e.comprobar("No se pudo componer el PDF");
     }
     if (!archivo.flush()) descartar(archivo.errorString());
     archivo.close();
     if (archivo.error() != QFileDevice::NoError) descartar(archivo.errorString());
 
-    std::error_code ec;
     std::filesystem::rename(temporal, destino, ec);
     if (ec) {
         // The system's message comes in the local code page (ANSI on Windows).

@@ -42,6 +42,17 @@ struct ImagenPdf {
     bool gris = false;                // pixels: one grey byte each, else RGB
     std::vector<unsigned char> datos; // the JPEG file, or the pixel rows
     std::vector<unsigned char> alfa;  // one byte per pixel; empty when opaque
+    // A JPEG's image dictionary as libharu built it when the header was
+    // checked, in order, so a document rebuilds it without reading the file
+    // again. Empty when not known (the image was not made by preparar_imagen).
+    struct Entrada {
+        std::string clave;
+        std::string nombre;         // a name value
+        std::vector<int> numeros;   // one: a number; more: an array of numbers
+        bool es_nombre = false;
+        bool es_lista = false;
+    };
+    std::vector<Entrada> diccionario;
 };
 
 // Files larger than this are not taken as images.
@@ -67,6 +78,9 @@ public:
         std::size_t indice = 0;
     };
     Imagen cargar_imagen(const ImagenPdf& imagen);
+    // The same, sharing the bytes: the document reads a JPEG from `imagen`
+    // when it is saved instead of copying it, so it keeps it until then.
+    Imagen cargar_imagen(std::shared_ptr<const ImagenPdf> imagen);
     // Draws the image stretched over the rectangle, under what comes later.
     void dibujar_imagen(Imagen imagen, double x, double y, double ancho, double alto);
 

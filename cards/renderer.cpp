@@ -145,7 +145,11 @@ Plantilla leer_plantilla_render(const Perfil& perfil) {
 std::vector<Campo> leer_campos(const Plantilla& p, EscritorPdf& escritor) {
     std::vector<Campo> campos;
     campos.reserve(p.campos->size());
-    for (const auto& [clave, colocacion] : p.campos->items()) {
+    // Plain references, not structured bindings: the lambda below uses them,
+    // which clang before 16 does not allow for bindings.
+    for (auto it = p.campos->begin(); it != p.campos->end(); ++it) {
+        const std::string& clave = it.key();
+        const Perfil& colocacion = it.value();
         Campo c;
         c.nombre = mayusculas(clave);
         c.formato = c.nombre == "QSO_DATE" ? Formato::fecha : c.nombre == "TIME_ON" ? Formato::hora : Formato::ninguno;
@@ -268,7 +272,7 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Perfil& perfi
     for (const Grupo& grupo : qso_groups) {
         if (!fondo_buscado) {
             fondo_buscado = true;
-            if (auto img = cargar_fondo(p.fondo, opciones.fondos.get())) fondo = escritor.cargar_imagen(*img);
+            if (auto img = cargar_fondo(p.fondo, opciones.fondos.get())) fondo = escritor.cargar_imagen(std::move(img));
         }
         if (fondo) escritor.dibujar_imagen(*fondo, 0, 0, ancho_pt, alto_pt);
 

@@ -603,6 +603,23 @@ TEST_F(Fondo, JpegCoversEveryPageAndIsEmbeddedOnce) {
     }
 }
 
+// The JPEG is handed to libharu as a stream read at save time; with and
+// without the job's cache it must reach the file whole, exactly once.
+TEST_F(Fondo, JpegIsEmbeddedByteForByte) {
+    std::filesystem::copy_file(pruebas::dato("fondo.jpg"), fondo);
+    const std::string jpeg = pruebas::leer_archivo(fondo);
+    for (const bool con_cache : {false, true}) {
+        SCOPED_TRACE(con_cache);
+        cards::OpcionesRender op;
+        if (con_cache) op.fondos = cards::crear_cache_fondos();
+        ASSERT_TRUE(generar({{QSO_1}, {QSO_2}}, con_fondo(fondo), op));
+        const std::string bytes = pruebas::leer_archivo(pdf);
+        EXPECT_EQ(contar(bytes, jpeg), 1u);
+        // The stream's length, an object of its own.
+        EXPECT_THAT(bytes, HasSubstr("obj\n" + std::to_string(jpeg.size()) + "\nendobj"));
+    }
+}
+
 TEST_F(Fondo, PngKeepsItsTransparency) {
     std::filesystem::copy_file(pruebas::dato("transparente.png"), fondo);
     const auto leido = generar_y_leer({{QSO_1}}, con_fondo(fondo));

@@ -3,9 +3,11 @@
 //   velcarta-cli LOG.adi PLANTILLA.json --por-qsl CARPETA
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #ifdef _WIN32
@@ -20,6 +22,7 @@
 
 #include "dialogos.h"
 #include "plataforma.h"
+#include "rutas.h"
 #include "trabajo.h"
 
 namespace {
@@ -117,6 +120,14 @@ int main(int argc, char** argv) {
         return uso("indica -o ARCHIVO o --por-qsl CARPETA (uno de los dos)");
     if ((salida_pdf && salida_pdf->empty()) || (carpeta && carpeta->empty()))
         return uso("la salida no puede estar vacía");
+    // A slip of the keyboard must not replace the log or the template.
+    if (salida_pdf) {
+        for (const auto& entrada : posicionales) {
+            std::error_code ec;
+            if (std::filesystem::equivalent(cards::ruta_desde_utf8(entrada), cards::ruta_desde_utf8(*salida_pdf), ec))
+                return uso("la salida no puede ser el log ni la plantilla: " + *salida_pdf);
+        }
+    }
 
     DialogosConsola dialogos;
     PlataformaConsola plataforma;

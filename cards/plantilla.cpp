@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <system_error>
+#include <unordered_map>
+#include <vector>
 
 #include <QByteArray>
 #include <QFile>
@@ -43,32 +46,120 @@ std::string motivo_json(const std::exception& e) {
     return std::string(m);
 }
 
-// Counts the nesting of objects and arrays outside strings, so that a file
-// nested absurdly deep is refused before the parser builds it.
-void comprobar_anidamiento(std::string_view texto) {
-    int nivel = 0;
-    bool en_cadena = false;
-    bool escapado = false;
-    for (const char c : texto) {
-        if (en_cadena) {
-            if (escapado)
-                escapado = false;
-            else if (c == '\\')
-                escapado = true;
-            else if (c == '"')
-                en_cadena = false;
-        } else if (c == '"') {
-            en_cadena = true;
-        } else if (c == '{' || c == '[') {
-            if (++nivel > PROFUNDIDAD_MAXIMA)
-                throw ErrorPlantilla("El archivo anida objetos o listas a más de " +
-                                     std::to_string(PROFUNDIDAD_MAXIMA) +
-                                     " niveles de profundidad; no es una plantilla.");
-        } else if ((c == '}' || c == ']') && nivel > 0) {
-            --nivel;
-        }
-    }
+std::string mensaje_anidamiento() {
+    return "El archivo anida objetos o listas a más de " + std::to_string(PROFUNDIDAD_MAXIMA) +
+           " niveles de profundidad; no es una plantilla.";
 }
+
+// Builds the record while nlohmann's parser reads the text. ordered_json's
+// own parse finds each key by a linear search of its object, which made a
+// template of 100,000 fields take most of a minute; here an object that grows
+// past a few members gets a hash index of its keys while it is read. A
+// repeated key keeps the place of its first occurrence and the value of its
+// last, as the plain parse does. Nesting stops at PROFUNDIDAD_MAXIMA, before
+// anything deeper is built.
+class ConstructorPerfil {
+public:
+    using number_integer_t = Perfil::number_integer_t;
+    using number_unsigned_t = Perfil::number_unsigned_t;
+    using number_float_t = Perfil::number_float_t;
+    using string_t = Perfil::string_t;
+    using binary_t = Perfil::binary_t;
+
+    bool null() { return poner(nullptr) != nullptr; }
+    bool boolean(bool v) { return poner(v) != nullptr; }
+    bool number_integer(number_integer_t v) { return poner(v) != nullptr; }
+    bool number_unsigned(number_unsigned_t v) { return poner(v) != nullptr; }
+    bool number_float(number_float_t v, const string_t&) { return poner(v) != nullptr; }
+    bool string(string_t& v) { return poner(std::move(v)) != nullptr; }
+    bool binary(binary_t& v) { return poner(Perfil::binary(std::move(v))) != nullptr; }
+    bool start_object(std::size_t) { return abrir(Perfil::object()); }
+    bool start_array(std::size_t) { return abrir(Perfil::array()); }
+    bool end_object() { return cerrar(); }
+    bool end_array() { return cerrar(); }
+
+    bool key(string_t& clave) {
+        Marco& m = pila_.back();
+        auto& miembros = static_cast<Miembros&>(m.valor->get_ref<Perfil::object_t&>());
+        std::size_t i = buscar(m, miembros, clave);
+        if (i == miembros.size()) {
+            miembros.emplace_back(std::move(clave), nullptr);
+            if (!m.indice.empty())
+                m.indice.emplace(miembros.back().first, i);
+            else if (miembros.size() > MIEMBROS_SIN_INDICE)
+                for (std::size_t k = 0; k < miembros.size(); ++k) m.indice.emplace(miembros[k].first, k);
+        } else {
+            miembros[i].second = nullptr;  // the later value replaces it in place
+        }
+        destino_ = &miembros[i].second;
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception& e) {
+        error_ = "El archivo no es un JSON válido: " + motivo_json(e);
+        return false;
+    }
+
+    Perfil tomar() { return std::move(raiz_); }
+    const std::string& error() const { return error_; }
+
+private:
+    using Miembros = Perfil::object_t::Container;
+    static constexpr std::size_t MIEMBROS_SIN_INDICE = 16;
+
+    struct Marco {
+        Perfil* valor = nullptr;
+        // Key to place, once the object outgrows a linear search.
+        std::unordered_map<std::string, std::size_t> indice{};
+    };
+
+    static std::size_t buscar(const Marco& m, const Miembros& miembros, const std::string& clave) {
+        if (!m.indice.empty()) {
+            const auto it = m.indice.find(clave);
+            return it == m.indice.end() ? miembros.size() : it->second;
+        }
+        std::size_t i = 0;
+        while (i < miembros.size() && miembros[i].first != clave) ++i;
+        return i;
+    }
+
+    // Stores a value where the parser stands: the root, the end of the open
+    // array, or the member whose key came last.
+    Perfil* poner(Perfil&& v) {
+        if (pila_.empty()) {
+            raiz_ = std::move(v);
+            return &raiz_;
+        }
+        Perfil& abierto = *pila_.back().valor;
+        if (abierto.is_array()) {
+            abierto.get_ref<Perfil::array_t&>().push_back(std::move(v));
+            return &abierto.get_ref<Perfil::array_t&>().back();
+        }
+        *destino_ = std::move(v);
+        return destino_;
+    }
+
+    // Only the innermost container ever grows, so the pointers of the open
+    // ones stay valid.
+    bool abrir(Perfil&& contenedor) {
+        if (pila_.size() >= static_cast<std::size_t>(PROFUNDIDAD_MAXIMA)) {
+            error_ = mensaje_anidamiento();
+            return false;
+        }
+        pila_.push_back(Marco{poner(std::move(contenedor))});
+        return true;
+    }
+
+    bool cerrar() {
+        pila_.pop_back();
+        return true;
+    }
+
+    Perfil raiz_{};
+    std::vector<Marco> pila_{};
+    Perfil* destino_ = nullptr;
+    std::string error_{};
+};
 
 std::string describir_ruta(const std::string& ruta) {
     return ruta.empty() ? std::string("la plantilla") : "'" + ruta + "'";
@@ -254,23 +345,36 @@ Perfil parsear_plantilla(std::string_view texto) {
                              "codificación, como Windows-1252?).");
     if (texto.find_first_not_of(BLANCOS_JSON) == std::string_view::npos)
         throw ErrorPlantilla("El archivo está vacío: no contiene ningún valor JSON.");
-    comprobar_anidamiento(texto);
-    try {
-        return Perfil::parse(texto.data(), texto.data() + texto.size());
-    } catch (const nlohmann::json::exception& e) {
-        throw ErrorPlantilla("El archivo no es un JSON válido: " + motivo_json(e));
-    }
+    ConstructorPerfil constructor;
+    if (!Perfil::sax_parse(texto.data(), texto.data() + texto.size(), &constructor))
+        throw ErrorPlantilla(constructor.error());
+    return constructor.tomar();
 }
 
 Perfil leer_plantilla(const std::filesystem::path& ruta) {
+    // Only a regular file is read: a device such as /dev/zero never ends, and
+    // opening a pipe waits for a writer.
+    std::error_code ec;
+    const auto estado = std::filesystem::status(ruta, ec);
+    if (!ec && std::filesystem::exists(estado) && !std::filesystem::is_regular_file(estado))
+        throw ErrorPlantilla("No se pudo abrir '" + ruta_legible(ruta) + "': " +
+                             (std::filesystem::is_directory(estado) ? "es una carpeta, no un archivo."
+                                                                    : "no es un archivo normal."));
     QFile archivo(ruta_qt(ruta));
     if (!archivo.open(QIODevice::ReadOnly))
         throw ErrorPlantilla("No se pudo abrir '" + ruta_legible(ruta) +
                              "': " + archivo.errorString().toStdString());
+    const auto demasiado_grande = [&] {
+        return ErrorPlantilla("'" + ruta_legible(ruta) + "' ocupa más de " +
+                              std::to_string(PLANTILLA_MAX_BYTES >> 20) +
+                              " MB; no es una plantilla.");
+    };
+    if (static_cast<std::uintmax_t>(archivo.size()) > PLANTILLA_MAX_BYTES) throw demasiado_grande();
     const QByteArray datos = archivo.readAll();
     if (archivo.error() != QFileDevice::NoError)
         throw ErrorPlantilla("No se pudo leer '" + ruta_legible(ruta) +
                              "': " + archivo.errorString().toStdString());
+    if (static_cast<std::uintmax_t>(datos.size()) > PLANTILLA_MAX_BYTES) throw demasiado_grande();
     return parsear_plantilla(
         std::string_view(datos.constData(), static_cast<std::size_t>(datos.size())));
 }

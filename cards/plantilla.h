@@ -1,6 +1,7 @@
 #pragma once
 // The template record (`perfil`) and its JSON file.
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -36,7 +37,12 @@ inline constexpr int PROFUNDIDAD_MAXIMA = 512;
 // either line end. A key that occurs twice keeps the place of its first
 // occurrence and the value of its last. Throws ErrorPlantilla.
 Perfil parsear_plantilla(std::string_view texto);
-// Reads and parses a template file. Throws ErrorPlantilla.
+// Template files bigger than this are refused unread; one of 100,000 fields
+// takes some 6 MB.
+inline constexpr std::uintmax_t PLANTILLA_MAX_BYTES = std::uintmax_t{64} << 20;
+
+// Reads and parses a template file, which must be a regular file of at most
+// PLANTILLA_MAX_BYTES. Throws ErrorPlantilla.
 Perfil leer_plantilla(const std::filesystem::path& ruta);
 
 // The file form: two-blank indentation, members in record order, non-ASCII

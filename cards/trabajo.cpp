@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
 #include <numeric>
 #include <system_error>
 
@@ -17,6 +18,7 @@ namespace {
 constexpr auto PAUSA_FINAL = std::chrono::milliseconds(300);
 // Long enough for any call sign, short enough for every file system.
 constexpr std::size_t MAX_BYTES_RAIZ = 120;
+constexpr const char* SIN_MEMORIA = "No hay memoria suficiente para leerlo.";
 
 bool existe(const std::string& ruta) {
     if (ruta.empty()) return false;
@@ -57,6 +59,10 @@ std::optional<TrabajoPdf> preparar_trabajo(const std::string& adif_path,
 
     try {
         trabajo.qsos = leer_adif(ruta_desde_utf8(adif_path));
+    } catch (const std::bad_alloc&) {
+        // what() would only say "std::bad_alloc".
+        dialogos.error("Error", std::string("No se pudo leer el ADIF.\n\n") + SIN_MEMORIA);
+        return std::nullopt;
     } catch (const std::exception& e) {
         dialogos.error("Error", std::string("No se pudo leer el ADIF.\n\n") + e.what());
         return std::nullopt;
@@ -68,6 +74,9 @@ std::optional<TrabajoPdf> preparar_trabajo(const std::string& adif_path,
 
     try {
         trabajo.perfil = leer_plantilla(ruta_desde_utf8(template_path));
+    } catch (const std::bad_alloc&) {
+        dialogos.error("Error", std::string("No se pudo leer la plantilla.\n\n") + SIN_MEMORIA);
+        return std::nullopt;
     } catch (const std::exception& e) {
         dialogos.error("Error", std::string("No se pudo leer la plantilla.\n\n") + e.what());
         return std::nullopt;

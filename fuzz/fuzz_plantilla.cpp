@@ -1,5 +1,6 @@
-// Any bytes as a template file: parsed, or refused with ErrorPlantilla; what
-// parses and is written back reads back the same.
+// Any bytes as a template file: parsed, or refused with ErrorPlantilla. What
+// parses is what nlohmann's own parse gives for the same text, and what is
+// written back reads back the same.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -7,20 +8,23 @@
 #include "plantilla.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view texto(reinterpret_cast<const char*>(data), size);
     cards::Perfil perfil;
     try {
-        perfil = cards::parsear_plantilla(
-            std::string_view(reinterpret_cast<const char*>(data), size));
+        perfil = cards::parsear_plantilla(texto);
     } catch (const cards::ErrorPlantilla&) {
         return 0;
     }
-    std::string texto;
+    // Our parser builds the record itself; the plain parse is the reference.
+    if (cards::Perfil::parse(texto) != perfil) __builtin_trap();
+
+    std::string escrito;
     try {
-        texto = cards::serializar_plantilla(perfil, "\n");
+        escrito = cards::serializar_plantilla(perfil, "\n");
     } catch (const cards::ErrorPlantilla&) {
-        return 0;  // numbers the file form cannot hold
+        return 0;  // text that is not UTF-8 inside strings escaped as \u
     }
-    const cards::Perfil otra = cards::parsear_plantilla(texto);
-    if (cards::serializar_plantilla(otra, "\n") != texto) __builtin_trap();
+    const cards::Perfil otra = cards::parsear_plantilla(escrito);
+    if (otra != perfil || cards::serializar_plantilla(otra, "\n") != escrito) __builtin_trap();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -291,6 +292,29 @@ TEST(ParsearPlantilla, ClaveRepetidaGuardaPrimerLugarYUltimoValor) {
     EXPECT_EQ(cards::serializar_plantilla(p, "\n"),
               "{\n  \"b\": {\n    \"x\": 3\n  },\n  \"a\": 2,\n  \"campos\": {\n"
               "    \"CALL\": 3,\n    \"BAND\": 2\n  }\n}");
+}
+
+// A file of 100,000 fields reads in linear time (bench_plantilla measures
+// it); a key repeated in so big an object still keeps its first place and
+// its last value.
+TEST(ParsearPlantilla, CienMilCamposConClavesRepetidas) {
+    std::string texto = "{\"campos\": {";
+    for (int i = 0; i < 100000; ++i) texto += "\"F" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+    texto += "\"F0\": \"primero\", \"F99999\": [\"último\"], \"F50000\": {\"F50000\": 1}}}";
+    const Perfil p = cards::parsear_plantilla(texto);
+    const Perfil& campos = p.at("campos");
+    ASSERT_EQ(campos.size(), 100000u);
+    int i = 0;
+    for (auto it = campos.begin(); it != campos.end(); ++it, ++i) {
+        if (it.key() != "F" + std::to_string(i)) {
+            ADD_FAILURE() << "en el lugar " << i << " está " << it.key();
+            break;
+        }
+    }
+    EXPECT_EQ(campos.begin().value(), "primero");
+    EXPECT_EQ(campos.at("F1"), 1);
+    EXPECT_EQ(campos.at("F50000"), Perfil({{"F50000", 1}}));
+    EXPECT_EQ(std::prev(campos.end()).value(), Perfil::array({"último"}));
 }
 
 TEST(ParsearPlantilla, AnidamientoProfundoSeRechazaSinRomperse) {

@@ -1,0 +1,614 @@
+// Hostile inputs and write faults. Each must end in a clear message, without
+// a crash or a hang, and no file may be lost or left half written. Big inputs
+// are made here, at test time; nothing big is kept in the tree.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "adif_reader.h"
+#include "carpeta_temporal.h"
+#include "dialogos_guion.h"
+#include "ejecutar.h"
+#include "pdf_leido.h"
+#include "plantilla.h"
+#include "renderer.h"
+#include "rutas.h"
+#include "trabajo.h"
+
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#endif
+#ifdef __linux__
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using cards::Perfil;
+using cards::Qso;
+using pruebas::CarpetaTemporal;
+using pruebas::DialogosGuion;
+using pruebas::escribir_archivo;
+using pruebas::leer_archivo;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+const fs::path CLI = VELCARTA_CLI;
+
+std::string u8(const fs::path& p) { return cards::ruta_a_utf8(p); }
+
+Perfil colocacion(double x, double y, const char* fuente = "Helvetica", int tamano = 10) {
+    return Perfil{{"x_mm", x}, {"y_mm", y}, {"font", fuente}, {"size", tamano}};
+}
+
+// A 140 × 90 mm card with CALL and BAND, no labels, one QSO per card.
+Perfil plantilla_base() {
+    return Perfil{{"nombre", "Prueba"},
+                  {"tamaño_mm", {140.0, 90.0}},
+                  {"fondo", ""},
+                  {"imprimir_etiquetas", false},
+                  {"posicion_etiqueta", "arriba"},
+                  {"qso_group_size", 1},
+                  {"qso_spacing_mm", 7.0},
+                  {"campos", {{"CALL", colocacion(10, 20)}, {"BAND", colocacion(10, 40)}}}};
+}
+
+constexpr const char* LOG_BASICO = "<CALL:6>EA1ABC <BAND:3>20m <QSO_DATE:8>20240101 <EOR>\n";
+
+// Files whose name says they are half-written leftovers.
+std::vector<std::string> temporales(const fs::path& carpeta) {
+    std::vector<std::string> r;
+    for (const auto& e : fs::recursive_directory_iterator(carpeta)) {
+        const std::string nombre = e.path().filename().string();
+        if (nombre.ends_with(".tmp") || nombre.find(".velcarta-") != std::string::npos) r.push_back(nombre);
+    }
+    return r;
+}
+
+std::size_t contar(const std::string& pajar, std::string_view aguja) {
+    std::size_t n = 0;
+    for (auto pos = pajar.find(aguja); pos != std::string::npos; pos = pajar.find(aguja, pos + 1)) ++n;
+    return n;
+}
+
+// ---- Hostile inputs through the batch command ----------------------------------
+
+// The folder of one case: the log, the template and the output go here.
+struct Entrada {
+    const fs::path& carpeta;
+    fs::path log() const { return carpeta / "log.adi"; }
+    fs::path plantilla() const { return carpeta / "plantilla.json"; }
+    fs::path pdf() const { return carpeta / "tarjetas.pdf"; }
+    fs::path salida() const { return carpeta / "salida"; }
+
+    void escribir(const std::string& texto_log = LOG_BASICO, const Perfil& perfil = plantilla_base()) const {
+        escribir_archivo(log(), texto_log);
+        cards::escribir_plantilla(plantilla(), perfil);
+    }
+    std::vector<std::string> un_documento() const { return {u8(log()), u8(plantilla()), "-o", u8(pdf())}; }
+    std::vector<std::string> por_qsl() const {
+        fs::create_directory(salida());
+        return {u8(log()), u8(plantilla()), "--por-qsl", u8(salida())};
+    }
+};
+
+struct CasoHostil {
+    const char* nombre;
+    // Prepares the files and gives the command's arguments.
+    std::function<std::vector<std::string>(const Entrada&)> preparar;
+    int estado;
+    std::string mensaje;  // in stderr; empty: stderr must be empty
+    // Further checks of what was written; may be empty.
+    std::function<void(const Entrada&)> comprobar;
+};
+
+Perfil con(std::function<void(Perfil&)> cambio) {
+    Perfil p = plantilla_base();
+    cambio(p);
+    return p;
+}
+
+// One page that shows the QSO of the basic log, and no image.
+void una_tarjeta_sin_fondo(const Entrada& e) {
+    const auto leido = pruebas::leer_pdf(e.pdf());
+    ASSERT_EQ(leido.paginas.size(), 1u);
+    EXPECT_EQ(leido.paginas[0].texto_en_orden, "EA1ABC 20m");
+    EXPECT_EQ(contar(leer_archivo(e.pdf()), "/Subtype /Image"), 0u);
+}
+
+void sin_pdf(const Entrada& e) { EXPECT_FALSE(fs::exists(e.pdf())); }
+
+std::vector<CasoHostil> casos_hostiles() {
+    std::vector<CasoHostil> casos = {
+        {"log de 1 GB",
+         [](const Entrada& e) {
+             // Sparse where the file system allows it: nothing is written.
+             e.escribir();
+             fs::resize_file(e.log(), std::uintmax_t{1} << 30);
+             return e.un_documento();
+         },
+         1, "No se pudo leer el ADIF.\n\nEl archivo ADIF '", sin_pdf},
+        {"log de una sola línea sin fin",
+         [](const Entrada& e) {
+             // 32 MB without a line break, the last value running to the end.
+             std::string log = "<CALL:6>EA1ABC <BAND:3>20m <COMMENT:40>";
+             log.append(std::size_t{32} << 20, 'x');
+             e.escribir(log);
+             return e.un_documento();
+         },
+         0, "", una_tarjeta_sin_fondo},
+        {"longitud 99999999999999999999",
+         [](const Entrada& e) {
+             const std::string log = "<CALL:99999999999999999999>EA1ABC <BAND:3>20m <EOR>";
+             e.escribir(log);
+             return e.un_documento();
+         },
+         0, "", una_tarjeta_sin_fondo},
+        {"JSON anidado 100 000 niveles",
+         [](const Entrada& e) {
+             e.escribir();
+             escribir_archivo(e.plantilla(), std::string(100000, '[') + std::string(100000, ']'));
+             return e.un_documento();
+         },
+         1,
+         "No se pudo leer la plantilla.\n\nEl archivo anida objetos o listas a más de 512 niveles de "
+         "profundidad; no es una plantilla.",
+         sin_pdf},
+        {"plantilla de 100 000 campos",
+         [](const Entrada& e) {
+             // Written as text: the test must not lean on the code under test.
+             std::string texto = R"({"tamaño_mm": [140, 90], "campos": {)";
+             for (int i = 0; i < 99999; ++i)
+                 texto += "\"F" + std::to_string(i) + "\": {\"x_mm\": 1, \"y_mm\": 1}, ";
+             texto += R"("CALL": {"x_mm": 10, "y_mm": 20}, "BAND": {"x_mm": 10, "y_mm": 40}}})";
+             e.escribir();
+             escribir_archivo(e.plantilla(), texto);
+             return e.un_documento();
+         },
+         0, "", una_tarjeta_sin_fondo},
+        {"plantilla de 100 MB",
+         [](const Entrada& e) {
+             e.escribir();
+             fs::resize_file(e.plantilla(), std::uintmax_t{100} << 20);
+             return e.un_documento();
+         },
+         1, "ocupa más de 64 MB; no es una plantilla.", sin_pdf},
+        {"tamaño de letra 1e308",
+         [](const Entrada& e) {
+             e.escribir(LOG_BASICO, con([](Perfil& p) { p["campos"]["CALL"]["size"] = 1e308; }));
+             return e.un_documento();
+         },
+         1, "Error PDF: El valor de 'campos.CALL.size' está fuera de rango: 1e+308.", sin_pdf},
+        {"tamaño de letra -5",
+         [](const Entrada& e) {
+             e.escribir(LOG_BASICO, con([](Perfil& p) { p["campos"]["CALL"]["size"] = -5; }));
+             return e.un_documento();
+         },
+         1,
+         "Error PDF: El tamaño de letra -5 de la fuente «Helvetica» no es válido: debe ser mayor que 0 y no "
+         "pasar de 600 puntos.",
+         sin_pdf},
+        {"tarjeta de 0 × 0 mm",
+         [](const Entrada& e) {
+             e.escribir(LOG_BASICO, con([](Perfil& p) { p["tamaño_mm"] = {0, 0}; }));
+             return e.un_documento();
+         },
+         1, "Error PDF: El tamaño de página 0 × 0 pt no es válido", sin_pdf},
+        {"tarjeta de 1e9 × 1e9 mm",
+         [](const Entrada& e) {
+             e.escribir(LOG_BASICO, con([](Perfil& p) { p["tamaño_mm"] = {1e9, 1e9}; }));
+             return e.un_documento();
+         },
+         1, "cada lado debe medir entre 3 y 14400 puntos", sin_pdf},
+        {"fondo que es una carpeta",
+         [](const Entrada& e) {
+             fs::create_directory(e.carpeta / "fondo.jpg");
+             e.escribir(LOG_BASICO, con([&](Perfil& p) { p["fondo"] = u8(e.carpeta / "fondo.jpg"); }));
+             return e.un_documento();
+         },
+         0, "", una_tarjeta_sin_fondo},
+        {"fondo JPEG truncado",
+         [](const Entrada& e) {
+             fs::copy_file(pruebas::dato("truncado.jpg"), e.carpeta / "fondo.jpg");
+             e.escribir(LOG_BASICO, con([&](Perfil& p) { p["fondo"] = u8(e.carpeta / "fondo.jpg"); }));
+             return e.un_documento();
+         },
+         0, "", una_tarjeta_sin_fondo},
+        {"CALL de 10 000 caracteres",
+         [](const Entrada& e) {
+             const std::string log = "<CALL:10000>" + std::string(10000, 'W') + "<BAND:3>20m<EOR>";
+             e.escribir(log);
+             return e.por_qsl();
+         },
+         0, "",
+         [](const Entrada& e) {
+             // The file name keeps the first 120 characters.
+             const fs::path pdf = e.salida() / (std::string(120, 'W') + ".pdf");
+             ASSERT_TRUE(fs::is_regular_file(pdf));
+             EXPECT_EQ(std::distance(fs::directory_iterator(e.salida()), fs::directory_iterator()), 1);
+             const auto leido = pruebas::leer_pdf(pdf);
+             ASSERT_EQ(leido.paginas.size(), 1u);
+             EXPECT_THAT(leido.paginas[0].texto_en_orden, StartsWith("WWWWWWWWWW"));
+         }},
+    };
+#ifndef _WIN32
+    // Files that are not files: reading them would never end, or would wait
+    // for a writer forever; writing over them would replace the device.
+    const auto fifo = [](const fs::path& ruta) { ASSERT_EQ(mkfifo(ruta.c_str(), 0600), 0); };
+    casos.push_back({"/dev/zero como log",
+                     [](const Entrada& e) {
+                         e.escribir();
+                         return std::vector<std::string>{"/dev/zero", u8(e.plantilla()), "-o", u8(e.pdf())};
+                     },
+                     1, "No se pudo abrir el archivo ADIF '/dev/zero': no es un archivo normal.", sin_pdf});
+    casos.push_back({"tubería como log",
+                     [=](const Entrada& e) {
+                         e.escribir();
+                         fs::remove(e.log());
+                         fifo(e.log());
+                         return e.un_documento();
+                     },
+                     1, "': no es un archivo normal.", sin_pdf});
+    casos.push_back({"tubería como plantilla",
+                     [=](const Entrada& e) {
+                         e.escribir();
+                         fs::remove(e.plantilla());
+                         fifo(e.plantilla());
+                         return e.un_documento();
+                     },
+                     1, "No se pudo leer la plantilla.\n\nNo se pudo abrir '", sin_pdf});
+    casos.push_back({"tubería como salida",
+                     [=](const Entrada& e) {
+                         e.escribir();
+                         fifo(e.pdf());
+                         return e.un_documento();
+                     },
+                     1, "»: no es un archivo normal.",
+                     [](const Entrada& e) { EXPECT_TRUE(fs::is_fifo(e.pdf())); }});
+#endif
+    return casos;
+}
+
+TEST(EntradasHostiles, ElComandoPorLotesAcabaConUnMensajeClaro) {
+    for (const CasoHostil& c : casos_hostiles()) {
+        SCOPED_TRACE(c.nombre);
+        CarpetaTemporal carpeta;
+        const Entrada e{carpeta.ruta()};
+        const auto argumentos = c.preparar(e);
+        const pruebas::Ejecucion r = pruebas::ejecutar(CLI, argumentos);
+        ASSERT_TRUE(r.termino) << "se colgó o se cayó: " << r.errores;
+        EXPECT_EQ(r.estado, c.estado) << r.errores;
+        if (c.mensaje.empty())
+            EXPECT_EQ(r.errores, "");
+        else
+            EXPECT_THAT(r.errores, HasSubstr(c.mensaje));
+        if (c.comprobar) c.comprobar(e);
+        EXPECT_EQ(temporales(carpeta.ruta()), std::vector<std::string>{});
+    }
+}
+
+// ---- The reader and the template parser at scale ------------------------------
+
+TEST(LectorAdif, AdxAnidadoSinFinNoDesbordaLaPila) {
+    // Qt's own reading of an element's text recursed once per level.
+    std::string adx = "<?xml version=\"1.0\"?><ADX><RECORDS><RECORD><CALL>EA1ABC</CALL><COMMENT>";
+    for (int i = 0; i < 200000; ++i) adx += "<a>";
+    adx += "x";
+    for (int i = 0; i < 200000; ++i) adx += "</a>";
+    adx += "</COMMENT></RECORD></RECORDS></ADX>";
+    const auto r = cards::leer_adif_texto(adx);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0], (Qso{{"CALL", "EA1ABC"}, {"COMMENT", "x"}}));
+
+    // An entity that expands to gigabytes is refused by the XML reader; the
+    // record keeps what came before it.
+    std::string bomba = "<?xml version=\"1.0\"?><!DOCTYPE l [<!ENTITY a \"aaaaaaaaaa\">";
+    for (char c = 'b'; c <= 'j'; ++c) {
+        bomba += std::string("<!ENTITY ") + c + " \"";
+        for (int k = 0; k < 10; ++k) bomba += std::string("&") + static_cast<char>(c - 1) + ";";
+        bomba += "\">";
+    }
+    bomba += "]><ADX><RECORDS><RECORD><CALL>EA1ABC</CALL><COMMENT>&j;</COMMENT></RECORD></RECORDS></ADX>";
+    const auto b = cards::leer_adif_texto(bomba);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].get("CALL"), "EA1ABC");
+    EXPECT_LT(b[0].get("COMMENT").size(), 1000u);
+}
+
+// ---- Write faults in the middle of a job --------------------------------------
+
+// A fault that starts after the first card and ends after the third: cards
+// 2 and 3 fail, each with its own dialog, and 1 and 4 are written.
+struct Fallo {
+    const char* nombre;
+    // Why the fault cannot be made here, or nothing.
+    std::function<std::optional<std::string>(const fs::path& carpeta)> imposible;
+    std::function<void(const fs::path& carpeta)> empezar;
+    std::function<void(const fs::path& carpeta)> acabar;
+    std::string motivo;  // the system's reason, part of the message
+};
+
+void PrintTo(const Fallo& f, std::ostream* os) { *os << f.nombre; }
+
+const std::vector<std::string> CALLS = {"A1A", "B1B", "C1C", "D1D"};
+
+#ifndef _WIN32
+rlimit limite_anterior{};
+#endif
+
+std::vector<Fallo> fallos() {
+    std::vector<Fallo> r;
+    // Portable, and it binds root too: a folder where the next files go.
+    r.push_back({"una carpeta ocupa el nombre",
+                 [](const fs::path&) { return std::optional<std::string>(); },
+                 [](const fs::path& c) {
+                     fs::create_directory(c / "B1B.pdf");
+                     fs::create_directory(c / "C1C.pdf");
+                 },
+                 [](const fs::path& c) {
+                     fs::remove(c / "B1B.pdf");
+                     fs::remove(c / "C1C.pdf");
+                 },
+                 "es una carpeta, no un archivo."});
+    const auto solo_lectura = [](const fs::path& c) {
+        fs::permissions(c, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    };
+    const auto escribible = [](const fs::path& c) {
+        fs::permissions(c, fs::perms::owner_write, fs::perm_options::add);
+    };
+    r.push_back({"la carpeta pasa a ser de solo lectura",
+                 [=](const fs::path& c) -> std::optional<std::string> {
+                     // Root, and Windows, write into read-only folders.
+                     const fs::path prueba = c / "prueba";
+                     fs::create_directory(prueba);
+                     solo_lectura(prueba);
+                     bool escrito = false;
+                     try {
+                         escribir_archivo(prueba / "sonda", "x");
+                         escrito = true;
+                     } catch (const std::exception&) {
+                     }
+                     escribible(prueba);
+                     fs::remove_all(prueba);
+                     if (escrito) return "los permisos de la carpeta no se aplican aquí (¿root o Windows?)";
+                     return std::nullopt;
+                 },
+                 solo_lectura, escribible, ""});
+#ifndef _WIN32
+    // A file size limit stands in for a full disk; it binds root too.
+    r.push_back({"el disco se llena",
+                 [](const fs::path&) { return std::optional<std::string>(); },
+                 [](const fs::path&) {
+                     std::signal(SIGXFSZ, SIG_IGN);
+                     getrlimit(RLIMIT_FSIZE, &limite_anterior);
+                     rlimit l = limite_anterior;
+                     l.rlim_cur = 100;  // far below one card
+                     setrlimit(RLIMIT_FSIZE, &l);
+                 },
+                 [](const fs::path&) {
+                     setrlimit(RLIMIT_FSIZE, &limite_anterior);
+                     std::signal(SIGXFSZ, SIG_DFL);
+                 },
+                 ""});
+#endif
+    return r;
+}
+
+class FalloEnMitadDelTrabajo : public testing::TestWithParam<Fallo> {};
+
+TEST_P(FalloEnMitadDelTrabajo, LasDemasTarjetasSeEscribenYCadaFalloSeDice) {
+    const Fallo& f = GetParam();
+    CarpetaTemporal tmp;
+    const fs::path salida = tmp / "salida";
+    fs::create_directory(salida);
+    if (const auto motivo = f.imposible(tmp.ruta())) GTEST_SKIP() << *motivo;
+
+    cards::TrabajoPdf trabajo;
+    for (const auto& c : CALLS) trabajo.qsos.push_back(Qso{{"CALL", c}, {"BAND", "20m"}});
+    trabajo.perfil = plantilla_base();
+    trabajo.modo_qsl = true;
+    trabajo.output_dir = u8(salida);
+    cards::OpcionesTrabajo opciones;
+    bool en_curso = false;
+    opciones.progreso = [&](std::size_t hechas, std::size_t) {
+        if (hechas == 1) f.empezar(salida), en_curso = true;
+        if (hechas == 3) f.acabar(salida), en_curso = false;
+    };
+    DialogosGuion dialogos;
+    cards::PlataformaSistema plataforma;
+    bool exito = true;
+    try {
+        exito = cards::generar(trabajo, dialogos, plataforma, opciones);
+    } catch (...) {
+        if (en_curso) f.acabar(salida);
+        throw;
+    }
+    if (en_curso) f.acabar(salida);
+
+    EXPECT_FALSE(exito);
+    const auto mostrados = dialogos.mostrados();
+    ASSERT_EQ(mostrados.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(CALLS[k + 1]);
+        EXPECT_EQ(mostrados[k].titulo, "Error PDF");
+        const std::string inicio = "No se pudo guardar el PDF «" + u8(salida / (CALLS[k + 1] + ".pdf")) + "»: ";
+        EXPECT_THAT(mostrados[k].texto, StartsWith(inicio));
+        EXPECT_GT(mostrados[k].texto.size(), inicio.size()) << "sin el motivo";
+        EXPECT_THAT(mostrados[k].texto, HasSubstr(f.motivo));
+        EXPECT_FALSE(fs::exists(salida / (CALLS[k + 1] + ".pdf")));
+    }
+    for (const std::string call : {"A1A", "D1D"}) {
+        SCOPED_TRACE(call);
+        const auto leido = pruebas::leer_pdf(salida / (call + ".pdf"));
+        ASSERT_EQ(leido.paginas.size(), 1u);
+        EXPECT_EQ(leido.paginas[0].texto_en_orden, call + " 20m");
+    }
+    EXPECT_EQ(temporales(tmp.ruta()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(PorQsl, FalloEnMitadDelTrabajo, testing::ValuesIn(fallos()), [](const auto& info) {
+    std::string nombre = info.param.nombre;
+    for (char& c : nombre)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return nombre;
+});
+
+// ---- Documents are replaced only by complete ones ------------------------------
+
+#ifndef _WIN32
+TEST(GuardarPdf, UnGuardadoFallidoDejaElAnteriorByteAByte) {
+    CarpetaTemporal tmp;
+    const fs::path pdf = tmp / "tarjetas.pdf";
+    DialogosGuion dialogos;
+    const std::vector<cards::Grupo> una = {{Qso{{"CALL", "EA1ABC"}, {"BAND", "20m"}}}};
+    ASSERT_TRUE(cards::_generar_pdf_logic(una, plantilla_base(), u8(pdf), dialogos));
+    const std::string anterior = leer_archivo(pdf);
+
+    // The disk fills while the new, bigger document is written.
+    std::vector<cards::Grupo> muchas(50, una.front());
+    rlimit antes{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &antes), 0);
+    const auto senal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit l = antes;
+    l.rlim_cur = anterior.size();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &l), 0);
+    const bool exito = cards::_generar_pdf_logic(muchas, plantilla_base(), u8(pdf), dialogos);
+    setrlimit(RLIMIT_FSIZE, &antes);
+    std::signal(SIGXFSZ, senal);
+
+    EXPECT_FALSE(exito);
+    const auto d = dialogos.unico();
+    EXPECT_EQ(d.titulo, "Error PDF");
+    EXPECT_THAT(d.texto, StartsWith("No se pudo guardar el PDF «" + u8(pdf) + "»: "));
+    EXPECT_EQ(leer_archivo(pdf), anterior);
+    EXPECT_EQ(temporales(tmp.ruta()), std::vector<std::string>{});
+}
+
+// A link to the document keeps pointing to it: the file behind it gets the
+// new content.
+TEST(GuardarPdf, UnEnlaceSeSigue) {
+    CarpetaTemporal tmp;
+    fs::create_directory(tmp / "real");
+    escribir_archivo(tmp / "real" / "tarjetas.pdf", "VIEJO");
+    fs::create_symlink(fs::path("real") / "tarjetas.pdf", tmp / "enlace.pdf");
+    DialogosGuion dialogos;
+    ASSERT_TRUE(cards::_generar_pdf_logic({{Qso{{"CALL", "EA1ABC"}, {"BAND", "20m"}}}}, plantilla_base(),
+                                          u8(tmp / "enlace.pdf"), dialogos));
+    EXPECT_TRUE(fs::is_symlink(tmp / "enlace.pdf"));
+    EXPECT_EQ(pruebas::leer_pdf(tmp / "real" / "tarjetas.pdf").paginas.size(), 1u);
+}
+#endif
+
+// Two editors save the same template at once (or the file changes on disk
+// while one has it open): the file is always exactly one of the writes.
+TEST(EscribirPlantilla, DosEscriturasALaVezDejanUnaEntera) {
+    CarpetaTemporal tmp;
+    const fs::path ruta = tmp / "plantilla.json";
+    // Big enough that a write takes several system calls.
+    const auto con_campos = [](const char* nombre, int n) {
+        Perfil p = plantilla_base();
+        p["nombre"] = nombre;
+        for (int i = 0; i < n; ++i) p["campos"]["F" + std::to_string(i)] = colocacion(i, i);
+        return p;
+    };
+    const Perfil a = con_campos("A", 2000);
+    const Perfil b = con_campos("B", 3000);
+    const std::string texto_a = cards::serializar_plantilla(a);
+    const std::string texto_b = cards::serializar_plantilla(b);
+
+    cards::escribir_plantilla(ruta, a);
+    cards::escribir_plantilla(ruta, b);
+    EXPECT_EQ(leer_archivo(ruta), texto_b) << "la escritura posterior gana";
+
+    std::atomic<bool> fin{false};
+    std::atomic<int> mezclados{0};
+    std::atomic<int> lecturas{0};
+    std::thread lector([&] {
+        while (!fin) {
+            try {
+                const std::string t = leer_archivo(ruta);
+                if (t != texto_a && t != texto_b) ++mezclados;
+                ++lecturas;
+            } catch (const std::exception&) {
+                // Windows may refuse to open a file that is being replaced.
+            }
+        }
+    });
+    const auto escritor = [&](const Perfil& p) {
+        for (int i = 0; i < 25; ++i) {
+            try {
+                cards::escribir_plantilla(ruta, p);
+            } catch (const cards::ErrorPlantilla&) {
+                // A save may fail while the other replaces the file; the
+                // file must stay whole all the same.
+            }
+        }
+    };
+    std::thread ea(escritor, std::cref(a));
+    std::thread eb(escritor, std::cref(b));
+    ea.join();
+    eb.join();
+    fin = true;
+    lector.join();
+
+    EXPECT_EQ(mezclados, 0) << "de " << lecturas << " lecturas";
+    const std::string final = leer_archivo(ruta);
+    EXPECT_TRUE(final == texto_a || final == texto_b);
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp.ruta()), fs::directory_iterator()), 1)
+        << "quedaron archivos temporales";
+}
+
+// ---- The log and the template are only read ------------------------------------
+
+TEST(SoloLectura, UnTrabajoNoEscribeNiElLogNiLaPlantilla) {
+    CarpetaTemporal tmp;
+    const Entrada e{tmp.ruta()};
+    e.escribir();
+    const std::string log = leer_archivo(e.log());
+    const std::string plantilla = leer_archivo(e.plantilla());
+    const auto hora_log = fs::last_write_time(e.log());
+    const auto hora_plantilla = fs::last_write_time(e.plantilla());
+#ifdef __linux__
+    // The kernel tells of every opening for writing, even one that writes
+    // nothing.
+    const int avisos = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(avisos, 0);
+    const uint32_t escritura = IN_MODIFY | IN_CLOSE_WRITE | IN_MOVE_SELF | IN_DELETE_SELF | IN_ATTRIB;
+    const uint32_t lectura = IN_CLOSE_NOWRITE;
+    ASSERT_GE(inotify_add_watch(avisos, e.log().c_str(), escritura | lectura), 0);
+    ASSERT_GE(inotify_add_watch(avisos, e.plantilla().c_str(), escritura | lectura), 0);
+#endif
+    for (const auto& argumentos : {e.un_documento(), e.por_qsl()}) {
+        const pruebas::Ejecucion r = pruebas::ejecutar(CLI, argumentos);
+        ASSERT_TRUE(r.termino);
+        EXPECT_EQ(r.estado, 0) << r.errores;
+    }
+#ifdef __linux__
+    alignas(inotify_event) char buffer[4096];
+    uint32_t vistos = 0;
+    for (ssize_t n; (n = read(avisos, buffer, sizeof buffer)) > 0;)
+        for (char* p = buffer; p < buffer + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+            vistos |= reinterpret_cast<inotify_event*>(p)->mask;
+    close(avisos);
+    EXPECT_NE(vistos & lectura, 0u) << "la vigilancia no vio ni las lecturas";
+    EXPECT_EQ(vistos & escritura, 0u) << "máscara de sucesos: " << std::hex << vistos;
+#endif
+    EXPECT_EQ(leer_archivo(e.log()), log);
+    EXPECT_EQ(leer_archivo(e.plantilla()), plantilla);
+    EXPECT_EQ(fs::last_write_time(e.log()), hora_log);
+    EXPECT_EQ(fs::last_write_time(e.plantilla()), hora_plantilla);
+}
+
+}  // namespace

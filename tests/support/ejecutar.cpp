@@ -1,0 +1,43 @@
+#include "ejecutar.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace pruebas {
+
+namespace {
+
+QString qt(const std::string& utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+std::string texto(const QByteArray& b) { return std::string(b.constData(), static_cast<std::size_t>(b.size())); }
+
+}  // namespace
+
+Ejecucion ejecutar(const std::filesystem::path& programa, const std::vector<std::string>& argumentos,
+                   std::chrono::seconds espera) {
+    QStringList lista;
+    for (const auto& a : argumentos) lista << qt(a);
+    const std::u8string ruta = programa.u8string();
+    QProcess proceso;
+    proceso.start(qt(std::string(ruta.begin(), ruta.end())), lista);
+    Ejecucion r;
+    if (!proceso.waitForStarted()) {
+        r.errores = proceso.errorString().toStdString();
+        return r;
+    }
+    if (!proceso.waitForFinished(static_cast<int>(std::chrono::milliseconds(espera).count()))) {
+        proceso.kill();
+        proceso.waitForFinished();
+    } else {
+        r.termino = proceso.exitStatus() == QProcess::NormalExit;
+        r.estado = proceso.exitCode();
+    }
+    r.salida = texto(proceso.readAllStandardOutput());
+    r.errores = texto(proceso.readAllStandardError());
+    return r;
+}
+
+}  // namespace pruebas

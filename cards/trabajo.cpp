@@ -174,6 +174,9 @@ bool generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& plataforma,
              const OpcionesTrabajo& opciones) {
     const long long tamano = tamano_grupo(trabajo.perfil);
     std::vector<Grupo> grupos = group_qsos(trabajo.qsos, tamano);
+    // The groups hold their own copies: on a big log the sorted list would
+    // only double the memory while the cards are drawn.
+    std::vector<Qso>().swap(trabajo.qsos);
     const std::size_t total = grupos.size();
 
     OpcionesRender render = opciones.render;

@@ -4,12 +4,17 @@
 #include <atomic>
 #include <cctype>
 #include <charconv>
+#include <condition_variable>
+#include <deque>
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <random>
 #include <system_error>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -49,6 +54,8 @@ constexpr std::size_t TEXTO_MAX_BYTES = 65535;
 // Page content is deflated at this level: on text like ours it is several
 // times faster than zlib's default and barely larger.
 constexpr int NIVEL_COMPRESION = 1;
+// Pages drawn ahead of the compressor thread, at most.
+constexpr std::size_t MAX_PAGINAS_EN_COLA = 256;
 
 // A number as libharu writes it in content streams (HPDF_FToA): clamped to
 // ±32767, five decimals truncated after adding 0.000005, trailing zeros
@@ -637,6 +644,101 @@ std::string a_win_ansi(std::string_view utf8) {
     return s;
 }
 
+// ---- Page compression ------------------------------------------------------
+
+// Deflates a page's content into `salida`; false when zlib fails.
+bool deflactar(z_stream& z, bool& listo, std::string_view crudo, std::vector<unsigned char>& salida) {
+    if (!listo) {
+        if (deflateInit2(&z, NIVEL_COMPRESION, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+        listo = true;
+    } else if (deflateReset(&z) != Z_OK) {
+        return false;
+    }
+    salida.resize(deflateBound(&z, static_cast<uLong>(crudo.size())));
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(crudo.data()));
+    z.avail_in = static_cast<uInt>(crudo.size());
+    z.next_out = salida.data();
+    z.avail_out = static_cast<uInt>(salida.size());
+    if (deflate(&z, Z_FINISH) != Z_STREAM_END) return false;
+    salida.resize(salida.size() - z.avail_out);
+    return true;
+}
+
+// Deflates the pages of a long document on a second thread while the next
+// pages are drawn: zlib is the largest single cost of a document. It sees
+// only copies of the content bytes, never a libharu object; the results come
+// back in page order and the drawing thread puts them into the document.
+class CompresorPaginas {
+public:
+    CompresorPaginas() : hilo_([this] { trabajar(); }) {}
+    ~CompresorPaginas() {
+        {
+            std::lock_guard lock(m_);
+            parar_ = true;
+        }
+        hay_trabajo_.notify_one();
+        hilo_.join();
+        if (z_listo_) deflateEnd(&z_);
+    }
+    CompresorPaginas(const CompresorPaginas&) = delete;
+    CompresorPaginas& operator=(const CompresorPaginas&) = delete;
+
+    void encolar(std::string crudo) {
+        {
+            std::lock_guard lock(m_);
+            pendientes_.push_back(std::move(crudo));
+        }
+        hay_trabajo_.notify_one();
+    }
+
+    struct Pagina {
+        bool bien = false;  // false when zlib failed
+        std::vector<unsigned char> bytes;
+    };
+
+    // The next page's deflated bytes, in order; false when they are not
+    // ready and `esperar` is false.
+    bool siguiente(bool esperar, Pagina& pagina) {
+        std::unique_lock lock(m_);
+        if (esperar) hay_hecho_.wait(lock, [this] { return !hechos_.empty(); });
+        if (hechos_.empty()) return false;
+        pagina = std::move(hechos_.front());
+        hechos_.pop_front();
+        return true;
+    }
+
+private:
+    void trabajar() {
+        for (;;) {
+            std::string crudo;
+            {
+                std::unique_lock lock(m_);
+                hay_trabajo_.wait(lock, [this] { return parar_ || !pendientes_.empty(); });
+                if (pendientes_.empty()) return;
+                crudo = std::move(pendientes_.front());
+                pendientes_.pop_front();
+            }
+            Pagina r;
+            r.bien = deflactar(z_, z_listo_, crudo, r.bytes);
+            {
+                std::lock_guard lock(m_);
+                hechos_.push_back(std::move(r));
+            }
+            hay_hecho_.notify_one();
+        }
+    }
+
+    std::mutex m_;
+    std::condition_variable hay_trabajo_;
+    std::condition_variable hay_hecho_;
+    std::deque<std::string> pendientes_;
+    std::deque<Pagina> hechos_;
+    bool parar_ = false;
+    z_stream z_{};  // used by the thread alone
+    bool z_listo_ = false;
+    std::thread hilo_;  // last: starts once everything above exists
+};
+
 // ---- The document ----------------------------------------------------------
 
 struct EscritorPdf::Estado {
@@ -677,13 +779,21 @@ struct EscritorPdf::Estado {
     std::vector<unsigned char> comprimido;
     z_stream z{};
     bool z_listo = false;
+    std::string crudo;
+    // From the second page on, pages are deflated on another thread; these
+    // pages wait for their bytes, in order.
+    std::unique_ptr<CompresorPaginas> compresor;
+    std::deque<HPDF_Page> por_instalar;
 
     ~Estado() {
+        compresor.reset();
         if (z_listo) deflateEnd(&z);
     }
 
     [[noreturn]] void fallar(std::string mensaje) {
         fallo = std::move(mensaje);
+        compresor.reset();
+        por_instalar.clear();
         en_texto = false;
         contenido.clear();
         pagina = nullptr;
@@ -771,53 +881,78 @@ struct EscritorPdf::Estado {
         comprobar(operacion);
     }
 
-    // Closes any text object and replaces the page's content with its
-    // deflated bytes. Called once per page, at its end.
+    // Closes any text object and hands the page's content to be deflated:
+    // at once for the first page, on the compressor thread for later ones.
+    // Called once per page, at its end.
     void cerrar_contenido(std::string_view operacion) {
         if (en_texto) contenido += "ET\012";
         en_texto = false;
-        const HPDF_PageAttr attr = static_cast<HPDF_PageAttr>(pagina->attr);
-        const HPDF_Stream actual = attr->stream;
-        if (!z_listo) {
-            if (deflateInit2(&z, NIVEL_COMPRESION, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-                codigo = HPDF_ZLIB_ERROR;
-                fallar_libharu(operacion);
-            }
-            z_listo = true;
-        } else if (deflateReset(&z) != Z_OK) {
-            codigo = HPDF_ZLIB_ERROR;
-            fallar_libharu(operacion);
-        }
+        const HPDF_Stream actual = static_cast<HPDF_PageAttr>(pagina->attr)->stream;
+        crudo.clear();
         const HPDF_UINT32 en_flujo = HPDF_Stream_Size(actual);
-        comprimido.resize(deflateBound(&z, static_cast<uLong>(en_flujo + contenido.size())));
-        z.next_out = comprimido.data();
-        z.avail_out = static_cast<uInt>(comprimido.size());
         const HPDF_UINT trozos = en_flujo ? HPDF_MemStream_GetBufCount(actual) : 0;
-        bool bien = true;
-        for (HPDF_UINT i = 0; i < trozos && bien; ++i) {
+        for (HPDF_UINT i = 0; i < trozos; ++i) {
             HPDF_UINT largo = 0;
             HPDF_BYTE* p = HPDF_MemStream_GetBufPtr(actual, i, &largo);
             comprobar(operacion);
-            z.next_in = p;
-            z.avail_in = largo;
-            bien = deflate(&z, Z_NO_FLUSH) == Z_OK && z.avail_in == 0;
+            crudo.append(reinterpret_cast<const char*>(p), largo);
         }
-        z.next_in = reinterpret_cast<Bytef*>(contenido.data());
-        z.avail_in = static_cast<uInt>(contenido.size());
-        if (!bien || deflate(&z, Z_FINISH) != Z_STREAM_END) {
+        crudo += contenido;
+        contenido.clear();
+
+        if (terminadas == 0) {
+            if (!deflactar(z, z_listo, crudo, comprimido)) {
+                codigo = HPDF_ZLIB_ERROR;
+                fallar_libharu(operacion);
+            }
+            instalar(pagina, comprimido, operacion);
+            return;
+        }
+        if (!compresor) compresor = std::make_unique<CompresorPaginas>();
+        compresor->encolar(std::move(crudo));
+        crudo = std::string();
+        por_instalar.push_back(pagina);
+        instalar_listas(false, operacion);
+        // A slower compressor holds the drawing back instead of letting raw
+        // pages pile up in memory.
+        while (por_instalar.size() > MAX_PAGINAS_EN_COLA) instalar_una(operacion);
+    }
+
+    // Puts the deflated pages that are ready (all of them when `todas`) into
+    // the document.
+    void instalar_listas(bool todas, std::string_view operacion) {
+        while (!por_instalar.empty() && instalar_una(operacion, todas)) {
+        }
+    }
+
+    // Puts the oldest waiting page into the document; false when its bytes
+    // are not ready and `esperar` is false.
+    bool instalar_una(std::string_view operacion, bool esperar = true) {
+        CompresorPaginas::Pagina r;
+        if (!compresor->siguiente(esperar, r)) return false;
+        if (!r.bien) {
             codigo = HPDF_ZLIB_ERROR;
             fallar_libharu(operacion);
         }
-        contenido.clear();
-        const auto n = static_cast<HPDF_UINT>(comprimido.size() - z.avail_out);
-        // A stream of its exact size: one buffer per page instead of 4 KiB ones.
-        const HPDF_Stream nuevo = HPDF_MemStream_New(pagina->mmgr, std::max<HPDF_UINT>(n, 1));
+        const HPDF_Page p = por_instalar.front();
+        por_instalar.pop_front();
+        instalar(p, r.bytes, operacion);
+        return true;
+    }
+
+    // Replaces a finished page's content with its deflated bytes, in a
+    // stream of their exact size: one buffer per page instead of 4 KiB ones.
+    void instalar(HPDF_Page p, const std::vector<unsigned char>& bytes, std::string_view operacion) {
+        const HPDF_PageAttr attr = static_cast<HPDF_PageAttr>(p->attr);
+        const HPDF_Stream actual = attr->stream;
+        const auto n = static_cast<HPDF_UINT>(bytes.size());
+        const HPDF_Stream nuevo = HPDF_MemStream_New(p->mmgr, std::max<HPDF_UINT>(n, 1));
         comprobar(operacion);
         if (!nuevo) {
             codigo = HPDF_FAILD_TO_ALLOC_MEM;
             fallar_libharu(operacion);
         }
-        if (HPDF_Stream_Write(nuevo, comprimido.data(), n) != HPDF_OK) {
+        if (HPDF_Stream_Write(nuevo, bytes.data(), n) != HPDF_OK) {
             HPDF_Stream_Free(nuevo);
             comprobar(operacion);
             codigo = HPDF_FAILD_TO_ALLOC_MEM;
@@ -1060,6 +1195,10 @@ void EscritorPdf::guardar(const std::string& ruta_utf8) {
     if (e.pagina) {
         e.cerrar_contenido("No se pudo componer el PDF");
         e.pagina = nullptr;
+    }
+    if (e.compresor) {
+        e.instalar_listas(true, "No se pudo componer el PDF");
+        e.compresor.reset();
     }
 
     const auto fallar_guardado = [&](const QString& razon) {

@@ -397,6 +397,22 @@ TEST_F(Renderer, OnePagePerGroupInOrder) {
     EXPECT_NEAR(leido.paginas[2].alto, cards::mm_to_pt(90), TOL);
 }
 
+// Long documents are deflated on a second thread, a bounded number of pages
+// behind the drawing: every page must still get its own content, in order.
+TEST_F(Renderer, LongDocumentKeepsEveryPageInOrder) {
+    const Perfil perfil = plantilla(Perfil{{"CALL", colocacion(10, 10)}, {"BAND", colocacion(40, 10)}});
+    std::vector<Grupo> grupos;
+    for (int i = 0; i < 700; ++i)
+        grupos.push_back({Qso{{"CALL", "EA" + std::to_string(i)}, {"BAND", std::to_string(i) + "M"}}});
+    const auto leido = generar_y_leer(grupos, perfil);
+    ASSERT_EQ(leido.paginas.size(), 700u);
+    for (int i : {0, 1, 2, 255, 256, 257, 400, 698, 699}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(todos(leido.paginas[static_cast<std::size_t>(i)], "EA" + std::to_string(i)).size(), 1u);
+        EXPECT_EQ(todos(leido.paginas[static_cast<std::size_t>(i)], std::to_string(i) + "M").size(), 1u);
+    }
+}
+
 TEST_F(Renderer, WriterMissing) {
     cards::OpcionesRender op;
     op.pdf_writer_available = false;

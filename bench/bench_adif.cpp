@@ -34,7 +34,8 @@ void BM_LeerAdif(benchmark::State& state) {
     state.counters["MB_log"] = static_cast<double>(log.size()) / 1e6;
     state.counters["MB_registros"] = static_cast<double>(memoria) / 1e6;
 }
-BENCHMARK(BM_LeerAdif)->Arg(100000)->Unit(benchmark::kMillisecond);
+// Real time: a long log is read by two threads.
+BENCHMARK(BM_LeerAdif)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

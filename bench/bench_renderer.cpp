@@ -126,7 +126,8 @@ void BM_DocumentoUnico(benchmark::State& state) {
     pico_memoria(state);
     std::filesystem::remove_all(carpeta);
 }
-BENCHMARK(BM_DocumentoUnico)->Arg(10'000)->Unit(benchmark::kMillisecond);
+// Real time: a long document is compressed on a second thread.
+BENCHMARK(BM_DocumentoUnico)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Per-card mode: one renderer call and one file per card, sharing one
 // background cache as a job does.

@@ -5,8 +5,11 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <iterator>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include <QByteArray>
@@ -646,12 +649,22 @@ private:
     std::array<std::uint32_t, PLAZAS> claves_{};
 };
 
-std::vector<Qso> leer_adi(std::string_view d) {
+struct Lectura {
     std::vector<Qso> registros;
+    std::size_t fin = 0;   // where reading stopped
+    bool cortada = false;  // stopped at a record's end at or after `corte`
+};
+
+// Reads the records from `desde`, which is the start of the records or the
+// end of an <EOR>. With a `corte`, stops at the first record's end at or
+// after it, so that another reader can take the rest from there.
+Lectura leer_registros(std::string_view d, std::size_t desde, std::size_t corte = NINGUNO) {
+    Lectura lectura;
+    std::vector<Qso>& registros = lectura.registros;
     NombresPrevistos previstos;
     std::size_t plaza = 0;  // of the next field in its record
     RegistroEnCurso actual(d);
-    std::size_t i = inicio_de_registros(d);
+    std::size_t i = desde;
     Etiqueta t;
     while (i < d.size()) {
         // The next tag usually follows a blank or two.
@@ -682,6 +695,11 @@ std::vector<Qso> leer_adi(std::string_view d) {
         case Clase::fin_registro:
             if (!actual.vacio()) registros.push_back(actual.cerrar());
             plaza = 0;
+            if (corte != NINGUNO && t.fin >= corte) {
+                lectura.fin = t.fin;
+                lectura.cortada = true;
+                return lectura;
+            }
             break;
         case Clase::fin_cabecera:
             // A second log appended to the first: what came since the last
@@ -719,7 +737,60 @@ std::vector<Qso> leer_adi(std::string_view d) {
         }
     }
     if (actual.tiene_indicativo()) registros.push_back(actual.cerrar());
-    return registros;
+    lectura.fin = d.size();
+    return lectura;
+}
+
+// The end of the first well-formed <EOR> tag at or after `desde`.
+std::size_t fin_de_registro_tras(std::string_view d, std::size_t desde) {
+    Etiqueta t;
+    for (std::size_t i = desde; i < d.size();) {
+        const void* lt = std::memchr(d.data() + i, '<', d.size() - i);
+        if (lt == nullptr) break;
+        const auto p = static_cast<std::size_t>(static_cast<const char*>(lt) - d.data());
+        if (leer_etiqueta(d, p, t) && t.clase == Clase::fin_registro) return t.fin;
+        i = p + 1;
+    }
+    return NINGUNO;
+}
+
+// Below this many bytes a second thread costs more than it saves.
+constexpr std::size_t UMBRAL_DOS_HILOS = 4u << 20;
+
+std::vector<Qso> leer_adi(std::string_view d) {
+    const std::size_t inicio = inicio_de_registros(d);
+    const std::size_t mitad =
+        d.size() - inicio >= UMBRAL_DOS_HILOS ? fin_de_registro_tras(d, inicio + (d.size() - inicio) / 2)
+                                              : NINGUNO;
+    if (mitad == NINGUNO || mitad >= d.size()) return leer_registros(d, inicio).registros;
+
+    // A long log is read in two halves at once. The second half starts after
+    // an <EOR> found by looking; it is used only when reading the first half
+    // ends exactly there (the <EOR> was not inside a value), so the result is
+    // the same as reading from the start.
+    Lectura segunda;
+    std::exception_ptr fallo;
+    std::thread hilo([&] {
+        try {
+            segunda = leer_registros(d, mitad);
+        } catch (...) {
+            fallo = std::current_exception();
+        }
+    });
+    Lectura primera;
+    try {
+        primera = leer_registros(d, inicio, mitad);
+    } catch (...) {
+        hilo.join();
+        throw;
+    }
+    hilo.join();
+    if (fallo) std::rethrow_exception(fallo);
+    if (!primera.cortada) return std::move(primera.registros);
+    if (primera.fin != mitad) segunda = leer_registros(d, primera.fin);
+    primera.registros.reserve(primera.registros.size() + segunda.registros.size());
+    std::move(segunda.registros.begin(), segunda.registros.end(), std::back_inserter(primera.registros));
+    return std::move(primera.registros);
 }
 
 // --- ADX ----------------------------------------------------------------------

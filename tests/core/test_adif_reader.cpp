@@ -204,6 +204,30 @@ TEST(AdifDanado, LeeLoLegibleDeEntradasPatologicas) {
 
 // --- Files ----------------------------------------------------------------------
 
+// A long log is read in two halves at once; the result must be the same as
+// reading it record by record, also when the <EOR> where the second half
+// would start stands inside a value.
+TEST(AdifLargo, LeerEnDosMitadesDaLoMismoQueRegistroARegistro) {
+    for (const bool eor_en_valores : {false, true}) {
+        SCOPED_TRACE(eor_en_valores);
+        const std::string comentario =
+            eor_en_valores ? std::string(2000, 'x') + " <EOR> " + std::string(2000, 'y') : std::string(4000, 'z');
+        std::string log = "cabecera <EOH>\n";
+        std::vector<cards::Qso> esperado;
+        for (int i = 0; i < 1500; ++i) {  // about 6 MB
+            const std::string call = "EA" + std::to_string(i);
+            const std::string registro = "<CALL:" + std::to_string(call.size()) + ">" + call + " <COMMENT:" +
+                                         std::to_string(comentario.size()) + ">" + comentario + " <EOR>\n";
+            for (auto& q : leer_adif_texto(registro)) esperado.push_back(std::move(q));
+            log += registro;
+        }
+        const auto leido = leer_adif_texto(log);
+        ASSERT_EQ(leido.size(), esperado.size());
+        EXPECT_TRUE(leido == esperado);
+        EXPECT_EQ(leido.back().get("CALL"), "EA1499");
+    }
+}
+
 TEST(AdifArchivo, LeeUnLogDeWindowsConSusBytes) {
     // CR LF, Windows-1252 counted in bytes, one value in UTF-8, a multi-line
     // address with its line breaks counted as two.

@@ -820,6 +820,10 @@ QString texto_del_elemento(QXmlStreamReader& xml) {
         default: break;
         }
     }
+    // The XML reader turns written line ends into LF, but a CR written as
+    // &#13; (as .NET's writers do) stays; line ends come out as LF as in ADI.
+    texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    texto.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return texto;
 }
 

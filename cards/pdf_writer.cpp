@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <random>
 #include <system_error>
@@ -700,8 +701,12 @@ public:
     // ready and `esperar` is false.
     bool siguiente(bool esperar, Pagina& pagina) {
         std::unique_lock lock(m_);
-        if (esperar) hay_hecho_.wait(lock, [this] { return !hechos_.empty(); });
-        if (hechos_.empty()) return false;
+        if (esperar) hay_hecho_.wait(lock, [this] { return !hechos_.empty() || sin_memoria_; });
+        if (hechos_.empty()) {
+            if (!sin_memoria_) return false;
+            pagina = Pagina{};  // a failed page: the document fails with a message
+            return true;
+        }
         pagina = std::move(hechos_.front());
         hechos_.pop_front();
         return true;
@@ -718,11 +723,21 @@ private:
                 crudo = std::move(pendientes_.front());
                 pendientes_.pop_front();
             }
+            // An exception must not leave this thread: it would end the
+            // process. Out of memory fails the page, and so the document.
             Pagina r;
-            r.bien = deflactar(z_, z_listo_, crudo, r.bytes);
+            try {
+                r.bien = deflactar(z_, z_listo_, crudo, r.bytes);
+            } catch (const std::bad_alloc&) {
+                r = Pagina{};
+            }
             {
                 std::lock_guard lock(m_);
-                hechos_.push_back(std::move(r));
+                try {
+                    hechos_.push_back(std::move(r));
+                } catch (const std::bad_alloc&) {
+                    sin_memoria_ = true;
+                }
             }
             hay_hecho_.notify_one();
         }
@@ -734,6 +749,7 @@ private:
     std::deque<std::string> pendientes_;
     std::deque<Pagina> hechos_;
     bool parar_ = false;
+    bool sin_memoria_ = false;
     z_stream z_{};  // used by the thread alone
     bool z_listo_ = false;
     std::thread hilo_;  // last: starts once everything above exists

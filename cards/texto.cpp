@@ -1,6 +1,7 @@
 #include "texto.h"
 
 #include <QString>
+#include <QStringDecoder>
 
 namespace cards {
 
@@ -18,9 +19,12 @@ std::string mayusculas(std::string_view utf8) {
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         return r;
     }
-    const QByteArray u = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()))
-                             .toUpper()
-                             .toUtf8();
+    // QString::fromUtf8 drops a U+FEFF at the start as a byte-order mark; in
+    // a name or a value it is a character like any other.
+    QStringDecoder a_utf16(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |
+                                                        QStringConverter::Flag::Stateless);
+    const QString texto = a_utf16(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    const QByteArray u = texto.toUpper().toUtf8();
     return std::string(u.constData(), static_cast<std::size_t>(u.size()));
 }
 

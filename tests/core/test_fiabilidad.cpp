@@ -20,6 +20,7 @@
 #include "plantilla.h"
 #include "renderer.h"
 #include "rutas.h"
+#include "texto.h"
 #include "trabajo.h"
 
 #ifndef _WIN32
@@ -138,7 +139,7 @@ std::vector<CasoHostil> casos_hostiles() {
              fs::resize_file(e.log(), std::uintmax_t{1} << 30);
              return e.un_documento();
          },
-         1, "No se pudo leer el ADIF.\n\nEl archivo ADIF '", sin_pdf},
+         1, "' ocupa 1024 MB; VELCARTA lee logs de hasta 256 MB.", sin_pdf},
         {"log de una sola línea sin fin",
          [](const Entrada& e) {
              // 32 MB without a line break, the last value running to the end.
@@ -298,7 +299,7 @@ TEST(EntradasHostiles, ElComandoPorLotesAcabaConUnMensajeClaro) {
     }
 }
 
-// ---- The reader and the template parser at scale ------------------------------
+// ---- The ADIF reader -------------------------------------------------------------
 
 TEST(LectorAdif, AdxAnidadoSinFinNoDesbordaLaPila) {
     // Qt's own reading of an element's text recursed once per level.
@@ -326,6 +327,24 @@ TEST(LectorAdif, AdxAnidadoSinFinNoDesbordaLaPila) {
     EXPECT_LT(b[0].get("COMMENT").size(), 1000u);
 }
 
+// Found by fuzz_adif: upper-casing went through QString::fromUtf8, which
+// drops a U+FEFF at the start as a byte-order mark, so a tag named only that
+// gave a field without a name, and "\uFEFFband" became BAND.
+TEST(LectorAdif, UnaMarcaDeOrdenEnUnNombreEsUnCaracter) {
+    const auto r = cards::leer_adif(pruebas::dato("adif/bom-en-nombre.adi"));
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0], (Qso{{"CALL", "W1AW"}, {"\xEF\xBB\xBF", "N"}, {"\xEF\xBB\xBF" "BAND", "20m"}}));
+    EXPECT_EQ(cards::mayusculas("\xEF\xBB\xBF" "ea1abc"), "\xEF\xBB\xBF" "EA1ABC");
+}
+
+// A CR written as a character reference, as .NET's XML writers do, was kept
+// in the value; ADX line ends come out as LF like those of ADI.
+TEST(LectorAdif, LosFinesDeLineaDeAdxSonLf) {
+    const auto r = cards::leer_adif(pruebas::dato("adif/cr-escrito.adx"));
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0], (Qso{{"CALL", "W1AW"}, {"ADDRESS", "Calle Mayor 1\n28013 Madrid"}, {"COMMENT", "uno\ndos\n"}}));
+}
+
 // ---- Write faults in the middle of a job --------------------------------------
 
 // A fault that starts after the first card and ends after the third: cards
@@ -345,6 +364,7 @@ const std::vector<std::string> CALLS = {"A1A", "B1B", "C1C", "D1D"};
 
 #ifndef _WIN32
 rlimit limite_anterior{};
+void (*senal_anterior)(int) = SIG_DFL;
 #endif
 
 std::vector<Fallo> fallos() {
@@ -391,7 +411,7 @@ std::vector<Fallo> fallos() {
     r.push_back({"el disco se llena",
                  [](const fs::path&) { return std::optional<std::string>(); },
                  [](const fs::path&) {
-                     std::signal(SIGXFSZ, SIG_IGN);
+                     senal_anterior = std::signal(SIGXFSZ, SIG_IGN);
                      getrlimit(RLIMIT_FSIZE, &limite_anterior);
                      rlimit l = limite_anterior;
                      l.rlim_cur = 100;  // far below one card
@@ -399,7 +419,7 @@ std::vector<Fallo> fallos() {
                  },
                  [](const fs::path&) {
                      setrlimit(RLIMIT_FSIZE, &limite_anterior);
-                     std::signal(SIGXFSZ, SIG_DFL);
+                     std::signal(SIGXFSZ, senal_anterior);
                  },
                  ""});
 #endif
@@ -563,7 +583,7 @@ TEST(EscribirPlantilla, DosEscriturasALaVezDejanUnaEntera) {
     fin = true;
     lector.join();
 
-    EXPECT_EQ(mezclados, 0) << "de " << lecturas << " lecturas";
+    EXPECT_EQ(mezclados.load(), 0) << "de " << lecturas.load() << " lecturas";
     const std::string final = leer_archivo(ruta);
     EXPECT_TRUE(final == texto_a || final == texto_b);
     EXPECT_EQ(std::distance(fs::directory_iterator(tmp.ruta()), fs::directory_iterator()), 1)

@@ -18,6 +18,7 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
+#include "rutas_qt.h"
 #include "texto.h"
 
 namespace cards {
@@ -893,14 +894,6 @@ std::string desde_utf16(std::string_view d) {
     const QString texto =
         decodificador(QByteArrayView(d.data(), static_cast<qsizetype>(d.size())));
     return a_std(texto);
-}
-
-QString ruta_qt(const std::filesystem::path& ruta) {
-#ifdef _WIN32
-    return QString::fromStdWString(ruta.native());
-#else
-    return QFile::decodeName(QByteArray::fromStdString(ruta.native()));
-#endif
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QSaveFile>
 #include <QString>
 
+#include "rutas_qt.h"
 #include "texto.h"
 
 namespace cards {
@@ -21,14 +22,6 @@ namespace {
 constexpr std::string_view BOM_UTF8 = "\xEF\xBB\xBF";
 constexpr std::string_view SANGRIA = "  ";
 constexpr std::string_view BLANCOS_JSON = " \t\n\r";
-
-QString ruta_qt(const std::filesystem::path& ruta) {
-#ifdef _WIN32
-    return QString::fromStdWString(ruta.native());
-#else
-    return QFile::decodeName(QByteArray::fromStdString(ruta.native()));
-#endif
-}
 
 // The path as the user typed or chose it, for messages.
 std::string ruta_legible(const std::filesystem::path& ruta) {

@@ -1,0 +1,21 @@
+#pragma once
+// A path as Qt's file classes want it: the native form, decoded the way the
+// system does, so that any name the file system holds can be opened.
+
+#include <filesystem>
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+namespace cards {
+
+inline QString ruta_qt(const std::filesystem::path& ruta) {
+#ifdef _WIN32
+    return QString::fromStdWString(ruta.native());
+#else
+    return QFile::decodeName(QByteArray::fromStdString(ruta.native()));
+#endif
+}
+
+}  // namespace cards

@@ -8,6 +8,7 @@
 #include <deque>
 #include <cmath>
 #include <csetjmp>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -23,15 +24,14 @@
 #include <QString>
 
 #include <hpdf.h>
-// libharu's object layer, installed with it: the page content is written and
-// compressed here, not through one library call per operator.
+// libharu's object layer, installed with it: pages are written here, straight
+// into the file, and libharu's own objects are written into the same file.
 #include <hpdf_doc.h>
 #include <hpdf_objects.h>
-#include <hpdf_pages.h>
 #include <hpdf_streams.h>
 #include <hpdf_utils.h>
+#include <libdeflate.h>
 #include <png.h>
-#include <zlib.h>
 
 #include "rutas.h"
 
@@ -43,8 +43,13 @@ namespace {
 constexpr double COORDENADA_MAX_PT = 32767;
 // Fonts whose encoding is WinAnsi; the last two use their built-in one.
 constexpr std::size_t FUENTES_DE_TEXTO = 12;
-// Pages per node of the page tree: one node may hold 32767 kids at most.
-constexpr HPDF_UINT PAGINAS_POR_NODO = 1024;
+// Kids per node of the page tree, well under the 8191 elements that viewers
+// accept in one array.
+constexpr std::size_t PAGINAS_POR_NODO = 1024;
+// Object numbers: libharu keeps them in the low 24 bits; viewers accept up
+// to 8,388,607.
+constexpr std::uint32_t NUMERO_LIBHARU = 0x00FFFFFF;
+constexpr std::size_t MAX_OBJETOS = 8'000'000;
 constexpr std::size_t TROZO_GUARDADO = 64 * 1024;
 // Text is placed with relative moves inside one text object; a new object
 // after this many moves, or for a long jump, keeps the rounding of the
@@ -53,7 +58,7 @@ constexpr int MOVIMIENTOS_POR_BLOQUE = 16;
 constexpr double SALTO_MAX_PT = 16384;
 constexpr std::size_t TEXTO_MAX_BYTES = 65535;
 // Page content is deflated at this level: on text like ours it is several
-// times faster than zlib's default and barely larger.
+// times faster than the default level and barely larger.
 constexpr int NIVEL_COMPRESION = 1;
 // Pages drawn ahead of the compressor thread, at most.
 constexpr std::size_t MAX_PAGINAS_EN_COLA = 256;
@@ -91,6 +96,11 @@ void anadir_real(std::string& s, float val) {
     s.append(buf, p);
 }
 
+void anadir_entero(std::string& s, std::uint64_t v) {
+    char buf[24];
+    s.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
 // A string operand as libharu writes it: in parentheses, with every byte
 // outside printable ASCII and every delimiter as a three-digit octal escape.
 void anadir_cadena(std::string& s, const char* p, std::size_t n) {
@@ -106,12 +116,6 @@ void anadir_cadena(std::string& s, const char* p, std::size_t n) {
         }
     }
     s.push_back(')');
-}
-
-// The content dictionary gets its filter here: libharu drops a /Filter entry
-// of a stream it does not compress itself.
-HPDF_STATUS escribir_filtro(HPDF_Dict, HPDF_Stream s) {
-    return HPDF_Stream_WriteStr(s, "/Filter [ /FlateDecode ]\012");
 }
 
 std::string numero(double v) {
@@ -477,15 +481,35 @@ HPDF_STATUS buscar_jpeg(HPDF_Stream s, HPDF_INT pos, HPDF_WhenceMode modo) {
     return HPDF_OK;
 }
 
-// The document's output while it is saved: what libharu writes, in pieces
-// of a few bytes, gathered and passed on to the file.
+// The document's file while it is written: our own objects and what libharu
+// writes, in pieces of a few bytes, gathered and passed on to the file.
+// `escritos` counts every byte handed over, so it is the offset of the next.
 struct SalidaPdf {
-    QFile* archivo;
+    QFile* archivo = nullptr;
     std::string trozo;
-    bool fallo;
+    bool fallo = false;
+    std::uint64_t escritos = 0;
+    // What the page-tree root adds to its dictionary when libharu writes it.
+    std::string raiz;
+
+    void escribir(const char* p, std::size_t n) {
+        if (fallo) return;
+        escritos += n;
+        if (trozo.size() + n < TROZO_GUARDADO) {
+            trozo.append(p, n);
+            return;
+        }
+        vaciar();
+        if (n < TROZO_GUARDADO) {
+            trozo.append(p, n);
+        } else if (archivo->write(p, static_cast<qint64>(n)) != static_cast<qint64>(n)) {
+            fallo = true;
+        }
+    }
+    void escribir(std::string_view s) { escribir(s.data(), s.size()); }
     void vaciar() {
-        if (!trozo.empty() && archivo->write(trozo.data(), static_cast<qint64>(trozo.size())) !=
-                                  static_cast<qint64>(trozo.size()))
+        if (!fallo && !trozo.empty() &&
+            archivo->write(trozo.data(), static_cast<qint64>(trozo.size())) != static_cast<qint64>(trozo.size()))
             fallo = true;
         trozo.clear();
     }
@@ -493,9 +517,15 @@ struct SalidaPdf {
 
 HPDF_STATUS escribir_salida(HPDF_Stream s, const HPDF_BYTE* p, HPDF_UINT n) {
     auto* salida = static_cast<SalidaPdf*>(s->attr);
-    if (salida->fallo) return HPDF_FILE_IO_ERROR;
-    salida->trozo.append(reinterpret_cast<const char*>(p), n);
-    if (salida->trozo.size() >= TROZO_GUARDADO) salida->vaciar();
+    salida->escribir(reinterpret_cast<const char*>(p), n);
+    return salida->fallo ? HPDF_FILE_IO_ERROR : HPDF_OK;
+}
+
+// The page-tree root's children and count, which libharu cannot hold: they
+// are objects of ours.
+HPDF_STATUS escribir_raiz(HPDF_Dict, HPDF_Stream s) {
+    auto* salida = static_cast<SalidaPdf*>(s->attr);
+    salida->escribir(salida->raiz);
     return salida->fallo ? HPDF_FILE_IO_ERROR : HPDF_OK;
 }
 
@@ -647,26 +677,30 @@ std::string a_win_ansi(std::string_view utf8) {
 
 // ---- Page compression ------------------------------------------------------
 
-// Deflates a page's content into `salida`; false when zlib fails.
-bool deflactar(z_stream& z, bool& listo, std::string_view crudo, std::vector<unsigned char>& salida) {
-    if (!listo) {
-        if (deflateInit2(&z, NIVEL_COMPRESION, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
-        listo = true;
-    } else if (deflateReset(&z) != Z_OK) {
-        return false;
+// A deflate compressor, made when first used and kept for the next pages.
+struct Compresor {
+    libdeflate_compressor* c = nullptr;
+    Compresor() = default;
+    Compresor(const Compresor&) = delete;
+    Compresor& operator=(const Compresor&) = delete;
+    ~Compresor() {
+        if (c) libdeflate_free_compressor(c);
     }
-    salida.resize(deflateBound(&z, static_cast<uLong>(crudo.size())));
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(crudo.data()));
-    z.avail_in = static_cast<uInt>(crudo.size());
-    z.next_out = salida.data();
-    z.avail_out = static_cast<uInt>(salida.size());
-    if (deflate(&z, Z_FINISH) != Z_STREAM_END) return false;
-    salida.resize(salida.size() - z.avail_out);
-    return true;
-}
+
+    // Deflates a page's content, in the zlib format of /FlateDecode, into
+    // `salida`; false when the compressor cannot be made.
+    bool deflactar(std::string_view crudo, std::vector<unsigned char>& salida) {
+        if (!c) c = libdeflate_alloc_compressor(NIVEL_COMPRESION);
+        if (!c) return false;
+        salida.resize(libdeflate_zlib_compress_bound(c, crudo.size()));
+        const std::size_t n = libdeflate_zlib_compress(c, crudo.data(), crudo.size(), salida.data(), salida.size());
+        salida.resize(n);
+        return n > 0;
+    }
+};
 
 // Deflates the pages of a long document on a second thread while the next
-// pages are drawn: zlib is the largest single cost of a document. It sees
+// pages are drawn: deflating is the largest single cost of a document. It sees
 // only copies of the content bytes, never a libharu object; the results come
 // back in page order and the drawing thread puts them into the document.
 class CompresorPaginas {
@@ -679,7 +713,6 @@ public:
         }
         hay_trabajo_.notify_one();
         hilo_.join();
-        if (z_listo_) deflateEnd(&z_);
     }
     CompresorPaginas(const CompresorPaginas&) = delete;
     CompresorPaginas& operator=(const CompresorPaginas&) = delete;
@@ -693,7 +726,7 @@ public:
     }
 
     struct Pagina {
-        bool bien = false;  // false when zlib failed
+        bool bien = false;  // false when deflating failed
         std::vector<unsigned char> bytes;
     };
 
@@ -727,7 +760,7 @@ private:
             // process. Out of memory fails the page, and so the document.
             Pagina r;
             try {
-                r.bien = deflactar(z_, z_listo_, crudo, r.bytes);
+                r.bien = compresor_.deflactar(crudo, r.bytes);
             } catch (const std::bad_alloc&) {
                 r = Pagina{};
             }
@@ -750,12 +783,19 @@ private:
     std::deque<Pagina> hechos_;
     bool parar_ = false;
     bool sin_memoria_ = false;
-    z_stream z_{};  // used by the thread alone
-    bool z_listo_ = false;
+    Compresor compresor_;  // used by the thread alone
     std::thread hilo_;  // last: starts once everything above exists
 };
 
 // ---- The document ----------------------------------------------------------
+//
+// libharu holds the catalog, the information dictionary, the page-tree root,
+// the fonts and the images. The pages are ours: each one goes into the file
+// as soon as its content is deflated, so a long document never waits in
+// memory, and nothing of a page is kept but its object number and offset.
+// Numbers: ours come first (1 is the resources every page shares); libharu's
+// objects are numbered after them when the document is completed, since
+// libharu writes a reference from the object's number at that moment.
 
 struct EscritorPdf::Estado {
     struct LiberarDoc {
@@ -769,9 +809,10 @@ struct EscritorPdf::Estado {
     std::string fallo;
     bool cerrado = false;
 
+    std::string ruta;  // where the document goes, UTF-8
     float ancho = 0;
     float alto = 0;
-    HPDF_Page pagina = nullptr;
+    bool pagina_abierta = false;
     bool en_texto = false;
     // Start of the current line inside the text object, as the viewer will
     // add up the moves written so far.
@@ -788,35 +829,60 @@ struct EscritorPdf::Estado {
     std::vector<HPDF_Image> imagenes;
     std::vector<std::unique_ptr<LectorJpeg>> lectores;  // read by libharu when saving
     std::string texto;  // reused for every conversion
-    // Operators of the current page not yet in its libharu stream: text is
-    // written here and goes in before anything libharu draws, or compressed
-    // with the rest when the page ends.
+    // The operators of the current page.
     std::string contenido;
     std::vector<unsigned char> comprimido;
-    z_stream z{};
-    bool z_listo = false;
-    std::string crudo;
-    // From the second page on, pages are deflated on another thread; these
-    // pages wait for their bytes, in order.
+    Compresor deflactor;
+    // From the second page on, pages are deflated on another thread; this
+    // many have been handed to it and not yet written.
     std::unique_ptr<CompresorPaginas> compresor;
-    std::deque<HPDF_Page> por_instalar;
+    std::size_t en_compresor = 0;
+
+    // The file: written under a temporary name beside the destination and
+    // renamed over it once complete, so a failure leaves the old one intact.
+    std::filesystem::path destino;
+    std::filesystem::path temporal;
+    QFile archivo;
+    SalidaPdf salida;
+    bool abierto = false;
+    // Offset of each of our objects, by number (0 is never used).
+    std::vector<std::uint64_t> posiciones{0, 0};
+    // Nodes of the page tree's lowest level, each with its pages' numbers.
+    struct Nodo {
+        std::uint32_t numero = 0;
+        std::uint32_t padre = 0;
+        std::uint64_t paginas = 0;
+        std::vector<std::uint32_t> hijos;
+    };
+    std::vector<Nodo> hojas;
+    std::string cabeza;  // reused for every object's text
 
     ~Estado() {
         compresor.reset();
-        if (z_listo) deflateEnd(&z);
+        descartar_temporal();
+    }
+
+    void descartar_temporal() {
+        if (!abierto) return;
+        abierto = false;
+        archivo.close();
+        QFile::remove(archivo.fileName());
     }
 
     [[noreturn]] void fallar(std::string mensaje) {
         fallo = std::move(mensaje);
         compresor.reset();
-        por_instalar.clear();
+        en_compresor = 0;
         en_texto = false;
+        pagina_abierta = false;
         contenido.clear();
-        pagina = nullptr;
         imagenes.clear();
         fuentes.fill(nullptr);
         doc.reset();
         lectores.clear();
+        descartar_temporal();
+        hojas.clear();
+        posiciones.clear();
         throw ErrorPdf(fallo);
     }
 
@@ -838,6 +904,15 @@ struct EscritorPdf::Estado {
         if (detalle != 0) m += ", detalle " + std::to_string(detalle);
         m += ").";
         fallar(std::move(m));
+    }
+
+    // The compressor's only failure is memory it could not get.
+    [[noreturn]] void fallar_compresion(std::string_view operacion) {
+        fallar(std::string(operacion) + ": no hay memoria suficiente para comprimir la página.");
+    }
+
+    [[noreturn]] void fallar_guardado(const QString& razon) {
+        fallar("No se pudo guardar el PDF «" + ruta + "»: " + razon.toStdString());
     }
 
     int resolver_fuente(std::string_view nombre) {
@@ -874,110 +949,327 @@ struct EscritorPdf::Estado {
     }
 
     void asegurar_pagina() {
-        if (pagina) return;
-        pagina = HPDF_AddPage(doc.get());
-        comprobar("No se pudo añadir una página");
-        HPDF_Page_SetWidth(pagina, ancho);
-        HPDF_Page_SetHeight(pagina, alto);
-        comprobar("No se pudo fijar el tamaño de la página");
+        if (pagina_abierta) return;
+        pagina_abierta = true;
         en_texto = false;
         fuente_pagina = -1;
         contenido.clear();
     }
 
-    HPDF_Stream flujo_pagina() const { return static_cast<HPDF_PageAttr>(pagina->attr)->stream; }
+    // ---- The file ----
 
-    // Hands the pending operators to the page's stream, before libharu
-    // writes its own.
-    void volcar_contenido(std::string_view operacion) {
-        if (contenido.empty()) return;
-        HPDF_Stream_Write(flujo_pagina(), reinterpret_cast<const HPDF_BYTE*>(contenido.data()),
-                          static_cast<HPDF_UINT>(contenido.size()));
-        contenido.clear();
-        comprobar(operacion);
+    std::uint32_t nuevo_numero() {
+        // Far below what a reference may carry; a document this large would
+        // have more pages than any viewer opens.
+        if (posiciones.size() >= MAX_OBJETOS) fallar("El PDF tendría demasiadas páginas.");
+        posiciones.push_back(0);
+        return static_cast<std::uint32_t>(posiciones.size() - 1);
     }
 
-    // Closes any text object and hands the page's content to be deflated:
-    // at once for the first page, on the compressor thread for later ones.
+    void empezar_objeto(std::uint32_t numero) {
+        posiciones[numero] = salida.escritos;
+        cabeza.clear();
+        anadir_entero(cabeza, numero);
+        cabeza += " 0 obj\012";
+    }
+
+    // Opens the temporary file beside the destination and writes the header.
+    void abrir() {
+        destino = ruta_desde_utf8(ruta);
+        // A link is followed, so the file it points to gets the new content
+        // and the link stays. Anything but a regular file (a device, a pipe)
+        // is left alone: renaming over it would replace the device itself.
+        std::error_code ec;
+        if (std::filesystem::is_symlink(destino, ec)) {
+            const auto real = std::filesystem::weakly_canonical(destino, ec);
+            if (!ec) destino = real;
+        }
+        const auto estado = std::filesystem::status(destino, ec);
+        if (!ec && std::filesystem::exists(estado) && !std::filesystem::is_regular_file(estado))
+            fallar_guardado(std::filesystem::is_directory(estado) ? "es una carpeta, no un archivo."
+                                                                  : "no es un archivo normal.");
+        for (int intento = 0; !archivo.isOpen(); ++intento) {
+            temporal = nombre_temporal(destino);
+            archivo.setFileName(a_qstring(temporal));
+            // NewOnly never reuses a file; a name already taken is tried again.
+            if (!archivo.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered) &&
+                (intento >= 8 || !QFile::exists(archivo.fileName())))
+                fallar_guardado(archivo.errorString());
+        }
+        abierto = true;
+        salida.archivo = &archivo;
+        salida.trozo.reserve(TROZO_GUARDADO);
+        // The version libharu chose for what the document uses, then bytes
+        // above 127 so that the file is taken as binary.
+        static constexpr std::string_view VERSIONES[] = {"1.2", "1.3", "1.4", "1.5", "1.6", "1.7"};
+        const auto v = static_cast<std::size_t>(doc->pdf_version);
+        std::string c = "%PDF-";
+        c += v < std::size(VERSIONES) ? VERSIONES[v] : "1.7";
+        c += "\012%\267\276\255\252\012";
+        salida.escribir(c);
+        comprobar_salida();
+    }
+
+    void comprobar_salida() {
+        if (salida.fallo) fallar_guardado(archivo.errorString());
+    }
+
+    // Writes a finished page and its deflated content.
+    void escribir_pagina(const std::vector<unsigned char>& bytes) {
+        if (!abierto) abrir();
+        if (hojas.empty() || hojas.back().hijos.size() == PAGINAS_POR_NODO) {
+            hojas.emplace_back();
+            hojas.back().numero = nuevo_numero();
+            hojas.back().hijos.reserve(PAGINAS_POR_NODO);
+        }
+        Nodo& hoja = hojas.back();
+        const std::uint32_t pagina = nuevo_numero();
+        const std::uint32_t flujo = nuevo_numero();
+        hoja.hijos.push_back(pagina);
+        ++hoja.paginas;
+
+        empezar_objeto(pagina);
+        std::string& c = cabeza;
+        c += "<<\012/Type /Page\012/Parent ";
+        anadir_entero(c, hoja.numero);
+        c += " 0 R\012/MediaBox [ 0 0 ";
+        anadir_real(c, ancho);
+        c += ' ';
+        anadir_real(c, alto);
+        c += " ]\012/Resources 1 0 R\012/Contents ";
+        anadir_entero(c, flujo);
+        c += " 0 R\012>>\012endobj\012";
+        salida.escribir(c);
+
+        empezar_objeto(flujo);
+        c += "<<\012/Length ";
+        anadir_entero(c, bytes.size());
+        c += "\012/Filter /FlateDecode\012>>\012stream\015\012";
+        salida.escribir(c);
+        salida.escribir(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        salida.escribir("\012endstream\012endobj\012");
+        comprobar_salida();
+    }
+
+    // Ends the page's text object and hands its content to be deflated: at
+    // once for the first page, on the compressor thread for later ones.
     // Called once per page, at its end.
     void cerrar_contenido(std::string_view operacion) {
         if (en_texto) contenido += "ET\012";
         en_texto = false;
-        const HPDF_Stream actual = static_cast<HPDF_PageAttr>(pagina->attr)->stream;
-        crudo.clear();
-        const HPDF_UINT32 en_flujo = HPDF_Stream_Size(actual);
-        const HPDF_UINT trozos = en_flujo ? HPDF_MemStream_GetBufCount(actual) : 0;
-        for (HPDF_UINT i = 0; i < trozos; ++i) {
-            HPDF_UINT largo = 0;
-            HPDF_BYTE* p = HPDF_MemStream_GetBufPtr(actual, i, &largo);
-            comprobar(operacion);
-            crudo.append(reinterpret_cast<const char*>(p), largo);
-        }
-        crudo += contenido;
-        contenido.clear();
-
+        pagina_abierta = false;
         if (terminadas == 0) {
-            if (!deflactar(z, z_listo, crudo, comprimido)) {
-                codigo = HPDF_ZLIB_ERROR;
-                fallar_libharu(operacion);
-            }
-            instalar(pagina, comprimido, operacion);
+            if (!deflactor.deflactar(contenido, comprimido)) fallar_compresion(operacion);
+            contenido.clear();
+            escribir_pagina(comprimido);
             return;
         }
         if (!compresor) compresor = std::make_unique<CompresorPaginas>();
-        compresor->encolar(std::move(crudo));
-        crudo = std::string();
-        por_instalar.push_back(pagina);
-        instalar_listas(false, operacion);
+        compresor->encolar(std::move(contenido));
+        contenido = std::string();
+        ++en_compresor;
+        escribir_listas(false, operacion);
         // A slower compressor holds the drawing back instead of letting raw
         // pages pile up in memory.
-        while (por_instalar.size() > MAX_PAGINAS_EN_COLA) instalar_una(operacion);
+        while (en_compresor > MAX_PAGINAS_EN_COLA) escribir_una(operacion);
     }
 
-    // Puts the deflated pages that are ready (all of them when `todas`) into
-    // the document.
-    void instalar_listas(bool todas, std::string_view operacion) {
-        while (!por_instalar.empty() && instalar_una(operacion, todas)) {
+    // Writes the deflated pages that are ready (all of them when `todas`).
+    void escribir_listas(bool todas, std::string_view operacion) {
+        while (en_compresor > 0 && escribir_una(operacion, todas)) {
         }
     }
 
-    // Puts the oldest waiting page into the document; false when its bytes
-    // are not ready and `esperar` is false.
-    bool instalar_una(std::string_view operacion, bool esperar = true) {
+    // Writes the oldest page the compressor has; false when its bytes are
+    // not ready and `esperar` is false.
+    bool escribir_una(std::string_view operacion, bool esperar = true) {
         CompresorPaginas::Pagina r;
         if (!compresor->siguiente(esperar, r)) return false;
-        if (!r.bien) {
-            codigo = HPDF_ZLIB_ERROR;
-            fallar_libharu(operacion);
-        }
-        const HPDF_Page p = por_instalar.front();
-        por_instalar.pop_front();
-        instalar(p, r.bytes, operacion);
+        if (!r.bien) fallar_compresion(operacion);
+        --en_compresor;
+        escribir_pagina(r.bytes);
         return true;
     }
 
-    // Replaces a finished page's content with its deflated bytes, in a
-    // stream of their exact size: one buffer per page instead of 4 KiB ones.
-    void instalar(HPDF_Page p, const std::vector<unsigned char>& bytes, std::string_view operacion) {
-        const HPDF_PageAttr attr = static_cast<HPDF_PageAttr>(p->attr);
-        const HPDF_Stream actual = attr->stream;
-        const auto n = static_cast<HPDF_UINT>(bytes.size());
-        const HPDF_Stream nuevo = HPDF_MemStream_New(p->mmgr, std::max<HPDF_UINT>(n, 1));
-        comprobar(operacion);
-        if (!nuevo) {
-            codigo = HPDF_FAILD_TO_ALLOC_MEM;
-            fallar_libharu(operacion);
+    // ---- Completing the document ----
+
+    // Numbers libharu's objects after ours; the number of the first one.
+    std::uint32_t numerar_objetos_libharu() {
+        const HPDF_Xref x = doc->xref;
+        if (x->prev || x->start_offset != 0) fallar("No se pudo componer el PDF: tabla de objetos inesperada.");
+        const auto base = static_cast<std::uint32_t>(posiciones.size());
+        for (HPDF_UINT i = 1; i < x->entries->count; ++i) {
+            const HPDF_XrefEntry entrada = HPDF_Xref_GetEntry(x, i);
+            if (!entrada || !entrada->obj) fallar("No se pudo componer el PDF: tabla de objetos incompleta.");
+            if (base + i > MAX_OBJETOS) fallar("El PDF tendría demasiadas páginas.");
+            auto* h = static_cast<HPDF_Obj_Header*>(entrada->obj);
+            h->obj_id = (h->obj_id & ~NUMERO_LIBHARU) | (base + i - 1);
         }
-        if (HPDF_Stream_Write(nuevo, bytes.data(), n) != HPDF_OK) {
-            HPDF_Stream_Free(nuevo);
-            comprobar(operacion);
-            codigo = HPDF_FAILD_TO_ALLOC_MEM;
-            fallar_libharu(operacion);
+        return base;
+    }
+
+    static std::uint32_t numero_de(const void* objeto) {
+        return static_cast<const HPDF_Obj_Header*>(objeto)->obj_id & NUMERO_LIBHARU;
+    }
+
+    void escribir_nodo(const Nodo& n) {
+        empezar_objeto(n.numero);
+        std::string& c = cabeza;
+        c += "<<\012/Type /Pages\012/Parent ";
+        anadir_entero(c, n.padre);
+        c += " 0 R\012/Kids [ ";
+        for (std::uint32_t h : n.hijos) {
+            anadir_entero(c, h);
+            c += " 0 R ";
         }
-        HPDF_Stream_Free(actual);
-        attr->stream = nuevo;
-        attr->contents->stream = nuevo;
-        attr->contents->write_fn = escribir_filtro;
+        c += "]\012/Count ";
+        anadir_entero(c, n.paginas);
+        c += "\012>>\012endobj\012";
+        salida.escribir(c);
+    }
+
+    // The shared resources: every font the document loaded and every image.
+    void escribir_recursos() {
+        empezar_objeto(1);
+        std::string& c = cabeza;
+        c += "<<\012/ProcSet [ /PDF /Text /ImageB /ImageC /ImageI ]\012";
+        bool alguna = false;
+        for (std::size_t i = 0; i < fuentes.size(); ++i) {
+            if (!fuentes[i]) continue;
+            if (!alguna) c += "/Font <<\012";
+            alguna = true;
+            c += "/F";
+            anadir_entero(c, i + 1);
+            c += ' ';
+            anadir_entero(c, numero_de(fuentes[i]));
+            c += " 0 R\012";
+        }
+        if (alguna) c += ">>\012";
+        if (!imagenes.empty()) {
+            c += "/XObject <<\012";
+            for (std::size_t i = 0; i < imagenes.size(); ++i) {
+                c += "/X";
+                anadir_entero(c, i + 1);
+                c += ' ';
+                anadir_entero(c, numero_de(imagenes[i]));
+                c += " 0 R\012";
+            }
+            c += ">>\012";
+        }
+        c += ">>\012endobj\012";
+        salida.escribir(c);
+    }
+
+    // Everything after the last page: the page tree, the resources,
+    // libharu's objects, the cross-reference table and the trailer.
+    void completar() {
+        // The page tree, each node holding at most PAGINAS_POR_NODO kids.
+        std::vector<std::vector<Nodo>> niveles;
+        niveles.push_back(std::move(hojas));
+        hojas.clear();
+        while (niveles.back().size() > PAGINAS_POR_NODO) {
+            std::vector<Nodo> arriba;
+            auto& abajo = niveles.back();
+            for (std::size_t i = 0; i < abajo.size(); ++i) {
+                if (i % PAGINAS_POR_NODO == 0) {
+                    arriba.emplace_back();
+                    arriba.back().numero = nuevo_numero();
+                }
+                abajo[i].padre = arriba.back().numero;
+                arriba.back().hijos.push_back(abajo[i].numero);
+                arriba.back().paginas += abajo[i].paginas;
+            }
+            niveles.push_back(std::move(arriba));
+        }
+
+        const std::uint32_t primero_libharu = numerar_objetos_libharu();
+        HPDF_Doc d = doc.get();
+        const std::uint32_t raiz = numero_de(d->root_pages);
+        std::string& r = salida.raiz;
+        r = "/Kids [ ";
+        std::uint64_t total = 0;
+        for (Nodo& n : niveles.back()) {
+            n.padre = raiz;
+            anadir_entero(r, n.numero);
+            r += " 0 R ";
+            total += n.paginas;
+        }
+        r += "]\012/Count ";
+        anadir_entero(r, total);
+        r += '\012';
+        for (const auto& nivel : niveles)
+            for (const Nodo& n : nivel) escribir_nodo(n);
+        niveles.clear();
+        escribir_recursos();
+        comprobar_salida();
+
+        // The root keeps its type; its kids and count are ours.
+        HPDF_Dict_RemoveElement(d->root_pages, "Kids");
+        HPDF_Dict_RemoveElement(d->root_pages, "Count");
+        comprobar("No se pudo componer el PDF");
+        d->root_pages->before_write_fn = nullptr;
+        d->root_pages->write_fn = escribir_raiz;
+
+        // libharu's objects, through a writer stream of ours set as the
+        // document's output.
+        if (!d->stream) d->stream = HPDF_CallbackWriter_New(d->mmgr, escribir_salida, &salida);
+        if (!d->stream) {
+            comprobar("No se pudo componer el PDF");
+            fallar("No se pudo componer el PDF: no hay memoria suficiente.");
+        }
+        d->stream->attr = &salida;
+        const HPDF_Xref x = d->xref;
+        posiciones.resize(primero_libharu + x->entries->count - 1, 0);
+        for (HPDF_UINT i = 1; i < x->entries->count; ++i) {
+            const HPDF_XrefEntry entrada = HPDF_Xref_GetEntry(x, i);
+            empezar_objeto(primero_libharu + i - 1);
+            salida.escribir(cabeza);
+            HPDF_Obj_WriteValue(entrada->obj, d->stream, nullptr);
+            salida.escribir("\012endobj\012");
+            comprobar_salida();
+            comprobar("No se pudo componer el PDF");
+        }
+
+        // Cross-reference table: one line of exactly 20 bytes per object.
+        const std::uint64_t inicio_xref = salida.escritos;
+        std::string& c = cabeza;
+        c = "xref\0120 ";
+        anadir_entero(c, posiciones.size());
+        c += "\0120000000000 65535 f\015\012";
+        salida.escribir(c);
+        c.clear();
+        for (std::size_t i = 1; i < posiciones.size(); ++i) {
+            char linea[21];
+            const std::uint64_t pos = posiciones[i];
+            if (pos > 9'999'999'999ULL) fallar("El PDF sería demasiado grande (más de 9 GB).");
+            std::uint64_t v = pos;
+            for (int k = 9; k >= 0; --k) {
+                linea[k] = static_cast<char>('0' + v % 10);
+                v /= 10;
+            }
+            std::memcpy(linea + 10, " 00000 n\015\012", 10);
+            c.append(linea, 20);
+            if (c.size() >= TROZO_GUARDADO) {
+                salida.escribir(c);
+                c.clear();
+            }
+        }
+        c += "trailer\012<<\012/Root ";
+        anadir_entero(c, numero_de(d->catalog));
+        c += " 0 R\012";
+        if (d->info) {
+            c += "/Info ";
+            anadir_entero(c, numero_de(d->info));
+            c += " 0 R\012";
+        }
+        c += "/Size ";
+        anadir_entero(c, posiciones.size());
+        c += "\012>>\012startxref\012";
+        anadir_entero(c, inicio_xref);
+        c += "\012%%EOF\012";
+        salida.escribir(c);
+        salida.vaciar();
+        comprobar_salida();
     }
 };
 
@@ -994,7 +1286,8 @@ bool coordenada_valida(double v) { return std::isfinite(v); }
 double a_pdf(double v) { return std::clamp(v, -COORDENADA_MAX_PT, COORDENADA_MAX_PT); }
 }  // namespace
 
-EscritorPdf::EscritorPdf(double ancho_pt, double alto_pt) : e_(std::make_unique<Estado>()) {
+EscritorPdf::EscritorPdf(double ancho_pt, double alto_pt, std::string ruta_utf8) : e_(std::make_unique<Estado>()) {
+    e_->ruta = std::move(ruta_utf8);
     const auto valido = [](double v) { return std::isfinite(v) && v >= PAGINA_MIN_PT && v <= PAGINA_MAX_PT; };
     if (!valido(ancho_pt) || !valido(alto_pt))
         e_->fallar("El tamaño de página " + numero(ancho_pt) + " × " + numero(alto_pt) +
@@ -1007,7 +1300,6 @@ EscritorPdf::EscritorPdf(double ancho_pt, double alto_pt) : e_(std::make_unique<
     HPDF_SetCompressionMode(e_->doc.get(), HPDF_COMP_IMAGE | HPDF_COMP_METADATA);
     // Cards must print at their real size, never fitted to the sheet.
     HPDF_SetViewerPreference(e_->doc.get(), HPDF_PRINT_SCALING_NONE);
-    HPDF_SetPagesConfiguration(e_->doc.get(), PAGINAS_POR_NODO);
     HPDF_SetInfoAttr(e_->doc.get(), HPDF_INFO_CREATOR, "VELCARTA");
     e_->comprobar("No se pudo crear el documento PDF");
 }
@@ -1081,19 +1373,29 @@ EscritorPdf::Imagen EscritorPdf::cargar_imagen(const ImagenPdf& imagen) {
 }
 
 void EscritorPdf::dibujar_imagen(Imagen imagen, double x, double y, double ancho, double alto) {
-    e_->exigir_vivo();
-    if (imagen.indice >= e_->imagenes.size()) e_->fallar("Imagen desconocida para este documento PDF.");
+    Estado& e = *e_;
+    e.exigir_vivo();
+    if (imagen.indice >= e.imagenes.size()) e.fallar("Imagen desconocida para este documento PDF.");
     if (!coordenada_valida(x) || !coordenada_valida(y) || !coordenada_valida(ancho) || !coordenada_valida(alto))
-        e_->fallar("No se puede dibujar una imagen con medidas no finitas.");
-    e_->asegurar_pagina();
-    if (e_->en_texto) {
-        e_->contenido += "ET\012";
-        e_->en_texto = false;
+        e.fallar("No se puede dibujar una imagen con medidas no finitas.");
+    e.asegurar_pagina();
+    std::string& c = e.contenido;
+    if (e.en_texto) {
+        c += "ET\012";
+        e.en_texto = false;
     }
-    e_->volcar_contenido("No se pudo dibujar la imagen");
-    HPDF_Page_DrawImage(e_->pagina, e_->imagenes[imagen.indice], static_cast<float>(a_pdf(x)),
-                        static_cast<float>(a_pdf(y)), static_cast<float>(a_pdf(ancho)), static_cast<float>(a_pdf(alto)));
-    e_->comprobar("No se pudo dibujar la imagen");
+    // The image's unit square scaled and moved onto the rectangle.
+    c += "q\012";
+    anadir_real(c, static_cast<float>(a_pdf(ancho)));
+    c += " 0 0 ";
+    anadir_real(c, static_cast<float>(a_pdf(alto)));
+    c += ' ';
+    anadir_real(c, static_cast<float>(a_pdf(x)));
+    c += ' ';
+    anadir_real(c, static_cast<float>(a_pdf(y)));
+    c += " cm\012/X";
+    anadir_entero(c, imagen.indice + 1);
+    c += " Do\012Q\012";
 }
 
 void EscritorPdf::comprobar_fuente(std::string_view nombre, double tamano) {
@@ -1152,15 +1454,9 @@ void EscritorPdf::dibujar_texto(double x, double y, std::string_view texto) {
         e.movimientos = 0;
     }
     if (e.fuente_pagina != e.fuente || e.tamano_pagina != e.tamano) {
-        // Registers the font in the page's resources under the name that
-        // libharu gives it.
-        const char* local = HPDF_Page_GetLocalFontName(e.pagina, f);
-        if (e.codigo == 0 && !local) e.codigo = HPDF_PAGE_INVALID_FONT;
-        if (e.codigo != 0)
-            e.fallar_libharu("No se pudo fijar la fuente «" +
-                             std::string(FUENTES_ESTANDAR[static_cast<std::size_t>(e.fuente)]) + "»");
-        c += '/';
-        c += local;
+        // Every page shares the resources, where font i is named F(i+1).
+        c += "/F";
+        anadir_entero(c, static_cast<std::uint64_t>(e.fuente) + 1);
         c += ' ';
         anadir_real(c, e.tamano);
         c += " Tf\012";
@@ -1197,93 +1493,34 @@ void EscritorPdf::terminar_pagina() {
     e.exigir_vivo();
     e.asegurar_pagina();
     e.cerrar_contenido("No se pudo terminar la página");
-    e.pagina = nullptr;
-    e.en_texto = false;
     e.fuente_pagina = -1;
     ++e.terminadas;
 }
 
 std::size_t EscritorPdf::paginas_terminadas() const { return e_->terminadas; }
 
-void EscritorPdf::guardar(const std::string& ruta_utf8) {
+void EscritorPdf::guardar() {
     Estado& e = *e_;
     e.exigir_vivo();
-    if (e.pagina) {
-        e.cerrar_contenido("No se pudo componer el PDF");
-        e.pagina = nullptr;
-    }
+    // A page begun and not ended still goes in.
+    if (e.pagina_abierta) e.cerrar_contenido("No se pudo componer el PDF");
     if (e.compresor) {
-        e.instalar_listas(true, "No se pudo componer el PDF");
+        e.escribir_listas(true, "No se pudo componer el PDF");
         e.compresor.reset();
     }
+    if (!e.abierto) e.abrir();
+    e.completar();
 
-    const auto fallar_guardado = [&](const QString& razon) {
-        e.fallar("No se pudo guardar el PDF «" + ruta_utf8 + "»: " + razon.toStdString());
-    };
-    std::filesystem::path destino = ruta_desde_utf8(ruta_utf8);
-    // A link is followed, so the file it points to gets the new content and
-    // the link stays. Anything but a regular file (a device, a pipe) is left
-    // alone: renaming over it would replace the device itself.
+    const auto descartar = [&] { e.fallar_guardado(e.archivo.errorString()); };
+    e.archivo.close();
+    if (e.archivo.error() != QFileDevice::NoError) descartar();
     std::error_code ec;
-    if (std::filesystem::is_symlink(destino, ec)) {
-        const auto real = std::filesystem::weakly_canonical(destino, ec);
-        if (!ec) destino = real;
-    }
-    const auto estado = std::filesystem::status(destino, ec);
-    if (!ec && std::filesystem::exists(estado) && !std::filesystem::is_regular_file(estado))
-        fallar_guardado(std::filesystem::is_directory(estado) ? "es una carpeta, no un archivo."
-                                                              : "no es un archivo normal.");
-    // The new file is written beside the old one and renamed over it only
-    // when complete, so a failure leaves the old one intact.
-    std::filesystem::path temporal;
-    QFile archivo;
-    for (int intento = 0; !archivo.isOpen(); ++intento) {
-        temporal = nombre_temporal(destino);
-        archivo.setFileName(a_qstring(temporal));
-        // NewOnly never reuses a file; a name already taken is tried again.
-        if (!archivo.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
-            (intento >= 8 || !QFile::exists(archivo.fileName())))
-            fallar_guardado(archivo.errorString());
-    }
-
-    const auto descartar = [&](const QString& razon) {
-        archivo.close();
-        QFile::remove(archivo.fileName());
-        fallar_guardado(razon);
-    };
-    // libharu composes the document straight into the file, through a
-    // writer stream of ours set as the document's output, instead of into
-    // memory first (HPDF_SaveToStream takes a stream already there as is).
-    SalidaPdf salida{&archivo, {}, false};
-    salida.trozo.reserve(TROZO_GUARDADO);
-    HPDF_Doc doc = e.doc.get();
-    if (!doc->stream) doc->stream = HPDF_CallbackWriter_New(doc->mmgr, escribir_salida, &salida);
-    if (!doc->stream) {
-        archivo.close();
-        QFile::remove(archivo.fileName());
-        e.comprobar("No se pudo componer el PDF");
-        e.fallar("No se pudo componer el PDF: no hay memoria suficiente.");
-    }
-    doc->stream->attr = &salida;
-    HPDF_SaveToStream(doc);
-    if (!salida.fallo && e.codigo == 0) salida.vaciar();
-    if (salida.fallo) descartar(archivo.errorString());
-    if (e.codigo != 0) {
-        archivo.close();
-        QFile::remove(archivo.fileName());
-        e.comprobar("No se pudo componer el PDF");
-    }
-    if (!archivo.flush()) descartar(archivo.errorString());
-    archivo.close();
-    if (archivo.error() != QFileDevice::NoError) descartar(archivo.errorString());
-
-    std::filesystem::rename(temporal, destino, ec);
+    std::filesystem::rename(e.temporal, e.destino, ec);
     if (ec) {
         // The system's message comes in the local code page (ANSI on Windows).
-        const QString razon = QString::fromLocal8Bit(ec.message());
-        std::filesystem::remove(temporal, ec);
-        fallar_guardado(razon);
+        e.fallar_guardado(QString::fromLocal8Bit(ec.message()));
     }
+    e.abierto = false;
     e.doc.reset();
     e.cerrado = true;
 }

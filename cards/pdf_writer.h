@@ -66,9 +66,11 @@ std::shared_ptr<const ImagenPdf> preparar_imagen(std::vector<unsigned char> byte
 
 class EscritorPdf {
 public:
-    // Begins a document whose pages all measure ancho × alto points. Throws
-    // ErrorPdf for sizes outside what a PDF page may measure.
-    EscritorPdf(double ancho_pt, double alto_pt);
+    // Begins a document for ruta_utf8 whose pages all measure ancho × alto
+    // points. Throws ErrorPdf for sizes outside what a PDF page may measure.
+    // Each finished page goes into a temporary file beside ruta_utf8 (opened
+    // when the first page ends), so memory does not grow with the pages.
+    EscritorPdf(double ancho_pt, double alto_pt, std::string ruta_utf8);
     ~EscritorPdf();
     EscritorPdf(const EscritorPdf&) = delete;
     EscritorPdf& operator=(const EscritorPdf&) = delete;
@@ -97,10 +99,10 @@ public:
     void terminar_pagina();
     std::size_t paginas_terminadas() const;
 
-    // Writes the document to ruta_utf8 and frees it. An existing file there is
-    // replaced only once the new one is complete; on failure it is left as it
-    // was and ErrorPdf carries the system's reason.
-    void guardar(const std::string& ruta_utf8);
+    // Completes the document and puts it in place of any file at its path,
+    // only once it is whole. On any failure the old file is left as it was,
+    // the temporary one is removed and ErrorPdf carries the system's reason.
+    void guardar();
 
     struct Estado;
 

@@ -259,7 +259,7 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Perfil& perfi
     const Plantilla p = leer_plantilla_render(perfil);
     const double ancho_pt = mm_to_pt(p.ancho_mm);
     const double alto_pt = mm_to_pt(p.alto_mm);
-    EscritorPdf escritor(ancho_pt, alto_pt);
+    EscritorPdf escritor(ancho_pt, alto_pt, ruta_pdf);
 
     // The background is looked up once per document and embedded once; every
     // page draws the same image object.
@@ -299,7 +299,7 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Perfil& perfi
         escritor.terminar_pagina();
         if (opciones.progreso) opciones.progreso(escritor.paginas_terminadas());
     }
-    escritor.guardar(ruta_pdf);
+    escritor.guardar();
 }
 
 }  // namespace

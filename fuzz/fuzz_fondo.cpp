@@ -22,11 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto imagen = cards::preparar_imagen(std::vector<unsigned char>(data, data + size));
     if (!imagen) return 0;
     try {
-        cards::EscritorPdf escritor(100, 60);
+        cards::EscritorPdf escritor(100, 60, salida());
         const auto img = escritor.cargar_imagen(*imagen);
         escritor.dibujar_imagen(img, 0, 0, 100, 60);
         escritor.terminar_pagina();
-        escritor.guardar(salida());
+        escritor.guardar();
     } catch (const cards::ErrorPdf&) {
         // An image that preparar_imagen accepted must embed.
         __builtin_trap();

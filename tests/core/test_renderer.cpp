@@ -398,18 +398,20 @@ TEST_F(Renderer, OnePagePerGroupInOrder) {
 }
 
 // Long documents are deflated on a second thread, a bounded number of pages
-// behind the drawing: every page must still get its own content, in order.
+// behind the drawing, and written as they come; the page tree gets a node per
+// 1024 pages. Every page must still get its own content, in order.
 TEST_F(Renderer, LongDocumentKeepsEveryPageInOrder) {
     const Perfil perfil = plantilla(Perfil{{"CALL", colocacion(10, 10)}, {"BAND", colocacion(40, 10)}});
     std::vector<Grupo> grupos;
-    for (int i = 0; i < 700; ++i)
+    for (int i = 0; i < 2100; ++i)
         grupos.push_back({Qso{{"CALL", "EA" + std::to_string(i)}, {"BAND", std::to_string(i) + "M"}}});
     const auto leido = generar_y_leer(grupos, perfil);
-    ASSERT_EQ(leido.paginas.size(), 700u);
-    for (int i : {0, 1, 2, 255, 256, 257, 400, 698, 699}) {
+    ASSERT_EQ(leido.paginas.size(), 2100u);
+    for (int i : {0, 1, 2, 255, 256, 257, 1023, 1024, 1025, 2047, 2048, 2099}) {
         SCOPED_TRACE(i);
         EXPECT_EQ(todos(leido.paginas[static_cast<std::size_t>(i)], "EA" + std::to_string(i)).size(), 1u);
         EXPECT_EQ(todos(leido.paginas[static_cast<std::size_t>(i)], std::to_string(i) + "M").size(), 1u);
+        EXPECT_NEAR(leido.paginas[static_cast<std::size_t>(i)].ancho, cards::mm_to_pt(140), TOL);
     }
 }
 
@@ -708,7 +710,8 @@ TEST_F(Fondo, CacheReadsTheFileOnceWhileSizeAndTimeStay) {
 // ---- The writer's own contract -------------------------------------------------
 
 TEST(EscritorPdf, RefusesEverythingAfterTheFirstError) {
-    cards::EscritorPdf e(200, 100);
+    CarpetaTemporal c;
+    cards::EscritorPdf e(200, 100, (c / "x.pdf").string());
     EXPECT_THROW(e.fijar_fuente("Arial", 10), cards::ErrorPdf);
     try {
         e.dibujar_texto(10, 10, "x");
@@ -717,19 +720,34 @@ TEST(EscritorPdf, RefusesEverythingAfterTheFirstError) {
         EXPECT_THAT(err.what(), HasSubstr("«Arial»"));  // the first error again
     }
     EXPECT_THROW(e.terminar_pagina(), cards::ErrorPdf);
-    CarpetaTemporal c;
-    EXPECT_THROW(e.guardar((c / "x.pdf").string()), cards::ErrorPdf);
+    EXPECT_THROW(e.guardar(), cards::ErrorPdf);
     EXPECT_FALSE(std::filesystem::exists(c / "x.pdf"));
 }
 
+// A document dropped before it is saved (the caller failed) leaves nothing:
+// pages already written went into a temporary file, which goes too.
+TEST(EscritorPdf, LeavesNoFileWhenDroppedUnsaved) {
+    CarpetaTemporal c;
+    {
+        cards::EscritorPdf e(200, 100, (c / "x.pdf").string());
+        e.fijar_fuente("Helvetica", 10);
+        for (int i = 0; i < 3; ++i) {
+            e.dibujar_texto(10, 10, "EA1ABC");
+            e.terminar_pagina();
+        }
+        EXPECT_FALSE(std::filesystem::is_empty(c.ruta()));  // the pages are on disk already
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(c.ruta()));
+}
+
 TEST(EscritorPdf, RefusesNonFiniteCoordinates) {
-    cards::EscritorPdf e(200, 100);
+    cards::EscritorPdf e(200, 100, "no-se-escribe.pdf");
     e.fijar_fuente("Helvetica", 10);
     EXPECT_THROW(e.dibujar_texto(std::numeric_limits<double>::quiet_NaN(), 10, "x"), cards::ErrorPdf);
 }
 
 TEST(EscritorPdf, MeasuresWithTheStandardMetrics) {
-    cards::EscritorPdf e(200, 100);
+    cards::EscritorPdf e(200, 100, "no-se-escribe.pdf");
     // Helvetica: "W" is 944 units, "i" 222; Courier is 600 for every glyph.
     EXPECT_DOUBLE_EQ(e.ancho_texto("Wi", "Helvetica", 10), 11.66);
     EXPECT_DOUBLE_EQ(e.ancho_texto("País€", "Courier", 10), 30);

@@ -84,7 +84,11 @@ std::optional<TrabajoPdf> preparar_trabajo(const std::string& adif_path,
     return trabajo;
 }
 
-std::vector<Grupo> group_qsos(std::vector<Qso>& qsos_list, long long group_size) {
+namespace {
+
+// Sorts and cuts; the groups take the records themselves when `mover`, else
+// copies, and the list is left sorted.
+std::vector<Grupo> agrupar(std::vector<Qso>& qsos_list, long long group_size, bool mover) {
     std::vector<Grupo> grupos;
     if (qsos_list.empty() || group_size <= 0) return grupos;
 
@@ -110,21 +114,35 @@ std::vector<Grupo> group_qsos(std::vector<Qso>& qsos_list, long long group_size)
     const auto tope = static_cast<unsigned long long>(group_size);
     Grupo actual;
     const std::string* call_actual = nullptr;
+    const auto tomar = [&](std::size_t i) { return mover ? std::move(qsos_list[i]) : Qso(qsos_list[i]); };
     for (std::size_t i = 0; i < qsos_list.size(); ++i) {
         const std::string& c = claves_ordenadas[i];
         if (call_actual == nullptr || c != *call_actual) {
             if (!actual.empty()) grupos.push_back(std::move(actual));
-            actual = Grupo{qsos_list[i]};
+            actual.clear();
+            actual.push_back(tomar(i));
             call_actual = &c;
         } else if (actual.size() < tope) {
-            actual.push_back(qsos_list[i]);
+            actual.push_back(tomar(i));
         } else {
             grupos.push_back(std::move(actual));
-            actual = Grupo{qsos_list[i]};
+            actual.clear();
+            actual.push_back(tomar(i));
         }
     }
     if (!actual.empty()) grupos.push_back(std::move(actual));
     return grupos;
+}
+
+}  // namespace
+
+std::vector<Grupo> group_qsos(std::vector<Qso>& qsos_list, long long group_size) {
+    return agrupar(qsos_list, group_size, false);
+}
+
+std::vector<Grupo> group_qsos(std::vector<Qso>&& qsos_list, long long group_size) {
+    std::vector<Qso> lista = std::move(qsos_list);
+    return agrupar(lista, group_size, true);
 }
 
 long long tamano_grupo(const Perfil& perfil) {
@@ -173,10 +191,9 @@ std::string NombresQsl::siguiente(const Qso& primero) {
 bool generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& plataforma,
              const OpcionesTrabajo& opciones) {
     const long long tamano = tamano_grupo(trabajo.perfil);
-    std::vector<Grupo> grupos = group_qsos(trabajo.qsos, tamano);
-    // The groups hold their own copies: on a big log the sorted list would
-    // only double the memory while the cards are drawn.
-    std::vector<Qso>().swap(trabajo.qsos);
+    // The groups take the records over: on a big log copies would double
+    // the memory while the cards are drawn.
+    std::vector<Grupo> grupos = group_qsos(std::move(trabajo.qsos), tamano);
     const std::size_t total = grupos.size();
 
     OpcionesRender render = opciones.render;

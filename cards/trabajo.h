@@ -41,6 +41,8 @@ std::optional<TrabajoPdf> preparar_trabajo(const std::string& adif_path,
 // Sorts qsos_list in place by upper-case CALL (stable, by code point) and
 // cuts each call sign's QSOs into groups of at most group_size.
 std::vector<Grupo> group_qsos(std::vector<Qso>& qsos_list, long long group_size);
+// The same, taking the records into the groups instead of copying them.
+std::vector<Grupo> group_qsos(std::vector<Qso>&& qsos_list, long long group_size);
 
 // The template's qso_group_size as the worker reads it: 1 when absent.
 long long tamano_grupo(const Perfil& perfil);

@@ -52,7 +52,8 @@ std::vector<std::vector<std::string>> numeros(const std::vector<cards::Grupo>& g
 
 TEST(GroupQsos, SortsByUpperCaseCallByCodePointAndCutsInLogOrder) {
     // nullptr: no CALL at all.
-    auto qsos = qsos_con_calls({"ea4xx", "EA4XX", "/P", nullptr, "", "9A1A", "EA4XX", " ", "ea4xx", "éa1", "ÉA1"});
+    const std::initializer_list<const char*> log = {"ea4xx", "EA4XX", "/P", nullptr, "", "9A1A", "EA4XX", " ", "ea4xx", "éa1", "ÉA1"};
+    auto qsos = qsos_con_calls(log);
     const auto grupos = cards::group_qsos(qsos, 2);
     const std::vector<std::vector<std::string>> esperado = {
         {"3", "4"},  // missing and empty CALL come first, in log order
@@ -67,6 +68,8 @@ TEST(GroupQsos, SortsByUpperCaseCallByCodePointAndCutsInLogOrder) {
     // The list itself is left sorted.
     EXPECT_EQ(qsos.front().get("N"), "3");
     EXPECT_EQ(qsos.back().get("N"), "10");
+    // Handing the list over gives the same groups, with the records moved in.
+    EXPECT_EQ(numeros(cards::group_qsos(qsos_con_calls(log), 2)), esperado);
 }
 
 TEST(GroupQsos, NothingForEmptyListsOrSizesBelowOne) {

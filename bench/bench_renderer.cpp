@@ -5,9 +5,11 @@
 //
 // Targets: 10 000 cards in one PDF under 0.4 s and 150 MB peak; 1 000
 // one-card PDFs under 0.6 s. "pico_MB" is the process's peak resident size
-// (not measured on Windows); run one benchmark per process to read it:
+// and "dibujo_MB" how far drawing and saving took it above what the cards'
+// QSOs already held (neither is measured on Windows); run one benchmark per
+// process to read them:
 //
-//   build/bench/bench_renderer --benchmark_filter=DocumentoUnico
+//   build/bench/bench_renderer --benchmark_filter=DocumentoUnico/10000
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -18,7 +20,9 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <fstream>
 #include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 #include "renderer.h"
@@ -102,13 +106,28 @@ std::filesystem::path carpeta_salida() {
     return p;
 }
 
-void pico_memoria(benchmark::State& state) {
+// Resident memory now, in MB (0 where not measured).
+double memoria_actual() {
+#ifndef _WIN32
+    std::ifstream statm("/proc/self/statm");
+    double paginas_total = 0, residentes = 0;
+    if (!(statm >> paginas_total >> residentes)) return 0;
+    return residentes * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+#else
+    return 0;
+#endif
+}
+
+void pico_memoria(benchmark::State& state, double antes_mb = -1) {
 #ifndef _WIN32
     rusage uso{};
     getrusage(RUSAGE_SELF, &uso);
-    state.counters["pico_MB"] = static_cast<double>(uso.ru_maxrss) / 1024.0;  // kB on Linux
+    const double pico = static_cast<double>(uso.ru_maxrss) / 1024.0;  // kB on Linux
+    state.counters["pico_MB"] = pico;
+    if (antes_mb >= 0) state.counters["dibujo_MB"] = pico - antes_mb;
 #else
     (void)state;
+    (void)antes_mb;
 #endif
 }
 
@@ -119,15 +138,17 @@ void BM_DocumentoUnico(benchmark::State& state) {
     const auto carpeta = carpeta_salida();
     const std::string ruta = (carpeta / "tarjetas.pdf").string();
     SinDialogos dialogos;
+    const double antes = memoria_actual();
     for (auto _ : state) {
         if (!cards::_generar_pdf_logic(g, perfil, ruta, dialogos)) state.SkipWithError("falló");
     }
     state.counters["MB_pdf"] = static_cast<double>(std::filesystem::file_size(ruta)) / 1e6;
-    pico_memoria(state);
+    pico_memoria(state, antes);
     std::filesystem::remove_all(carpeta);
 }
-// Real time: a long document is compressed on a second thread.
-BENCHMARK(BM_DocumentoUnico)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Real time: a long document is compressed on a second thread. 100 000
+// cards show that drawing does not take more memory for more pages.
+BENCHMARK(BM_DocumentoUnico)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Per-card mode: one renderer call and one file per card, sharing one
 // background cache as a job does.

@@ -46,7 +46,7 @@ const char* const AYUDA =
     "2 si los argumentos no son válidos.\n";
 
 // Messages go to stderr as "Título: texto"; the batch command never asks.
-class DialogosConsola : public cards::Dialogos {
+class DialogosConsola : public cards::DialogosSinSelector {
 public:
     void error(const std::string& t, const std::string& x) override { escribir(t, x); }
     void aviso(const std::string& t, const std::string& x) override { escribir(t, x); }
@@ -54,18 +54,6 @@ public:
     cards::Respuesta pregunta(const std::string& t, const std::string& x) override {
         escribir(t, x);
         return cards::Respuesta::cancelar;
-    }
-    std::optional<std::string> abrir_archivo(const std::string&, const std::string&,
-                                             const std::vector<cards::TipoArchivo>&) override {
-        return std::nullopt;
-    }
-    std::optional<std::string> guardar_archivo(const std::string&, const std::string&,
-                                               const std::string&,
-                                               const std::vector<cards::TipoArchivo>&) override {
-        return std::nullopt;
-    }
-    std::optional<std::string> elegir_carpeta(const std::string&, const std::string&) override {
-        return std::nullopt;
     }
 
     // Set while a progress line is on screen, so that a message starts on a

@@ -29,7 +29,7 @@
 
 namespace {
 
-class SinDialogos : public cards::Dialogos {
+class SinDialogos : public cards::DialogosSinSelector {
 public:
     void error(const std::string& titulo, const std::string& texto) override {
         throw std::runtime_error(titulo + ": " + texto);
@@ -37,17 +37,6 @@ public:
     void aviso(const std::string&, const std::string&) override {}
     void info(const std::string&, const std::string&) override {}
     cards::Respuesta pregunta(const std::string&, const std::string&) override { return cards::Respuesta::cancelar; }
-    std::optional<std::string> abrir_archivo(const std::string&, const std::string&,
-                                             const std::vector<cards::TipoArchivo>&) override {
-        return std::nullopt;
-    }
-    std::optional<std::string> guardar_archivo(const std::string&, const std::string&, const std::string&,
-                                               const std::vector<cards::TipoArchivo>&) override {
-        return std::nullopt;
-    }
-    std::optional<std::string> elegir_carpeta(const std::string&, const std::string&) override {
-        return std::nullopt;
-    }
 };
 
 cards::Perfil plantilla() {

@@ -39,4 +39,21 @@ public:
                                                       const std::string& carpeta_inicial) = 0;
 };
 
+// For callers that have no one to choose a path (the batch command, benchmarks,
+// fuzzing): every file chooser answers as if cancelled.
+class DialogosSinSelector : public Dialogos {
+public:
+    std::optional<std::string> abrir_archivo(const std::string&, const std::string&,
+                                             const std::vector<TipoArchivo>&) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> guardar_archivo(const std::string&, const std::string&, const std::string&,
+                                               const std::vector<TipoArchivo>&) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> elegir_carpeta(const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+};
+
 }  // namespace cards

@@ -19,25 +19,13 @@
 
 namespace {
 
-class DialogosMudos : public cards::Dialogos {
+class DialogosMudos : public cards::DialogosSinSelector {
 public:
     void error(const std::string&, const std::string&) override {}
     void aviso(const std::string&, const std::string&) override {}
     void info(const std::string&, const std::string&) override {}
     cards::Respuesta pregunta(const std::string&, const std::string&) override {
         return cards::Respuesta::cancelar;
-    }
-    std::optional<std::string> abrir_archivo(const std::string&, const std::string&,
-                                             const std::vector<cards::TipoArchivo>&) override {
-        return std::nullopt;
-    }
-    std::optional<std::string> guardar_archivo(const std::string&, const std::string&,
-                                               const std::string&,
-                                               const std::vector<cards::TipoArchivo>&) override {
-        return std::nullopt;
-    }
-    std::optional<std::string> elegir_carpeta(const std::string&, const std::string&) override {
-        return std::nullopt;
     }
 };
 

@@ -18,6 +18,7 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
+#include "archivo_nuevo.h"
 #include "rutas_qt.h"
 #include "texto.h"
 
@@ -928,12 +929,8 @@ std::vector<Qso> leer_adif(const std::filesystem::path& ruta) {
     };
     // Only a regular file is read: a device such as /dev/zero never ends, and
     // opening a pipe waits for a writer.
-    std::error_code ec;
-    const auto estado = std::filesystem::status(ruta, ec);
-    if (!ec && std::filesystem::is_directory(estado))
-        throw ErrorAdif(prefijo("No se pudo abrir") + "es una carpeta, no un archivo.");
-    if (!ec && std::filesystem::exists(estado) && !std::filesystem::is_regular_file(estado))
-        throw ErrorAdif(prefijo("No se pudo abrir") + "no es un archivo normal.");
+    if (const std::string motivo = motivo_no_regular(ruta); !motivo.empty())
+        throw ErrorAdif(prefijo("No se pudo abrir") + motivo);
     if (!archivo.open(QIODevice::ReadOnly)) throw fallo("No se pudo abrir");
     // Reading takes several times the file's size in memory.
     if (static_cast<std::uintmax_t>(archivo.size()) > LOG_MAX_BYTES)

@@ -1,7 +1,6 @@
 #include "pdf_writer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <condition_variable>
@@ -14,14 +13,11 @@
 #include <mutex>
 #include <new>
 #include <optional>
-#include <random>
 #include <system_error>
 #include <thread>
 #include <type_traits>
 #include <utility>
 
-#include <QFile>
-#include <QString>
 
 #include <hpdf.h>
 // libharu's object layer, installed with it: pages are written here, straight
@@ -33,6 +29,7 @@
 #include <libdeflate.h>
 #include <png.h>
 
+#include "archivo_nuevo.h"
 #include "rutas.h"
 
 namespace cards {
@@ -485,9 +482,10 @@ HPDF_STATUS buscar_jpeg(HPDF_Stream s, HPDF_INT pos, HPDF_WhenceMode modo) {
 // writes, in pieces of a few bytes, gathered and passed on to the file.
 // `escritos` counts every byte handed over, so it is the offset of the next.
 struct SalidaPdf {
-    QFile* archivo = nullptr;
+    ArchivoNuevo* archivo = nullptr;
     std::string trozo;
     bool fallo = false;
+    std::string razon;  // the system's, after a failure
     std::uint64_t escritos = 0;
     // What the page-tree root adds to its dictionary when libharu writes it.
     std::string raiz;
@@ -502,16 +500,22 @@ struct SalidaPdf {
         vaciar();
         if (n < TROZO_GUARDADO) {
             trozo.append(p, n);
-        } else if (archivo->write(p, static_cast<qint64>(n)) != static_cast<qint64>(n)) {
-            fallo = true;
+        } else {
+            pasar(p, n);
         }
     }
     void escribir(std::string_view s) { escribir(s.data(), s.size()); }
     void vaciar() {
-        if (!fallo && !trozo.empty() &&
-            archivo->write(trozo.data(), static_cast<qint64>(trozo.size())) != static_cast<qint64>(trozo.size()))
-            fallo = true;
+        if (!fallo && !trozo.empty()) pasar(trozo.data(), trozo.size());
         trozo.clear();
+    }
+    void pasar(const char* p, std::size_t n) {
+        try {
+            archivo->escribir(p, n);
+        } catch (const ErrorArchivo& e) {
+            fallo = true;
+            razon = e.what();
+        }
     }
 };
 
@@ -634,19 +638,6 @@ std::shared_ptr<const ImagenPdf> imagen_png(const std::vector<unsigned char>& by
 }
 
 // ---- Saving ---------------------------------------------------------------
-
-std::filesystem::path nombre_temporal(const std::filesystem::path& destino) {
-    static std::atomic<unsigned> contador{0};
-    std::random_device rd;
-    std::filesystem::path p = destino;
-    p += ".velcarta-" + std::to_string(rd()) + "-" + std::to_string(contador++) + ".tmp";
-    return p;
-}
-
-QString a_qstring(const std::filesystem::path& p) {
-    const std::u8string u = p.u8string();
-    return QString::fromUtf8(reinterpret_cast<const char*>(u.data()), static_cast<qsizetype>(u.size()));
-}
 
 }  // namespace
 
@@ -840,9 +831,7 @@ struct EscritorPdf::Estado {
 
     // The file: written under a temporary name beside the destination and
     // renamed over it once complete, so a failure leaves the old one intact.
-    std::filesystem::path destino;
-    std::filesystem::path temporal;
-    QFile archivo;
+    std::optional<ArchivoNuevo> archivo;
     SalidaPdf salida;
     bool abierto = false;
     // Offset of each of our objects, by number (0 is never used).
@@ -865,8 +854,7 @@ struct EscritorPdf::Estado {
     void descartar_temporal() {
         if (!abierto) return;
         abierto = false;
-        archivo.close();
-        QFile::remove(archivo.fileName());
+        archivo.reset();
     }
 
     [[noreturn]] void fallar(std::string mensaje) {
@@ -911,8 +899,8 @@ struct EscritorPdf::Estado {
         fallar(std::string(operacion) + ": no hay memoria suficiente para comprimir la página.");
     }
 
-    [[noreturn]] void fallar_guardado(const QString& razon) {
-        fallar("No se pudo guardar el PDF «" + ruta + "»: " + razon.toStdString());
+    [[noreturn]] void fallar_guardado(std::string_view razon) {
+        fallar("No se pudo guardar el PDF «" + ruta + "»: " + std::string(razon));
     }
 
     int resolver_fuente(std::string_view nombre) {
@@ -975,29 +963,13 @@ struct EscritorPdf::Estado {
 
     // Opens the temporary file beside the destination and writes the header.
     void abrir() {
-        destino = ruta_desde_utf8(ruta);
-        // A link is followed, so the file it points to gets the new content
-        // and the link stays. Anything but a regular file (a device, a pipe)
-        // is left alone: renaming over it would replace the device itself.
-        std::error_code ec;
-        if (std::filesystem::is_symlink(destino, ec)) {
-            const auto real = std::filesystem::weakly_canonical(destino, ec);
-            if (!ec) destino = real;
-        }
-        const auto estado = std::filesystem::status(destino, ec);
-        if (!ec && std::filesystem::exists(estado) && !std::filesystem::is_regular_file(estado))
-            fallar_guardado(std::filesystem::is_directory(estado) ? "es una carpeta, no un archivo."
-                                                                  : "no es un archivo normal.");
-        for (int intento = 0; !archivo.isOpen(); ++intento) {
-            temporal = nombre_temporal(destino);
-            archivo.setFileName(a_qstring(temporal));
-            // NewOnly never reuses a file; a name already taken is tried again.
-            if (!archivo.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered) &&
-                (intento >= 8 || !QFile::exists(archivo.fileName())))
-                fallar_guardado(archivo.errorString());
+        try {
+            archivo.emplace(ruta_desde_utf8(ruta));
+        } catch (const ErrorArchivo& e) {
+            fallar_guardado(e.what());
         }
         abierto = true;
-        salida.archivo = &archivo;
+        salida.archivo = &*archivo;
         salida.trozo.reserve(TROZO_GUARDADO);
         // The version libharu chose for what the document uses, then bytes
         // above 127 so that the file is taken as binary.
@@ -1011,7 +983,7 @@ struct EscritorPdf::Estado {
     }
 
     void comprobar_salida() {
-        if (salida.fallo) fallar_guardado(archivo.errorString());
+        if (salida.fallo) fallar_guardado(salida.razon);
     }
 
     // Writes a finished page and its deflated content.
@@ -1511,14 +1483,10 @@ void EscritorPdf::guardar() {
     if (!e.abierto) e.abrir();
     e.completar();
 
-    const auto descartar = [&] { e.fallar_guardado(e.archivo.errorString()); };
-    e.archivo.close();
-    if (e.archivo.error() != QFileDevice::NoError) descartar();
-    std::error_code ec;
-    std::filesystem::rename(e.temporal, e.destino, ec);
-    if (ec) {
-        // The system's message comes in the local code page (ANSI on Windows).
-        e.fallar_guardado(QString::fromLocal8Bit(ec.message()));
+    try {
+        e.archivo->confirmar();
+    } catch (const ErrorArchivo& error) {
+        e.fallar_guardado(error.what());
     }
     e.abierto = false;
     e.doc.reset();

@@ -9,9 +9,9 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 
+#include "archivo_nuevo.h"
 #include "rutas_qt.h"
 #include "texto.h"
 
@@ -347,12 +347,8 @@ Perfil parsear_plantilla(std::string_view texto) {
 Perfil leer_plantilla(const std::filesystem::path& ruta) {
     // Only a regular file is read: a device such as /dev/zero never ends, and
     // opening a pipe waits for a writer.
-    std::error_code ec;
-    const auto estado = std::filesystem::status(ruta, ec);
-    if (!ec && std::filesystem::exists(estado) && !std::filesystem::is_regular_file(estado))
-        throw ErrorPlantilla("No se pudo abrir '" + ruta_legible(ruta) + "': " +
-                             (std::filesystem::is_directory(estado) ? "es una carpeta, no un archivo."
-                                                                    : "no es un archivo normal."));
+    if (const std::string motivo = motivo_no_regular(ruta); !motivo.empty())
+        throw ErrorPlantilla("No se pudo abrir '" + ruta_legible(ruta) + "': " + motivo);
     QFile archivo(ruta_qt(ruta));
     if (!archivo.open(QIODevice::ReadOnly))
         throw ErrorPlantilla("No se pudo abrir '" + ruta_legible(ruta) +
@@ -375,22 +371,11 @@ Perfil leer_plantilla(const std::filesystem::path& ruta) {
 void escribir_plantilla(const std::filesystem::path& ruta, const Perfil& perfil) {
     // Serialise first: a record that cannot be written leaves the disk alone.
     const std::string texto = serializar_plantilla(perfil);
-    const auto fallo = [&](const QFileDevice& archivo) {
-        return ErrorPlantilla("No se pudo guardar la plantilla en '" + ruta_legible(ruta) +
-                              "': " + archivo.errorString().toStdString());
-    };
-    // QSaveFile writes a temporary file beside the target and renames it over
-    // only at commit(); an uncommitted one is removed, so the previous file
-    // survives any failure.
-    QSaveFile archivo(ruta_qt(ruta));
-    if (!archivo.open(QIODevice::WriteOnly)) throw fallo(archivo);
-    const auto largo = static_cast<qint64>(texto.size());
-    if (archivo.write(texto.data(), largo) != largo) {
-        const ErrorPlantilla error = fallo(archivo);
-        archivo.cancelWriting();
-        throw error;
+    try {
+        reemplazar_archivo(ruta, texto);
+    } catch (const ErrorArchivo& e) {
+        throw ErrorPlantilla("No se pudo guardar la plantilla en '" + ruta_legible(ruta) + "': " + e.what());
     }
-    if (!archivo.commit()) throw fallo(archivo);
 }
 
 }  // namespace cards

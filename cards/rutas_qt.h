@@ -18,4 +18,12 @@ inline QString ruta_qt(const std::filesystem::path& ruta) {
 #endif
 }
 
+inline std::filesystem::path ruta_desde_qt(const QString& ruta) {
+#ifdef _WIN32
+    return std::filesystem::path(ruta.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(ruta).toStdString());
+#endif
+}
+
 }  // namespace cards

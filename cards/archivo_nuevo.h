@@ -1,0 +1,64 @@
+#pragma once
+// Files the program writes are replaced whole: the new content goes into a
+// temporary file beside the destination and takes its place only once it is
+// complete, so a failure at any point leaves the old file as it was. The
+// template file and the PDF writer both write through this.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace cards {
+
+// A file that could not be written or put in place; what() is the system's
+// reason in UTF-8, ready to follow a colon in a message.
+class ErrorArchivo : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Why the path cannot be read or replaced as a file: "es una carpeta, no un
+// archivo." or "no es un archivo normal." when something other than a
+// regular file stands there (a device, a pipe); empty when it is a regular
+// file or nothing exists there. Links are followed.
+std::string motivo_no_regular(const std::filesystem::path& ruta);
+
+class ArchivoNuevo {
+public:
+    // Opens a temporary file beside `destino`. A link is followed, so the
+    // file it points to gets the new content and the link stays; a
+    // destination that exists and is not a regular file is refused (renaming
+    // over a device would replace the device itself). Throws ErrorArchivo.
+    explicit ArchivoNuevo(const std::filesystem::path& destino);
+    // An unconfirmed file is discarded.
+    ~ArchivoNuevo();
+    ArchivoNuevo(const ArchivoNuevo&) = delete;
+    ArchivoNuevo& operator=(const ArchivoNuevo&) = delete;
+
+    // Appends bytes. Throws ErrorArchivo (disk full, quota, I/O error).
+    void escribir(const void* datos, std::size_t n);
+    void escribir(std::string_view texto) { escribir(texto.data(), texto.size()); }
+    // Bytes written so far.
+    std::uint64_t escritos() const;
+    // The file that will be replaced (the link's target when it was a link).
+    const std::filesystem::path& destino() const;
+
+    // Completes the file and puts it in place of the destination. Throws
+    // ErrorArchivo and removes the temporary file on failure.
+    void confirmar();
+    // Removes the temporary file; nothing at the destination changes.
+    void descartar();
+
+    struct Estado;
+
+private:
+    std::unique_ptr<Estado> e_;
+};
+
+// Writes `contenido` as the whole new file at `destino`. Throws ErrorArchivo.
+void reemplazar_archivo(const std::filesystem::path& destino, std::string_view contenido);
+
+}  // namespace cards

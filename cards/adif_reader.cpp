@@ -44,18 +44,6 @@ constexpr std::size_t NINGUNO = static_cast<std::size_t>(-1);
 
 constexpr std::string_view BOM_UTF8 = "\xEF\xBB\xBF";
 
-// Windows-1252 for 0x80..0x9F; the five bytes it leaves undefined keep their
-// own code points, like ISO-8859-1.
-constexpr std::array<char16_t, 32> CP1252_80 = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-char32_t desde_cp1252(unsigned char c) {
-    return (c >= 0x80 && c < 0xA0) ? char32_t{CP1252_80[c - 0x80]} : char32_t{c};
-}
-
 // Bytes of a tag's name: those that end it, and those that make it need
 // upper-casing or decoding.
 constexpr unsigned char FIN_DE_NOMBRE = 1;

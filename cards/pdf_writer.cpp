@@ -31,6 +31,7 @@
 
 #include "archivo_nuevo.h"
 #include "rutas.h"
+#include "texto.h"
 
 namespace cards {
 
@@ -208,21 +209,9 @@ char32_t siguiente_cp(std::string_view s, std::size_t& i) {
     return cp;
 }
 
-// Windows-1252 keeps Latin-1 except 0x80–0x9F, where it puts these.
-constexpr std::pair<char32_t, unsigned char> CP1252_80_9F[] = {
-    {0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85},
-    {0x2020, 0x86}, {0x2021, 0x87}, {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A},
-    {0x2039, 0x8B}, {0x0152, 0x8C}, {0x017D, 0x8E}, {0x2018, 0x91}, {0x2019, 0x92},
-    {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95}, {0x2013, 0x96}, {0x2014, 0x97},
-    {0x02DC, 0x98}, {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B}, {0x0153, 0x9C},
-    {0x017E, 0x9E}, {0x0178, 0x9F}};
-
 char byte_win_ansi(char32_t cp) {
-    if (cp >= 0x20 && cp < 0x7F) return static_cast<char>(cp);
-    if (cp >= 0xA0 && cp <= 0xFF) return static_cast<char>(static_cast<unsigned char>(cp));
-    for (const auto& [u, b] : CP1252_80_9F)
-        if (u == cp) return static_cast<char>(b);
-    return '?';  // control characters and everything the code page lacks
+    const int b = a_cp1252(cp);
+    return b < 0 ? '?' : static_cast<char>(static_cast<unsigned char>(b));
 }
 
 bool ascii_imprimible(std::string_view s) {

@@ -1,5 +1,7 @@
 #include "texto.h"
 
+#include <array>
+
 #include <QString>
 #include <QStringDecoder>
 
@@ -130,6 +132,31 @@ std::string_view recortar(std::string_view s) {
     if (a == std::string_view::npos) return {};
     const auto b = s.find_last_not_of(blancos);
     return s.substr(a, b - a + 1);
+}
+
+namespace {
+
+// Windows-1252 for 0x80..0x9F.
+constexpr std::array<char16_t, 32> CP1252_80 = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+// The five undefined bytes: no character maps to them.
+constexpr bool cp1252_indefinido(unsigned b) { return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D; }
+
+}  // namespace
+
+char32_t desde_cp1252(unsigned char byte) {
+    return (byte >= 0x80 && byte < 0xA0) ? char32_t{CP1252_80[byte - 0x80]} : char32_t{byte};
+}
+
+int a_cp1252(char32_t cp) {
+    if (cp >= 0x20 && cp < 0x7F) return static_cast<int>(cp);
+    if (cp >= 0xA0 && cp <= 0xFF) return static_cast<int>(cp);
+    for (unsigned b = 0x80; b < 0xA0; ++b)
+        if (!cp1252_indefinido(b) && CP1252_80[b - 0x80] == cp) return static_cast<int>(b);
+    return -1;
 }
 
 }  // namespace cards

@@ -17,6 +17,12 @@ std::u32string a_utf32(std::string_view utf8);
 std::string a_utf8(std::u32string_view texto);
 void anadir_utf8(std::string& destino, char32_t cp);
 
+// Windows-1252: the character of a byte (the five bytes it leaves undefined
+// keep their own code points, like ISO-8859-1), and the byte of a character,
+// or -1 when the code page lacks it (control characters included).
+char32_t desde_cp1252(unsigned char byte);
+int a_cp1252(char32_t cp);
+
 // Whitespace in Python's sense of str.strip() for the ASCII range.
 std::string_view recortar(std::string_view s);
 

@@ -156,7 +156,8 @@ void marcar_uno(std::string_view t, const RangoRegistro& r, const std::vector<Qs
 std::string texto_qt(const QString& s) { return s.toStdString(); }
 std::string mostrar(const std::filesystem::path& ruta) { return texto_qt(ruta_qt(ruta)); }
 
-std::string leer_todo(const std::filesystem::path& ruta) {
+// The log's bytes as read, without a copy: the file may be hundreds of MB.
+QByteArray leer_todo(const std::filesystem::path& ruta) {
     const auto fallo = [&](const std::string& motivo) {
         const char* punto = !motivo.empty() && motivo.back() == '.' ? " " : ". ";
         return ErrorMarca("No se pudo leer el log '" + mostrar(ruta) + "': " + motivo + punto + "No se ha escrito nada.");
@@ -166,7 +167,7 @@ std::string leer_todo(const std::filesystem::path& ruta) {
     if (!archivo.open(QIODevice::ReadOnly)) throw fallo(texto_qt(archivo.errorString()));
     const QByteArray datos = archivo.readAll();
     if (archivo.error() != QFileDevice::NoError) throw fallo(texto_qt(archivo.errorString()));
-    return std::string(datos.constData(), static_cast<std::size_t>(datos.size()));
+    return datos;
 }
 
 // "log.adi" gives "log.copia-20261217-071530.adi"; a name already taken
@@ -255,7 +256,8 @@ std::string motivo_no_marcable(std::string_view d) {
 LogMarcado marcar_log(const std::filesystem::path& ruta, const HuellaLog& leida,
                       const std::vector<RangoRegistro>& rangos, const std::vector<Qso::Campo>& campos,
                       std::chrono::system_clock::time_point ahora) {
-    const std::string ahora_bytes = leer_todo(ruta);
+    const QByteArray datos = leer_todo(ruta);
+    const std::string_view ahora_bytes(datos.constData(), static_cast<std::size_t>(datos.size()));
     if (const std::string motivo = motivo_no_marcable(ahora_bytes); !motivo.empty()) throw ErrorMarca(motivo);
     const HuellaLog actual = huella_log(ruta, ahora_bytes);
     if (actual != leida) {

@@ -147,7 +147,6 @@ std::vector<Qso> tomar_qsos(std::vector<Qso>&& qsos, const std::vector<std::size
     std::vector<Qso> r;
     r.reserve(indices.size());
     for (std::size_t i : indices) r.push_back(std::move(qsos[i]));
-    qsos.clear();
     return r;
 }
 

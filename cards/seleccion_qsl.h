@@ -55,7 +55,8 @@ SeleccionQsl seleccionar_qsos(const std::vector<Qso>& qsos, const FiltroQsl& fil
 std::string mensaje_sin_qsos(FiltroAplicado filtro, const FiltroQsl& valores);
 inline constexpr const char* TITULO_SIN_QSOS = "Sin QSOs";
 
-// The QSOs at `indices`, taken out of the list in that order.
+// The QSOs at `indices`, moved out of the list in that order; the list is
+// left to be dropped (freeing the others is the caller's, when it suits).
 std::vector<Qso> tomar_qsos(std::vector<Qso>&& qsos, const std::vector<std::size_t>& indices);
 
 // Calls typed by the user or read from a file: one per line, or separated by

@@ -1,0 +1,131 @@
+// The QSL queue on a log of 100,000 QSOs: choosing and ordering what prints
+// (what it adds to a job), and marking 10,000 records as sent in the log.
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "adif_enviadas.h"
+#include "adif_reader.h"
+#include "archivo_nuevo.h"
+#include "generador_log.h"
+#include "marcar_log.h"
+#include "orden_qsl.h"
+#include "seleccion_qsl.h"
+#include "trabajo.h"
+
+namespace {
+
+constexpr std::size_t QSOS = 100000;
+constexpr std::size_t MARCADOS = 10000;
+constexpr long long POR_TARJETA = 3;
+
+const std::vector<cards::Qso>& log_leido() {
+    static const std::vector<cards::Qso> qsos = cards::leer_adif_texto(generar_log_adif(QSOS));
+    return qsos;
+}
+
+// The generated log's records: each starts at the '<' after the previous <EOR>.
+std::vector<cards::RangoRegistro> rangos(const std::string& log) {
+    std::vector<cards::RangoRegistro> r;
+    std::size_t p = log.find("<EOH>") + 5;
+    for (;;) {
+        const std::size_t inicio = log.find('<', p);
+        const std::size_t eor = log.find("<EOR>", p);
+        if (inicio == std::string::npos || eor == std::string::npos) break;
+        r.push_back({inicio, eor + 5});
+        p = eor + 5;
+    }
+    return r;
+}
+
+std::vector<cards::RangoRegistro> cada_decimo(const std::vector<cards::RangoRegistro>& todos) {
+    std::vector<cards::RangoRegistro> r;
+    for (std::size_t i = 0; i < todos.size() && r.size() < MARCADOS; i += todos.size() / MARCADOS) r.push_back(todos[i]);
+    return r;
+}
+
+cards::FiltroQsl filtro_tipico() {
+    cards::FiltroQsl f;
+    f.pendientes = true;
+    f.responder = true;
+    f.bandas = {"20M", "40M", "15M", "10M"};
+    f.modos = {"FT8", "FT4", "SSB", "CW"};
+    return f;
+}
+
+// Filtering, taking the chosen records out and ordering the cards by route:
+// what a queue adds to a job, whose reading and grouping are there anyway.
+void BM_FiltrarYOrdenar(benchmark::State& state) {
+    const cards::FiltroQsl filtro = filtro_tipico();
+    std::size_t tarjetas = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<cards::Qso> qsos = log_leido();
+        state.ResumeTiming();
+        const cards::SeleccionQsl s = cards::seleccionar_qsos(qsos, filtro);
+        std::vector<cards::Qso> elegidas = cards::tomar_qsos(std::move(qsos), s.indices);
+        state.PauseTiming();
+        qsos = {};  // the records left out are freed with the log, as today
+        std::vector<cards::Grupo> grupos = cards::group_qsos(std::move(elegidas), POR_TARJETA);
+        state.ResumeTiming();
+        const auto paquetes = cards::ordenar_grupos(grupos, cards::OrdenQsl::ruta);
+        benchmark::DoNotOptimize(paquetes.data());
+        tarjetas = grupos.size();
+        state.PauseTiming();
+        grupos = {};
+        state.ResumeTiming();
+    }
+    state.counters["tarjetas"] = static_cast<double>(tarjetas);
+}
+BENCHMARK(BM_FiltrarYOrdenar)->Unit(benchmark::kMillisecond);
+
+// The dialog's refresh after a change: filter, order the rows, count cards.
+void BM_DialogoRefresco(benchmark::State& state) {
+    const auto& qsos = log_leido();
+    const cards::FiltroQsl filtro = filtro_tipico();
+    for (auto _ : state) {
+        cards::SeleccionQsl s = cards::seleccionar_qsos(qsos, filtro);
+        cards::ordenar_indices(qsos, s.indices, cards::OrdenQsl::ruta);
+        benchmark::DoNotOptimize(cards::contar_tarjetas(qsos, s.indices, POR_TARJETA));
+    }
+}
+BENCHMARK(BM_DialogoRefresco)->Unit(benchmark::kMillisecond);
+
+void BM_MarcarEnMemoria(benchmark::State& state) {
+    const std::string log = generar_log_adif(QSOS);
+    const auto marcar = cada_decimo(rangos(log));
+    const auto campos = cards::campos_marca({"20261217", 'B'});
+    for (auto _ : state) benchmark::DoNotOptimize(cards::marcar_registros(log, marcar, campos).size());
+    state.counters["MB_log"] = static_cast<double>(log.size()) / 1e6;
+    state.counters["registros"] = static_cast<double>(marcar.size());
+}
+BENCHMARK(BM_MarcarEnMemoria)->Unit(benchmark::kMillisecond);
+
+// The whole file step: read again and check, back up, replace.
+void BM_MarcarArchivo(benchmark::State& state) {
+    const std::string log = generar_log_adif(QSOS);
+    const auto marcar = cada_decimo(rangos(log));
+    const auto campos = cards::campos_marca({"20261217", 'B'});
+    const auto carpeta = std::filesystem::temp_directory_path() / ("velcarta-bench-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(carpeta);
+    const auto ruta = carpeta / "log.adi";
+    for (auto _ : state) {
+        state.PauseTiming();
+        cards::reemplazar_archivo(ruta, log);
+        const cards::HuellaLog huella = cards::huella_log(ruta, log);
+        state.ResumeTiming();
+        const auto r = cards::marcar_log(ruta, huella, marcar, campos);
+        state.PauseTiming();
+        std::filesystem::remove(r.copia);
+        state.ResumeTiming();
+    }
+    std::filesystem::remove_all(carpeta);
+}
+BENCHMARK(BM_MarcarArchivo)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,290 @@
+#include "marcar_log.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include <QDateTime>
+#include <QFile>
+#include <QString>
+
+#include "archivo_nuevo.h"
+#include "rutas.h"
+#include "rutas_qt.h"
+
+namespace cards {
+
+namespace {
+
+constexpr const char* RANGOS_AJENOS = "Las posiciones de los registros no corresponden a este log; no se ha escrito nada.";
+
+bool blanco(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool digito(char c) { return c >= '0' && c <= '9'; }
+char mayuscula(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool igual_sin_caso(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (mayuscula(a[i]) != mayuscula(b[i])) return false;
+    return true;
+}
+
+// A field of a record as it stands in the log: <NOMBRE:LONGITUD[:TIPO]>VALOR.
+struct CampoEnLog {
+    std::size_t inicio = 0;      // its '<'
+    std::string_view nombre;     // as written
+    std::string_view tipo;       // ":S" or empty
+    std::size_t fin = 0;         // one past its value
+};
+
+// Where a value of `largo` ends when the length counts characters of UTF-8.
+std::size_t fin_en_caracteres(std::string_view t, std::size_t inicio, std::size_t largo, std::size_t tope) {
+    std::size_t p = inicio;
+    for (std::size_t n = 0; n < largo && p < tope; ++n) {
+        ++p;
+        while (p < tope && (static_cast<unsigned char>(t[p]) & 0xC0) == 0x80) ++p;
+    }
+    return p;
+}
+
+// The data specifier at t[lt] ('<'), when it is one: name, length, type.
+std::optional<CampoEnLog> leer_etiqueta(std::string_view t, std::size_t lt, std::size_t tope,
+                                        std::size_t& inicio_valor, std::size_t& largo) {
+    std::size_t p = lt + 1;
+    while (p < tope && t[p] != ':' && t[p] != '>' && t[p] != '<') ++p;
+    if (p >= tope || t[p] != ':' || p == lt + 1) return std::nullopt;
+    CampoEnLog c;
+    c.inicio = lt;
+    c.nombre = t.substr(lt + 1, p - lt - 1);
+    std::size_t q = ++p;
+    largo = 0;
+    while (q < tope && digito(t[q]) && q - p < 12) largo = largo * 10 + static_cast<std::size_t>(t[q++] - '0');
+    if (q == p || q >= tope) return std::nullopt;
+    const std::size_t inicio_tipo = q;
+    if (t[q] == ':') {
+        ++q;
+        while (q < tope && t[q] != '>' && t[q] != '<') ++q;
+    }
+    if (q >= tope || t[q] != '>') return std::nullopt;
+    c.tipo = t.substr(inicio_tipo, q - inicio_tipo);
+    inicio_valor = q + 1;
+    return c;
+}
+
+// The fields of a record whose <EOR> starts at `eor`. A value's length may
+// count bytes or characters: the reading that ends it before a blank, a tag
+// or the <EOR> is the one taken, bytes first.
+std::vector<CampoEnLog> campos_del_registro(std::string_view t, std::size_t inicio, std::size_t eor) {
+    std::vector<CampoEnLog> campos;
+    std::size_t p = inicio;
+    while (p < eor) {
+        const std::size_t lt = t.find('<', p);
+        if (lt == std::string_view::npos || lt >= eor) break;
+        std::size_t inicio_valor = 0, largo = 0;
+        auto c = leer_etiqueta(t, lt, eor, inicio_valor, largo);
+        if (!c) {
+            p = lt + 1;
+            continue;
+        }
+        const auto termina_bien = [&](std::size_t fin) { return fin == eor || (fin < eor && (blanco(t[fin]) || t[fin] == '<')); };
+        const std::size_t en_bytes = std::min(inicio_valor + largo, eor);
+        const std::size_t en_caracteres = fin_en_caracteres(t, inicio_valor, largo, eor);
+        if (termina_bien(en_bytes)) c->fin = en_bytes;
+        else if (termina_bien(en_caracteres)) c->fin = en_caracteres;
+        else {
+            // A wrong length: the value ends where the next tag starts.
+            const std::size_t siguiente = t.find('<', inicio_valor);
+            c->fin = std::min(std::min(en_bytes, siguiente), eor);
+        }
+        p = c->fin;
+        campos.push_back(*c);
+    }
+    return campos;
+}
+
+std::string etiqueta(std::string_view nombre, std::string_view tipo, std::string_view valor) {
+    std::string s = "<";
+    s += nombre;
+    s += ':';
+    s += std::to_string(valor.size());
+    s += tipo;
+    s += '>';
+    s += valor;
+    return s;
+}
+
+// A change to the log: bytes [desde, hasta) become `texto`.
+struct Cambio {
+    std::size_t desde;
+    std::size_t hasta;
+    std::string texto;
+};
+
+void marcar_uno(std::string_view t, const RangoRegistro& r, const std::vector<Qso::Campo>& campos,
+                std::vector<Cambio>& cambios) {
+    if (r.inicio >= r.fin || r.fin > t.size() || t[r.fin - 1] != '>') throw ErrorMarca(RANGOS_AJENOS);
+    const std::size_t eor = t.rfind('<', r.fin - 1);
+    if (eor == std::string_view::npos || eor < r.inicio || !igual_sin_caso(t.substr(eor, 4), "<EOR"))
+        throw ErrorMarca(RANGOS_AJENOS);
+    const std::vector<CampoEnLog> presentes = campos_del_registro(t, r.inicio, eor);
+
+    // New fields go before the <EOR>, each followed by the blanks already there.
+    std::size_t antes_eor = eor;
+    const std::size_t tope = presentes.empty() ? r.inicio : presentes.back().fin;
+    while (antes_eor > tope && blanco(t[antes_eor - 1])) --antes_eor;
+    const std::string_view separador = t.substr(antes_eor, eor - antes_eor);
+    std::string nuevos;
+
+    std::vector<Cambio> propios;
+    for (const auto& [nombre, valor] : campos) {
+        bool hallado = false;
+        for (const CampoEnLog& c : presentes) {
+            if (!igual_sin_caso(c.nombre, nombre)) continue;
+            hallado = true;
+            propios.push_back({c.inicio, c.fin, etiqueta(c.nombre, c.tipo, valor)});
+        }
+        if (!hallado) {
+            nuevos += etiqueta(nombre, {}, valor);
+            nuevos += separador;
+        }
+    }
+    std::sort(propios.begin(), propios.end(), [](const Cambio& a, const Cambio& b) { return a.desde < b.desde; });
+    for (auto& c : propios) cambios.push_back(std::move(c));
+    if (!nuevos.empty()) cambios.push_back({eor, eor, std::move(nuevos)});
+}
+
+std::string texto_qt(const QString& s) { return s.toStdString(); }
+std::string mostrar(const std::filesystem::path& ruta) { return texto_qt(ruta_qt(ruta)); }
+
+// The log's bytes as read, without a copy: the file may be hundreds of MB.
+QByteArray leer_todo(const std::filesystem::path& ruta) {
+    const auto fallo = [&](const std::string& motivo) {
+        const char* punto = !motivo.empty() && motivo.back() == '.' ? " " : ". ";
+        return ErrorMarca("No se pudo leer el log '" + mostrar(ruta) + "': " + motivo + punto + "No se ha escrito nada.");
+    };
+    if (const std::string motivo = motivo_no_regular(ruta); !motivo.empty()) throw fallo(motivo);
+    QFile archivo(ruta_qt(ruta));
+    if (!archivo.open(QIODevice::ReadOnly)) throw fallo(texto_qt(archivo.errorString()));
+    const QByteArray datos = archivo.readAll();
+    if (archivo.error() != QFileDevice::NoError) throw fallo(texto_qt(archivo.errorString()));
+    return datos;
+}
+
+// "log.adi" gives "log.copia-20261217-071530.adi"; a name already taken
+// gets "-2", "-3", ...
+std::filesystem::path nombre_copia(const std::filesystem::path& ruta, std::chrono::system_clock::time_point ahora) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(ahora.time_since_epoch()).count();
+    const std::string sello =
+        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ms)).toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
+    const std::string base = ruta_a_utf8(ruta.stem()) + ".copia-" + sello;
+    const std::string extension = ruta_a_utf8(ruta.extension());
+    for (int n = 1;; ++n) {
+        const std::string nombre = base + (n == 1 ? "" : "-" + std::to_string(n)) + extension;
+        const std::filesystem::path copia = ruta.parent_path() / ruta_desde_utf8(nombre);
+        std::error_code ec;
+        if (!std::filesystem::exists(copia, ec)) return copia;
+    }
+}
+
+}  // namespace
+
+std::string marcar_registros(std::string_view log, std::vector<RangoRegistro> rangos,
+                             const std::vector<Qso::Campo>& campos) {
+    std::sort(rangos.begin(), rangos.end(), [](const RangoRegistro& a, const RangoRegistro& b) { return a.inicio < b.inicio; });
+    std::vector<Cambio> cambios;
+    std::size_t fin_anterior = 0;
+    for (const RangoRegistro& r : rangos) {
+        if (r.inicio < fin_anterior) throw ErrorMarca(RANGOS_AJENOS);
+        marcar_uno(log, r, campos, cambios);
+        fin_anterior = r.fin;
+    }
+    std::size_t crece = 0;
+    for (const Cambio& c : cambios) crece += c.texto.size();
+    std::string r;
+    r.reserve(log.size() + crece);
+    std::size_t p = 0;
+    for (const Cambio& c : cambios) {
+        r.append(log.substr(p, c.desde - p));
+        r += c.texto;
+        p = c.hasta;
+    }
+    r.append(log.substr(p));
+    return r;
+}
+
+std::uint64_t resumen_bytes(std::string_view bytes) {
+    // Eight bytes at a time, each word mixed in with a multiply and a rotation.
+    constexpr std::uint64_t K = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = 0xCBF29CE484222325ull ^ (bytes.size() * K);
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, bytes.data() + i, 8);
+        h = ((h ^ w) * K);
+        h ^= h >> 29;
+    }
+    std::uint64_t resto = 0;
+    std::memcpy(&resto, bytes.data() + i, bytes.size() - i);
+    h = (h ^ resto) * K;
+    return h ^ (h >> 32);
+}
+
+HuellaLog huella_log(const std::filesystem::path& ruta, std::string_view bytes) {
+    HuellaLog h;
+    h.tamano = bytes.size();
+    std::error_code ec;
+    h.modificado = std::filesystem::last_write_time(ruta, ec);
+    h.resumen = resumen_bytes(bytes);
+    return h;
+}
+
+std::string motivo_no_marcable(std::string_view d) {
+    if (d.starts_with("\xEF\xBB\xBF")) d.remove_prefix(3);
+    if (d.size() >= 2 && ((d[0] == '\xFF' && d[1] == '\xFE') || (d[0] == '\xFE' && d[1] == '\xFF') ||
+                          d[0] == '\0' || d[1] == '\0'))
+        return "Los logs en UTF-16 todavía no se pueden marcar en el propio archivo. "
+               "Usa el ADIF de las tarjetas enviadas para importarlas en tu programa de log.";
+    std::size_t k = 0;
+    while (k < d.size() && blanco(d[k])) ++k;
+    const std::string_view resto = d.substr(k);
+    if (igual_sin_caso(resto.substr(0, 5), "<?XML") || igual_sin_caso(resto.substr(0, 4), "<ADX"))
+        return "Los logs ADX todavía no se pueden marcar en el propio archivo. "
+               "Usa el ADIF de las tarjetas enviadas para importarlas en tu programa de log.";
+    return {};
+}
+
+LogMarcado marcar_log(const std::filesystem::path& ruta, const HuellaLog& leida,
+                      const std::vector<RangoRegistro>& rangos, const std::vector<Qso::Campo>& campos,
+                      std::chrono::system_clock::time_point ahora) {
+    const QByteArray datos = leer_todo(ruta);
+    const std::string_view ahora_bytes(datos.constData(), static_cast<std::size_t>(datos.size()));
+    if (const std::string motivo = motivo_no_marcable(ahora_bytes); !motivo.empty()) throw ErrorMarca(motivo);
+    const HuellaLog actual = huella_log(ruta, ahora_bytes);
+    if (actual != leida) {
+        const char* que = actual.tamano != leida.tamano         ? "su tamaño es otro"
+                          : actual.modificado != leida.modificado ? "se ha modificado"
+                                                                  : "su contenido es otro";
+        throw ErrorMarca("El log '" + mostrar(ruta) + "' ha cambiado desde que se leyó (" + que +
+                         "); no se ha escrito nada. Vuelve a elegirlo y genera las tarjetas de nuevo.");
+    }
+    const std::string marcado = marcar_registros(ahora_bytes, rangos, campos);
+
+    LogMarcado r;
+    r.registros = rangos.size();
+    r.copia = nombre_copia(ruta, ahora);
+    try {
+        reemplazar_archivo(r.copia, ahora_bytes);
+    } catch (const ErrorArchivo& e) {
+        throw ErrorMarca("No se pudo crear la copia de seguridad '" + mostrar(r.copia) + "': " + e.what() +
+                         " El log no se ha tocado.");
+    }
+    try {
+        reemplazar_archivo(ruta, marcado);
+    } catch (const ErrorArchivo& e) {
+        throw ErrorMarca("No se pudo escribir el log '" + mostrar(ruta) + "': " + e.what() +
+                         " El log sigue como estaba; hay una copia en '" + mostrar(r.copia) + "'.");
+    }
+    return r;
+}
+
+}  // namespace cards

@@ -1,0 +1,171 @@
+#include "orden_qsl.h"
+
+#include <algorithm>
+#include <climits>
+#include <numeric>
+#include <unordered_map>
+
+#include "texto.h"
+
+namespace cards {
+
+namespace {
+
+bool es_digito(char c) { return c >= '0' && c <= '9'; }
+// Bytes of non-ASCII letters count as letters: a call is ASCII in practice.
+bool es_letra(char c) { return (c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80; }
+
+std::string call_mayusculas(const Qso& q) { return mayusculas(recortar(q.get("CALL"))); }
+
+// Entities are numbered from 0; a record without one goes after all of them.
+long entidad(const Qso& q) {
+    const std::string_view v = recortar(q.get("DXCC"));
+    if (v.empty() || v.size() > 6 || !std::all_of(v.begin(), v.end(), es_digito)) return LONG_MAX;
+    return std::stol(std::string(v));
+}
+
+// What places a card (or a QSO) in the chosen order, and names its bundle.
+struct Clave {
+    std::string paquete;
+    std::string ruta;
+    long entidad = LONG_MAX;
+};
+
+Clave clave_de(const Qso& q, OrdenQsl orden, const ReglaBuro& regla) {
+    Clave c;
+    switch (orden) {
+        case OrdenQsl::indicativo: c.paquete = regla.paquete(call_mayusculas(q)); break;
+        case OrdenQsl::ruta:
+            c.ruta = indicativo_ruta(q);
+            c.paquete = regla.paquete(c.ruta);
+            break;
+        case OrdenQsl::dxcc:
+            c.entidad = entidad(q);
+            c.paquete = c.entidad == LONG_MAX ? "Sin DXCC" : "DXCC " + std::to_string(c.entidad);
+            break;
+    }
+    return c;
+}
+
+bool antes(const Clave& a, const Clave& b, OrdenQsl orden) {
+    switch (orden) {
+        case OrdenQsl::indicativo: return false;
+        case OrdenQsl::ruta:
+            return a.paquete != b.paquete ? a.paquete < b.paquete : a.ruta < b.ruta;
+        case OrdenQsl::dxcc: return a.entidad < b.entidad;
+    }
+    return false;
+}
+
+// Sorts positions 0..n-1 by their keys, stably.
+std::vector<std::size_t> orden_estable(const std::vector<Clave>& claves, OrdenQsl orden) {
+    std::vector<std::size_t> r(claves.size());
+    std::iota(r.begin(), r.end(), std::size_t{0});
+    if (orden != OrdenQsl::indicativo)
+        std::stable_sort(r.begin(), r.end(),
+                         [&](std::size_t a, std::size_t b) { return antes(claves[a], claves[b], orden); });
+    return r;
+}
+
+}  // namespace
+
+std::optional<OrdenQsl> orden_por_nombre(std::string_view nombre) {
+    for (const auto& m : MODOS_ORDEN)
+        if (m.nombre == nombre) return m.orden;
+    return std::nullopt;
+}
+
+std::string prefijo_indicativo(std::string_view indicativo) {
+    const std::string s = mayusculas(recortar(indicativo));
+    std::string_view base = s;
+    if (const std::size_t barra = s.find('/'); barra != std::string::npos) {
+        const std::string_view antes_barra = base.substr(0, barra);
+        std::string_view despues = base.substr(barra + 1);
+        despues = despues.substr(0, despues.find('/'));
+        // "EA8/QB3W": what stands before the call is where it is operated
+        // from. "QB3W/P": the call comes first, a suffix after it.
+        if (!antes_barra.empty() && (despues.empty() || antes_barra.size() < despues.size() ||
+                                     es_digito(antes_barra.back())))
+            return std::string(antes_barra) + "/";
+        base = antes_barra.empty() ? despues : antes_barra;
+    }
+    bool letra = false;
+    for (std::size_t i = 0; i < base.size(); ++i) {
+        if (es_digito(base[i]) && letra) return std::string(base.substr(0, i + 1));
+        if (es_letra(base[i])) letra = true;
+    }
+    return std::string(base);
+}
+
+std::string indicativo_ruta(const Qso& q) {
+    const std::string_view via = recortar(q.get("QSL_VIA"));
+    return mayusculas(via.empty() ? recortar(q.get("CALL")) : via);
+}
+
+std::vector<Paquete> ordenar_grupos(std::vector<Grupo>& grupos, OrdenQsl orden, const ReglaBuro& regla) {
+    std::vector<Clave> claves;
+    claves.reserve(grupos.size());
+    for (const auto& g : grupos) claves.push_back(g.empty() ? Clave{} : clave_de(g.front(), orden, regla));
+    const std::vector<std::size_t> orden_final = orden_estable(claves, orden);
+
+    std::vector<Grupo> ordenados;
+    ordenados.reserve(grupos.size());
+    std::vector<Paquete> paquetes;
+    for (std::size_t i : orden_final) {
+        ordenados.push_back(std::move(grupos[i]));
+        std::string& nombre = claves[i].paquete;
+        if (paquetes.empty() || paquetes.back().nombre != nombre) paquetes.push_back({std::move(nombre), 0});
+        ++paquetes.back().tarjetas;
+    }
+    grupos = std::move(ordenados);
+    return paquetes;
+}
+
+void ordenar_indices(const std::vector<Qso>& qsos, std::vector<std::size_t>& indices, OrdenQsl orden,
+                     const ReglaBuro& regla) {
+    // First by call, as group_qsos orders, then by the chosen key.
+    std::vector<std::string> calls;
+    calls.reserve(indices.size());
+    for (std::size_t i : indices) calls.push_back(call_mayusculas(qsos[i]));
+    std::vector<std::size_t> por_call(indices.size());
+    std::iota(por_call.begin(), por_call.end(), std::size_t{0});
+    std::stable_sort(por_call.begin(), por_call.end(),
+                     [&](std::size_t a, std::size_t b) { return calls[a] < calls[b]; });
+
+    std::vector<Clave> claves;
+    claves.reserve(indices.size());
+    for (std::size_t k : por_call) claves.push_back(clave_de(qsos[indices[k]], orden, regla));
+    std::vector<std::size_t> r;
+    r.reserve(indices.size());
+    for (std::size_t k : orden_estable(claves, orden)) r.push_back(indices[por_call[k]]);
+    indices = std::move(r);
+}
+
+std::size_t contar_tarjetas(const std::vector<Qso>& qsos, const std::vector<std::size_t>& indices,
+                            long long group_size) {
+    if (group_size <= 0) return 0;
+    std::unordered_map<std::string, std::size_t> por_call;
+    for (std::size_t i : indices) ++por_call[call_mayusculas(qsos[i])];
+    const auto tope = static_cast<std::size_t>(group_size);
+    std::size_t tarjetas = 0;
+    for (const auto& [call, n] : por_call) tarjetas += (n + tope - 1) / tope;
+    return tarjetas;
+}
+
+std::string resumen_texto(const std::vector<Paquete>& paquetes) {
+    std::size_t total = 0;
+    std::size_t ancho = 0;
+    for (const auto& p : paquetes) {
+        total += p.tarjetas;
+        ancho = std::max(ancho, p.nombre.size());
+    }
+    const auto tarjetas = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " tarjeta" : " tarjetas"); };
+    std::string r = std::string(TITULO_RESUMEN) + " (" + tarjetas(total) + " en " +
+                    std::to_string(paquetes.size()) + (paquetes.size() == 1 ? " paquete" : " paquetes") +
+                    "):\n";
+    for (const auto& p : paquetes)
+        r += "  " + p.nombre + std::string(ancho - p.nombre.size() + 2, ' ') + tarjetas(p.tarjetas) + "\n";
+    return r;
+}
+
+}  // namespace cards

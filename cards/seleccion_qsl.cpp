@@ -1,0 +1,183 @@
+#include "seleccion_qsl.h"
+
+#include <algorithm>
+#include <array>
+
+#include <QFile>
+#include <QString>
+
+#include "archivo_nuevo.h"
+#include "rutas_qt.h"
+#include "texto.h"
+
+namespace cards {
+
+namespace {
+
+constexpr std::size_t N_FILTROS = 6;
+
+char mayuscula_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// ADIF's enumerations and our lists are ASCII: a case-blind compare of the
+// trimmed value needs no allocation.
+bool igual_sin_caso(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (mayuscula_ascii(a[i]) != mayuscula_ascii(b[i])) return false;
+    return true;
+}
+
+bool en_lista(std::string_view valor, const std::vector<std::string>& lista) {
+    return std::any_of(lista.begin(), lista.end(),
+                       [&](const std::string& x) { return igual_sin_caso(valor, x); });
+}
+
+bool cumple_estado(const Qso& q, const FiltroQsl& f) {
+    const std::string_view enviada = recortar(q.get("QSL_SENT"));
+    const bool pendiente = enviada.empty() || igual_sin_caso(enviada, "R") || igual_sin_caso(enviada, "Q");
+    const bool a_responder = igual_sin_caso(recortar(q.get("QSL_RCVD")), "Y") && !igual_sin_caso(enviada, "Y");
+    return (f.pendientes && pendiente) || (f.responder && a_responder);
+}
+
+bool cumple_via(const Qso& q, const FiltroQsl& f) {
+    const std::string_view via = recortar(q.get("QSL_SENT_VIA"));
+    return en_lista(via.empty() ? std::string_view("-") : via, f.vias);
+}
+
+bool es_fecha(std::string_view s) {
+    return s.size() == 8 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool cumple_fechas(const Qso& q, const FiltroQsl& f) {
+    // YYYYMMDD compares as text; a QSO without a readable date is outside any range.
+    const std::string_view fecha = recortar(q.get("QSO_DATE"));
+    if (!es_fecha(fecha)) return false;
+    if (f.desde && fecha < std::string_view(*f.desde)) return false;
+    if (f.hasta && fecha > std::string_view(*f.hasta)) return false;
+    return true;
+}
+
+bool cumple_modos(const Qso& q, const FiltroQsl& f) {
+    return en_lista(recortar(q.get("MODE")), f.modos) || en_lista(recortar(q.get("SUBMODE")), f.modos);
+}
+
+bool cumple_indicativos(const Qso& q, const FiltroQsl& f) {
+    // Calls may hold non-ASCII letters: Unicode upper case, as grouping does.
+    return std::binary_search(f.indicativos.begin(), f.indicativos.end(),
+                              mayusculas(recortar(q.get("CALL"))));
+}
+
+// The first chosen filter that refuses the QSO, or N_FILTROS when all keep it.
+std::size_t primer_rechazo(const Qso& q, const FiltroQsl& f, const std::array<bool, N_FILTROS>& activo) {
+    const std::array<bool (*)(const Qso&, const FiltroQsl&), N_FILTROS> cumple = {
+        cumple_estado, cumple_via, cumple_fechas,
+        [](const Qso& x, const FiltroQsl& y) { return en_lista(recortar(x.get("BAND")), y.bandas); },
+        cumple_modos, cumple_indicativos};
+    for (std::size_t k = 0; k < N_FILTROS; ++k)
+        if (activo[k] && !cumple[k](q, f)) return k;
+    return N_FILTROS;
+}
+
+std::string unir(const std::vector<std::string>& lista) {
+    std::string r;
+    for (const auto& x : lista) r += (r.empty() ? "" : ", ") + x;
+    return r;
+}
+
+}  // namespace
+
+bool FiltroQsl::vacio() const {
+    return !pendientes && !responder && vias.empty() && !desde && !hasta && bandas.empty() &&
+           modos.empty() && indicativos.empty();
+}
+
+SeleccionQsl seleccionar_qsos(const std::vector<Qso>& qsos, const FiltroQsl& entrada) {
+    FiltroQsl f = entrada;
+    for (auto& c : f.indicativos) c = mayusculas(recortar(c));
+    std::sort(f.indicativos.begin(), f.indicativos.end());
+    const std::array<bool, N_FILTROS> activo = {f.pendientes || f.responder, !f.vias.empty(),
+                                                 f.desde || f.hasta, !f.bandas.empty(),
+                                                 !f.modos.empty(), !f.indicativos.empty()};
+    SeleccionQsl r;
+    // How many QSOs each filter was the first to refuse.
+    std::array<std::size_t, N_FILTROS> rechazados{};
+    for (std::size_t i = 0; i < qsos.size(); ++i) {
+        const std::size_t k = primer_rechazo(qsos[i], f, activo);
+        if (k == N_FILTROS) r.indices.push_back(i);
+        else ++rechazados[k];
+    }
+    if (r.indices.empty() && !qsos.empty()) {
+        // The filter that took the last ones left: all those after it refused none.
+        std::size_t k = N_FILTROS;
+        while (k > 0 && rechazados[k - 1] == 0) --k;
+        if (k > 0) r.vaciada_por = static_cast<FiltroAplicado>(k - 1);
+    }
+    return r;
+}
+
+std::string mensaje_sin_qsos(FiltroAplicado filtro, const FiltroQsl& v) {
+    std::string nombre;
+    switch (filtro) {
+        case FiltroAplicado::estado:
+            nombre = v.pendientes && v.responder ? "Pendientes y Responder"
+                     : v.pendientes              ? "Pendientes"
+                                                 : "Responder";
+            return "El filtro " + nombre + " deja la lista sin QSOs.";
+        case FiltroAplicado::via: {
+            std::vector<std::string> vias = v.vias;
+            for (auto& x : vias)
+                if (x == "-") x = "sin vía";
+            nombre = "de vía (" + unir(vias) + ")";
+            break;
+        }
+        case FiltroAplicado::fechas:
+            nombre = "de fechas (" + (v.desde ? *v.desde : std::string("…")) + " a " +
+                     (v.hasta ? *v.hasta : std::string("…")) + ")";
+            break;
+        case FiltroAplicado::bandas: nombre = "de bandas (" + unir(v.bandas) + ")"; break;
+        case FiltroAplicado::modos: nombre = "de modos (" + unir(v.modos) + ")"; break;
+        case FiltroAplicado::indicativos:
+            nombre = "de indicativos (" + std::to_string(v.indicativos.size()) + ")";
+            break;
+    }
+    return "El filtro " + nombre + " deja la lista sin QSOs.";
+}
+
+std::vector<Qso> tomar_qsos(std::vector<Qso>&& qsos, const std::vector<std::size_t>& indices) {
+    std::vector<Qso> r;
+    r.reserve(indices.size());
+    for (std::size_t i : indices) r.push_back(std::move(qsos[i]));
+    return r;
+}
+
+std::vector<std::string> indicativos_de_texto(std::string_view texto) {
+    if (texto.starts_with("\xEF\xBB\xBF")) texto.remove_prefix(3);
+    std::vector<std::string> r;
+    std::size_t inicio = 0;
+    const auto cortar = [&](std::size_t fin) {
+        const std::string_view c = recortar(texto.substr(inicio, fin - inicio));
+        if (!c.empty()) r.push_back(mayusculas(c));
+        inicio = fin + 1;
+    };
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+        const char c = texto[i];
+        if (c == '\n' || c == '\r' || c == ',' || c == ';' || c == ' ' || c == '\t') cortar(i);
+    }
+    cortar(texto.size());
+    return r;
+}
+
+std::vector<std::string> leer_indicativos(const std::filesystem::path& ruta) {
+    const auto fallo = [&](const std::string& motivo) {
+        return ErrorArchivo("No se pudo leer la lista de indicativos '" +
+                            ruta_qt(ruta).toStdString() + "': " + motivo);
+    };
+    if (const std::string motivo = motivo_no_regular(ruta); !motivo.empty()) throw fallo(motivo);
+    QFile archivo(ruta_qt(ruta));
+    if (!archivo.open(QIODevice::ReadOnly)) throw fallo(archivo.errorString().toStdString());
+    const QByteArray datos = archivo.readAll();
+    if (archivo.error() != QFileDevice::NoError) throw fallo(archivo.errorString().toStdString());
+    return indicativos_de_texto(std::string_view(datos.constData(), static_cast<std::size_t>(datos.size())));
+}
+
+}  // namespace cards

@@ -78,7 +78,12 @@ EntradaEtiquetas leer_entrada(const json& e, const std::string& donde) {
     }
     RejillaFija& g = r.rejilla;
     g.nombre = r.id;
-    g.papel = leer_papel(texto(e, "papel", aqui, true));
+    const std::string papel = texto(e, "papel", aqui, true);
+    try {
+        g.papel = leer_papel(papel);
+    } catch (const ErrorHoja& error) {
+        throw ErrorHoja(aqui + ": " + error.what());
+    }
     const std::string orientacion = texto(e, "orientacion", aqui, true);
     if (orientacion != "vertical" && orientacion != "horizontal")
         throw ErrorHoja(aqui + ": «orientacion» debe ser \"vertical\" u \"horizontal\".");

@@ -157,12 +157,12 @@ HojaPrueba hoja_prueba_calibracion(double ancho, double alto, const std::string&
     // printer starts to print.
     for (int x = 0; x <= static_cast<int>(std::floor(ancho)); ++x) {
         h.lineas.push_back({double(x), 0, double(x), largo(x)});
-        if (x % 10 == 0 && x > 0)
+        if (x % 10 == 0 && x > 0 && x + 5 <= ancho)
             h.textos.push_back({x + 0.6, MARCA_10_MM + 2.5, TAMANO_NUMERO_PT, std::to_string(x)});
     }
     for (int y = 0; y <= static_cast<int>(std::floor(alto)); ++y) {
         h.lineas.push_back({0, double(y), largo(y), double(y)});
-        if (y % 10 == 0 && y > 0)
+        if (y % 10 == 0 && y > 0 && y + 3 <= alto)
             h.textos.push_back({MARCA_10_MM + 1, y + 0.8, TAMANO_NUMERO_PT, std::to_string(y)});
     }
     const double d = CRUZ_DESDE_ESQUINA_MM;

@@ -80,7 +80,7 @@ std::string medida_mm(double ancho_mm, double alto_mm) {
     return numero_mm(ancho_mm) + " × " + numero_mm(alto_mm) + " mm";
 }
 
-std::optional<double> leer_decimal(std::string_view texto) {
+std::optional<double> leer_medida(std::string_view texto) {
     std::string s(texto);
     std::replace(s.begin(), s.end(), ',', '.');
     if (s.empty() || s.front() == '+') return std::nullopt;
@@ -112,8 +112,8 @@ Papel leer_papel(std::string_view texto) {
     if (const auto i = s.find(por); i != std::string::npos) s.replace(i, por.size(), "x");
     const auto x = s.find('x');
     if (x != std::string::npos) {
-        const auto ancho = leer_decimal(s.substr(0, x));
-        const auto alto = leer_decimal(s.substr(x + 1));
+        const auto ancho = leer_medida(s.substr(0, x));
+        const auto alto = leer_medida(s.substr(x + 1));
         if (ancho && alto) {
             Papel p{"", std::min(*ancho, *alto), std::max(*ancho, *alto)};
             p.nombre = medida_mm(p.ancho_mm, p.alto_mm);

@@ -38,7 +38,7 @@ const std::vector<Papel>& papeles_con_nombre();
 
 // A decimal number with a point or a comma ("5", "-0,5", "37.125"); nothing
 // for anything else, including a number followed by more text.
-std::optional<double> leer_decimal(std::string_view texto);
+std::optional<double> leer_medida(std::string_view texto);
 
 // A grid fixed by label stock: the sheet as the maker cuts it.
 struct RejillaFija {

@@ -40,7 +40,7 @@ bool es(const std::vector<std::string>& lista, const std::string& a) {
 }
 
 double numero(const std::string& opcion, const std::string& valor) {
-    const auto v = leer_decimal(valor);
+    const auto v = leer_medida(valor);
     if (!v) throw ErrorUso(opcion + " espera un número en mm: «" + valor + "»");
     return *v;
 }
@@ -62,7 +62,7 @@ std::pair<double, double> par(const std::string& opcion, const std::string& valo
             b = valor.substr(corte + 1);
         }
     }
-    const auto x = leer_decimal(a), y = leer_decimal(b);
+    const auto x = leer_medida(a), y = leer_medida(b);
     if (!x || !y) throw ErrorUso(opcion + " espera dos números, " + ejemplo + ": «" + valor + "»");
     return {*x, *y};
 }

@@ -82,12 +82,12 @@ TEST(Papel, RechazaLoQueNoEsPapel) {
 }
 
 TEST(Decimal, PuntoOComaYNadaMas) {
-    EXPECT_EQ(cards::leer_decimal("5"), 5.0);
-    EXPECT_EQ(cards::leer_decimal("5,5"), 5.5);
-    EXPECT_EQ(cards::leer_decimal("-0,5"), -0.5);
-    EXPECT_EQ(cards::leer_decimal("37.125"), 37.125);
+    EXPECT_EQ(cards::leer_medida("5"), 5.0);
+    EXPECT_EQ(cards::leer_medida("5,5"), 5.5);
+    EXPECT_EQ(cards::leer_medida("-0,5"), -0.5);
+    EXPECT_EQ(cards::leer_medida("37.125"), 37.125);
     for (const char* malo : {"", "5mm", "+5", "1,2,3", "nan", "inf", " 5"})
-        EXPECT_EQ(cards::leer_decimal(malo), std::nullopt) << malo;
+        EXPECT_EQ(cards::leer_medida(malo), std::nullopt) << malo;
 }
 
 struct CasoRejilla {

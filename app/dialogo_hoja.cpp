@@ -406,17 +406,20 @@ QDialog* crear_dialogo_hoja(QWidget* padre, const ContextoDialogoHoja& contexto)
     const cards::EleccionImpresion guardada = cards::leer_eleccion(*ajustes);
     llenar_calibraciones(qs(guardada.calibracion));
     {
-        const int i = guardada.en_hoja ? papel->findText(qs(guardada.papel), Qt::MatchFixedString) : 0;
-        cards::Papel otro{"", 210, 297};
-        if (guardada.en_hoja && i < 0) {
+        // A paper saved by any of its names ("Letter") shows as the list names it.
+        cards::Papel guardado{"", 210, 297};
+        int i = 0;
+        if (guardada.en_hoja) {
             try {
-                otro = cards::leer_papel(guardada.papel);
+                guardado = cards::leer_papel(guardada.papel);
+                i = papel->findText(qs(guardado.nombre));
             } catch (const cards::ErrorHoja&) {
+                i = 1;  // the first paper of the list
             }
         }
         papel->setCurrentIndex(i >= 0 ? i : papel->findText(OTRO_TAMANO));
-        ancho->setValue(otro.ancho_mm);
-        alto->setValue(otro.alto_mm);
+        ancho->setValue(guardado.ancho_mm);
+        alto->setValue(guardado.alto_mm);
     }
     orientacion->setCurrentIndex(static_cast<int>(guardada.orientacion));
     margen->setValue(guardada.margen_mm);

@@ -131,6 +131,15 @@ TEST_F(DialogoHoja, OtroTamanoSeGuardaComoMedida) {
     EXPECT_EQ(hijo<QComboBox>(dialogo, "hoja_papel_combo")->currentText(), QStringLiteral("Otro tamaño (mm)"));
     EXPECT_DOUBLE_EQ(hijo<QDoubleSpinBox>(dialogo, "hoja_ancho_spin")->value(), 200);
     EXPECT_DOUBLE_EQ(hijo<QDoubleSpinBox>(dialogo, "hoja_alto_spin")->value(), 300);
+
+    // A paper saved by another of its names shows as the list names it.
+    cards::EleccionImpresion carta;
+    carta.en_hoja = true;
+    carta.papel = "Letter";
+    cards::guardar_eleccion(ajustes, carta);
+    abrir();
+    EXPECT_EQ(hijo<QComboBox>(dialogo, "hoja_papel_combo")->currentText(), QStringLiteral("Carta"));
+    EXPECT_EQ(resumen(), QStringLiteral("2 por hoja (1 × 2, vertical). 10 tarjetas: 5 hojas."));
 }
 
 TEST_F(DialogoHoja, EtiquetasFijanLaRejillaYUnaTarjetaMayorSeRechaza) {

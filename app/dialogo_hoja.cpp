@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -307,8 +308,16 @@ QDialog* crear_dialogo_hoja(QWidget* padre, const ContextoDialogoHoja& contexto)
     const auto actualizar = [=] {
         if (estado->actualizando) return;
         estado->actualizando = true;
+        const bool con_etiquetas = !etiquetas->currentData().toString().isEmpty();
+        // Labels fix the paper: the list shows theirs.
+        if (con_etiquetas) {
+            for (const cards::EntradaEtiquetas& x : estado->contexto.existencias)
+                if (qs(x.id) == etiquetas->currentData().toString()) {
+                    const QSignalBlocker quieto(papel);
+                    papel->setCurrentIndex(std::max(0, papel->findText(qs(x.rejilla.papel.nombre))));
+                }
+        }
         const cards::EleccionImpresion e = eleccion();
-        const bool con_etiquetas = !e.etiquetas.empty();
         for (QWidget* w : {static_cast<QWidget*>(empezar),
                            static_cast<QWidget*>(marcas), static_cast<QWidget*>(calibracion),
                            static_cast<QWidget*>(nueva)})

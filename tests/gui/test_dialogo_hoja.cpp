@@ -151,6 +151,7 @@ TEST_F(DialogoHoja, EtiquetasFijanLaRejillaYUnaTarjetaMayorSeRechaza) {
     EXPECT_EQ(resumen(), QStringLiteral("24 por hoja (3 × 8, vertical). 30 tarjetas: 2 hojas."));
     EXPECT_FALSE(hijo<QDoubleSpinBox>(dialogo, "hoja_margen_spin")->isEnabled());
     EXPECT_FALSE(hijo<QComboBox>(dialogo, "hoja_papel_combo")->isEnabled());
+    EXPECT_EQ(hijo<QComboBox>(dialogo, "hoja_papel_combo")->currentText(), QStringLiteral("A4"));
     EXPECT_EQ(hijo<QSpinBox>(dialogo, "hoja_empezar_spin")->maximum(), 24);
 
     contexto.tarjeta_ancho_mm = 140;

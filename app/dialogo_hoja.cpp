@@ -1,0 +1,470 @@
+#include "dialogo_hoja.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <memory>
+
+#include "eleccion_impresion.h"
+#include "hoja.h"
+
+namespace app {
+
+namespace {
+
+const QString TITULO = QStringLiteral("Hoja e impresión");
+const QString UNA_POR_PAGINA = QStringLiteral("Una tarjeta por página");
+const QString OTRO_TAMANO = QStringLiteral("Otro tamaño (mm)");
+const QString SIN_ETIQUETAS = QStringLiteral("Ninguna (papel en blanco)");
+const QString SIN_CALIBRACION = QStringLiteral("Sin calibración");
+constexpr int MARGEN_MINIATURA_PX = 8;
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// A widget that paints and takes clicks through the dialog's lambdas.
+class Lienzo : public QWidget {
+public:
+    using QWidget::QWidget;
+    std::function<void(QPainter&)> pintar;
+    std::function<void(QPointF)> pulsar;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (pintar) pintar(p);
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (pulsar && e->button() == Qt::LeftButton) pulsar(e->position());
+    }
+};
+
+// Sheet mm to widget pixels, the sheet centred and as large as fits.
+struct Escala {
+    double px_por_mm = 1, x0 = 0, y0 = 0;
+    Escala(double ancho_mm, double alto_mm, QSize area) {
+        const double w = area.width() - 2 * MARGEN_MINIATURA_PX, alto = area.height() - 2 * MARGEN_MINIATURA_PX;
+        px_por_mm = std::min(w / ancho_mm, alto / alto_mm);
+        x0 = (area.width() - ancho_mm * px_por_mm) / 2;
+        y0 = (area.height() - alto_mm * px_por_mm) / 2;
+    }
+    Escala(const cards::DisposicionHoja& h, QSize area) : Escala(h.ancho_mm, h.alto_mm, area) {}
+    QPointF a_px(double x, double y) const { return {x0 + x * px_por_mm, y0 + y * px_por_mm}; }
+    QRectF a_px(const cards::RectMm& r) const {
+        return {a_px(r.x, r.y), QSizeF(r.ancho * px_por_mm, r.alto * px_por_mm)};
+    }
+    cards::PuntoMm a_mm(QPointF p) const { return {(p.x() - x0) / px_por_mm, (p.y() - y0) / px_por_mm}; }
+};
+
+QDoubleSpinBox* caja_mm(const char* nombre, double minimo, double maximo, QWidget* padre,
+                        const QString& sufijo = QStringLiteral(" mm")) {
+    auto* s = new QDoubleSpinBox(padre);
+    s->setObjectName(QLatin1String(nombre));
+    s->setRange(minimo, maximo);
+    s->setDecimals(2);
+    s->setSingleStep(0.5);
+    s->setSuffix(sufijo);
+    return s;
+}
+
+}  // namespace
+
+QPointF punto_miniatura(double ancho_hoja_mm, double alto_hoja_mm, QSize tamano, double x_mm, double y_mm) {
+    return Escala(ancho_hoja_mm, alto_hoja_mm, tamano).a_px(x_mm, y_mm);
+}
+
+QDialog* crear_dialogo_calibracion(QWidget* padre, QSettings* ajustes, const cards::Calibracion& inicial,
+                                   double ancho_hoja, double alto_hoja,
+                                   std::function<void(const cards::Calibracion&)> guardada) {
+    auto* d = new QDialog(padre);
+    d->setObjectName(QStringLiteral("dialogo_calibracion"));
+    d->setWindowTitle(QStringLiteral("Calibración de la impresora"));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    auto* forma = new QFormLayout;
+    auto* nombre = new QLineEdit(qs(inicial.nombre), d);
+    nombre->setObjectName(QStringLiteral("calibracion_nombre_entry"));
+    nombre->setPlaceholderText(QStringLiteral("Mi láser"));
+    auto* dx = caja_mm("calibracion_dx_spin", -50, 50, d);
+    auto* dy = caja_mm("calibracion_dy_spin", -50, 50, d);
+    auto* sx = caja_mm("calibracion_escala_x_spin", 50, 200, d, QStringLiteral(" %"));
+    auto* sy = caja_mm("calibracion_escala_y_spin", 50, 200, d, QStringLiteral(" %"));
+    for (auto* s : {sx, sy}) s->setSingleStep(0.1);
+    dx->setValue(inicial.dx_mm);
+    dy->setValue(inicial.dy_mm);
+    sx->setValue(inicial.escala_x_pct);
+    sy->setValue(inicial.escala_y_pct);
+    forma->addRow(QStringLiteral("Nombre:"), nombre);
+    forma->addRow(QStringLiteral("Desplazamiento X:"), dx);
+    forma->addRow(QStringLiteral("Desplazamiento Y:"), dy);
+    forma->addRow(QStringLiteral("Escala X:"), sx);
+    forma->addRow(QStringLiteral("Escala Y:"), sy);
+
+    // What the user measured on the printed test sheet: the top-left and the
+    // bottom-right crosshairs, from the paper's left and top edges.
+    const auto hoja = cards::hoja_prueba_calibracion(ancho_hoja, alto_hoja, "");
+    const cards::PuntoMm nominal_a = hoja.cruces[0], nominal_b = hoja.cruces[3];
+    auto* medidas = new QGroupBox(QStringLiteral("Desde la hoja de prueba impresa"), d);
+    auto* forma_medidas = new QFormLayout(medidas);
+    auto fila_medida = [&](const char* nx, const char* ny, cards::PuntoMm nominal) {
+        auto* x = caja_mm(nx, 0, 2000, medidas);
+        auto* y = caja_mm(ny, 0, 2000, medidas);
+        x->setValue(nominal.x);
+        y->setValue(nominal.y);
+        auto* fila = new QHBoxLayout;
+        fila->addWidget(x);
+        fila->addWidget(y);
+        forma_medidas->addRow(QStringLiteral("Cruz de x %1 · y %2 mm, medida en:")
+                                  .arg(qs(cards::numero_mm(nominal.x)), qs(cards::numero_mm(nominal.y))),
+                              fila);
+        return std::pair{x, y};
+    };
+    const auto [ax, ay] = fila_medida("calibracion_medida_a_x_spin", "calibracion_medida_a_y_spin", nominal_a);
+    const auto [bx, by] = fila_medida("calibracion_medida_b_x_spin", "calibracion_medida_b_y_spin", nominal_b);
+    auto* calcular = new QPushButton(QStringLiteral("Calcular desde lo medido"), medidas);
+    calcular->setObjectName(QStringLiteral("calibracion_calcular_boton"));
+    forma_medidas->addRow(calcular);
+
+    auto* error = new QLabel(d);
+    error->setObjectName(QStringLiteral("calibracion_error_label"));
+    error->setWordWrap(true);
+    error->setStyleSheet(QStringLiteral("color: #ff0039;"));
+    auto* botones = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, d);
+    botones->setObjectName(QStringLiteral("calibracion_botones"));
+    botones->button(QDialogButtonBox::Save)->setText(QStringLiteral("Guardar"));
+    botones->button(QDialogButtonBox::Save)->setObjectName(QStringLiteral("calibracion_guardar_boton"));
+    botones->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
+
+    auto* columna = new QVBoxLayout(d);
+    columna->addLayout(forma);
+    columna->addWidget(medidas);
+    columna->addWidget(error);
+    columna->addWidget(botones);
+
+    QObject::connect(calcular, &QPushButton::clicked, d, [=, ax = ax, ay = ay, bx = bx, by = by] {
+        try {
+            const cards::Calibracion c = cards::calibracion_desde_medidas(
+                nominal_a, {ax->value(), ay->value()}, nominal_b, {bx->value(), by->value()});
+            dx->setValue(c.dx_mm);
+            dy->setValue(c.dy_mm);
+            sx->setValue(c.escala_x_pct);
+            sy->setValue(c.escala_y_pct);
+            error->clear();
+        } catch (const cards::ErrorHoja& e) {
+            error->setText(QString::fromUtf8(e.what()));
+        }
+    });
+    QObject::connect(botones, &QDialogButtonBox::rejected, d, &QDialog::reject);
+    QObject::connect(botones, &QDialogButtonBox::accepted, d, [=] {
+        const cards::Calibracion c{nombre->text().trimmed().toStdString(), dx->value(), dy->value(),
+                                   sx->value(), sy->value()};
+        try {
+            cards::guardar_calibracion(*ajustes, c);
+        } catch (const cards::ErrorHoja& e) {
+            error->setText(QString::fromUtf8(e.what()));
+            return;
+        }
+        if (guardada) guardada(c);
+        d->accept();
+    });
+    return d;
+}
+
+QDialog* crear_dialogo_hoja(QWidget* padre, const ContextoDialogoHoja& contexto) {
+    auto* d = new QDialog(padre);
+    d->setObjectName(QStringLiteral("dialogo_hoja"));
+    d->setWindowTitle(TITULO);
+    d->setAttribute(Qt::WA_DeleteOnClose);
+
+    // The window's state, shared by its handlers.
+    struct Estado {
+        ContextoDialogoHoja contexto;
+        std::optional<cards::DisposicionHoja> disposicion;
+        bool actualizando = false;
+    };
+    auto estado = std::make_shared<Estado>();
+    estado->contexto = contexto;
+    QSettings* ajustes = contexto.ajustes;
+
+    auto* papel = new QComboBox(d);
+    papel->setObjectName(QStringLiteral("hoja_papel_combo"));
+    papel->addItem(UNA_POR_PAGINA);
+    for (const cards::Papel& p : cards::papeles_con_nombre()) papel->addItem(qs(p.nombre));
+    papel->addItem(OTRO_TAMANO);
+    auto* ancho = caja_mm("hoja_ancho_spin", 20, 2000, d);
+    auto* alto = caja_mm("hoja_alto_spin", 20, 2000, d);
+    auto* medida = new QHBoxLayout;
+    medida->addWidget(ancho);
+    medida->addWidget(new QLabel(QStringLiteral("×"), d));
+    medida->addWidget(alto);
+    auto* orientacion = new QComboBox(d);
+    orientacion->setObjectName(QStringLiteral("hoja_orientacion_combo"));
+    orientacion->addItems({QStringLiteral("Automática"), QStringLiteral("Vertical"), QStringLiteral("Horizontal")});
+    auto* margen = caja_mm("hoja_margen_spin", 0, 100, d);
+    auto* separacion = caja_mm("hoja_separacion_spin", 0, 100, d);
+    auto* etiquetas = new QComboBox(d);
+    etiquetas->setObjectName(QStringLiteral("hoja_etiquetas_combo"));
+    etiquetas->addItem(SIN_ETIQUETAS, QString());
+    for (const cards::EntradaEtiquetas& e : contexto.existencias)
+        etiquetas->addItem(qs(cards::descripcion_etiquetas(e)), qs(e.id));
+    etiquetas->setMinimumContentsLength(24);
+    etiquetas->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    auto* empezar = new QSpinBox(d);
+    empezar->setObjectName(QStringLiteral("hoja_empezar_spin"));
+    empezar->setRange(1, 1);
+    auto* marcas = new QComboBox(d);
+    marcas->setObjectName(QStringLiteral("hoja_marcas_combo"));
+    marcas->addItems({QStringLiteral("Sin marcas"), QStringLiteral("Marcas de corte"), QStringLiteral("Contornos")});
+    auto* calibracion = new QComboBox(d);
+    calibracion->setObjectName(QStringLiteral("hoja_calibracion_combo"));
+    auto* nueva = new QPushButton(QStringLiteral("Nueva…"), d);
+    nueva->setObjectName(QStringLiteral("hoja_calibracion_nueva_boton"));
+    auto* editar = new QPushButton(QStringLiteral("Editar…"), d);
+    editar->setObjectName(QStringLiteral("hoja_calibracion_editar_boton"));
+    auto* fila_calibracion = new QHBoxLayout;
+    fila_calibracion->addWidget(calibracion, 1);
+    fila_calibracion->addWidget(nueva);
+    fila_calibracion->addWidget(editar);
+
+    auto* forma = new QFormLayout;
+    forma->addRow(QStringLiteral("Papel:"), papel);
+    forma->addRow(QStringLiteral("Tamaño:"), medida);
+    forma->addRow(QStringLiteral("Orientación:"), orientacion);
+    forma->addRow(QStringLiteral("Margen:"), margen);
+    forma->addRow(QStringLiteral("Separación:"), separacion);
+    forma->addRow(QStringLiteral("Etiquetas:"), etiquetas);
+    forma->addRow(QStringLiteral("Empezar en:"), empezar);
+    forma->addRow(QStringLiteral("Marcas:"), marcas);
+    forma->addRow(QStringLiteral("Calibración:"), fila_calibracion);
+
+    auto* miniatura = new Lienzo(d);
+    miniatura->setObjectName(QStringLiteral("hoja_miniatura"));
+    miniatura->setFixedSize(ANCHO_MINIATURA, ALTO_MINIATURA);
+    miniatura->setCursor(Qt::PointingHandCursor);
+    miniatura->setToolTip(QStringLiteral("Pulse en un hueco para empezar por él"));
+    auto* resumen = new QLabel(d);
+    resumen->setObjectName(QStringLiteral("hoja_resumen_label"));
+    resumen->setWordWrap(true);
+    resumen->setFixedWidth(ANCHO_MINIATURA);
+
+    auto* botones = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, d);
+    botones->setObjectName(QStringLiteral("hoja_botones"));
+    QPushButton* aceptar = botones->button(QDialogButtonBox::Ok);
+    aceptar->setText(QStringLiteral("Aceptar"));
+    aceptar->setObjectName(QStringLiteral("hoja_aceptar_boton"));
+    botones->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
+
+    auto* derecha = new QVBoxLayout;
+    derecha->addWidget(miniatura);
+    derecha->addWidget(resumen);
+    derecha->addStretch(1);
+    auto* fila = new QHBoxLayout;
+    fila->addLayout(forma, 1);
+    fila->addLayout(derecha);
+    auto* columna = new QVBoxLayout(d);
+    columna->addLayout(fila);
+    columna->addWidget(botones);
+
+    const auto llenar_calibraciones = [=](const QString& elegida) {
+        calibracion->blockSignals(true);
+        calibracion->clear();
+        calibracion->addItem(SIN_CALIBRACION);
+        for (const cards::Calibracion& c : cards::leer_calibraciones(*ajustes)) calibracion->addItem(qs(c.nombre));
+        const int i = calibracion->findText(elegida);
+        calibracion->setCurrentIndex(i > 0 ? i : 0);
+        calibracion->blockSignals(false);
+    };
+
+    // The choice the widgets show.
+    const auto eleccion = [=] {
+        cards::EleccionImpresion e;
+        e.etiquetas = etiquetas->currentData().toString().toStdString();
+        e.en_hoja = papel->currentIndex() > 0 || !e.etiquetas.empty();
+        e.papel = papel->currentText() == OTRO_TAMANO
+                      ? cards::numero_mm(ancho->value()) + "x" + cards::numero_mm(alto->value())
+                      : (papel->currentIndex() > 0 ? papel->currentText().toStdString() : std::string("A4"));
+        e.orientacion = static_cast<cards::Orientacion>(orientacion->currentIndex());
+        e.margen_mm = margen->value();
+        e.separacion_mm = separacion->value();
+        e.empezar_en = empezar->value();
+        e.marcas = static_cast<cards::Marcas>(marcas->currentIndex());
+        e.calibracion = calibracion->currentIndex() > 0 ? calibracion->currentText().toStdString() : "";
+        return e;
+    };
+
+    const auto actualizar = [=] {
+        if (estado->actualizando) return;
+        estado->actualizando = true;
+        const bool con_etiquetas = !etiquetas->currentData().toString().isEmpty();
+        // Labels fix the paper: the list shows theirs.
+        if (con_etiquetas) {
+            for (const cards::EntradaEtiquetas& x : estado->contexto.existencias)
+                if (qs(x.id) == etiquetas->currentData().toString()) {
+                    const QSignalBlocker quieto(papel);
+                    papel->setCurrentIndex(std::max(0, papel->findText(qs(x.rejilla.papel.nombre))));
+                }
+        }
+        const cards::EleccionImpresion e = eleccion();
+        for (QWidget* w : {static_cast<QWidget*>(empezar),
+                           static_cast<QWidget*>(marcas), static_cast<QWidget*>(calibracion),
+                           static_cast<QWidget*>(nueva)})
+            w->setEnabled(e.en_hoja);
+        editar->setEnabled(e.en_hoja && calibracion->currentIndex() > 0);
+        papel->setEnabled(!con_etiquetas);
+        for (QWidget* w : {static_cast<QWidget*>(orientacion), static_cast<QWidget*>(margen),
+                           static_cast<QWidget*>(separacion)})
+            w->setEnabled(e.en_hoja && !con_etiquetas);
+        ancho->setEnabled(e.en_hoja && !con_etiquetas && papel->currentText() == OTRO_TAMANO);
+        alto->setEnabled(ancho->isEnabled());
+
+        estado->disposicion.reset();
+        QString texto;
+        bool valida = true;
+        if (!e.en_hoja) {
+            texto = QStringLiteral("Cada tarjeta en una página de su propio tamaño.");
+        } else {
+            const ContextoDialogoHoja& c = estado->contexto;
+            const double tw = c.tarjeta_ancho_mm.value_or(TARJETA_SUPUESTA_ANCHO_MM);
+            const double th = c.tarjeta_alto_mm.value_or(TARJETA_SUPUESTA_ALTO_MM);
+            try {
+                cards::EleccionImpresion desde_uno = e;
+                desde_uno.empezar_en = 1;  // the start is checked against the grid below
+                cards::ImpresionResuelta r = cards::resolver_eleccion(desde_uno, c.existencias, *ajustes);
+                cards::DisposicionHoja h = cards::disponer_hoja(r.hoja, tw, th);
+                empezar->setMaximum(h.por_hoja());
+                h.empezar_en = empezar->value();
+                texto = QStringLiteral("%1 por hoja (%2 × %3, %4).")
+                            .arg(h.por_hoja())
+                            .arg(h.columnas)
+                            .arg(h.filas)
+                            .arg(h.horizontal ? QStringLiteral("horizontal") : QStringLiteral("vertical"));
+                if (!c.tarjeta_ancho_mm)
+                    texto += QStringLiteral(" Tarjetas de %1, a falta de plantilla.")
+                                 .arg(qs(cards::medida_mm(tw, th)));
+                if (c.tarjetas)
+                    texto += QStringLiteral(" %1 tarjetas: %2 hojas.")
+                                 .arg(*c.tarjetas)
+                                 .arg(h.hojas_para(*c.tarjetas));
+                if (h.aviso) texto += QLatin1Char(' ') + qs(*h.aviso);
+                estado->disposicion = h;
+            } catch (const cards::ErrorHoja& error) {
+                texto = QString::fromUtf8(error.what());
+                valida = false;
+            }
+        }
+        resumen->setText(texto);
+        resumen->setStyleSheet(valida ? QString() : QStringLiteral("color: #ff0039;"));
+        aceptar->setEnabled(valida);
+        miniatura->update();
+        estado->actualizando = false;
+    };
+
+    miniatura->pintar = [=](QPainter& p) {
+        if (!estado->disposicion) {
+            p.setPen(QColor(0x7e, 0x80, 0x81));
+            p.drawText(miniatura->rect(), Qt::AlignCenter | Qt::TextWordWrap,
+                       eleccion().en_hoja ? QString() : UNA_POR_PAGINA);
+            return;
+        }
+        const cards::DisposicionHoja& h = *estado->disposicion;
+        const Escala e(h, miniatura->size());
+        p.setPen(QPen(QColor(0x7e, 0x80, 0x81), 1));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(e.a_px(0, 0), e.a_px(h.ancho_mm, h.alto_mm)));
+        const std::size_t en_la_primera =
+            estado->contexto.tarjetas ? *estado->contexto.tarjetas : static_cast<std::size_t>(h.por_hoja());
+        QFont letra = p.font();
+        letra.setPixelSize(std::max(7, static_cast<int>(std::min(h.huecos[0].alto, h.huecos[0].ancho) *
+                                                       e.px_por_mm / 3)));
+        p.setFont(letra);
+        for (int i = 0; i < h.por_hoja(); ++i) {
+            const QRectF r = e.a_px(h.huecos[static_cast<std::size_t>(i)]);
+            const int desde_inicio = i - (h.empezar_en - 1);
+            const bool usada = desde_inicio >= 0 && static_cast<std::size_t>(desde_inicio) < en_la_primera;
+            p.setBrush(usada ? QColor(0xd4, 0xe6, 0xfa) : QColor(0xee, 0xee, 0xee));
+            p.setPen(i == h.empezar_en - 1 ? QPen(QColor(0xff, 0x75, 0x18), 2)
+                                           : QPen(QColor(0x7e, 0x80, 0x81), 0.5));
+            p.drawRect(r);
+            p.setPen(QColor(0x37, 0x3a, 0x3c));
+            p.drawText(r, Qt::AlignCenter, QString::number(i + 1));
+        }
+        p.setPen(QPen(Qt::black, 0.5));
+        if (h.marcas == cards::Marcas::corte)
+            for (const cards::SegmentoMm& m : cards::marcas_corte(h)) p.drawLine(e.a_px(m.x1, m.y1), e.a_px(m.x2, m.y2));
+    };
+    miniatura->pulsar = [=](QPointF punto) {
+        if (!estado->disposicion || !empezar->isEnabled()) return;
+        const cards::PuntoMm mm = Escala(*estado->disposicion, miniatura->size()).a_mm(punto);
+        if (const auto hueco = cards::hueco_en(*estado->disposicion, mm.x, mm.y)) empezar->setValue(*hueco + 1);
+    };
+
+    // The last choice, or one card per page for a new user.
+    const cards::EleccionImpresion guardada = cards::leer_eleccion(*ajustes);
+    llenar_calibraciones(qs(guardada.calibracion));
+    {
+        // A paper saved by any of its names ("Letter") shows as the list names it.
+        cards::Papel guardado{"", 210, 297};
+        int i = 0;
+        if (guardada.en_hoja) {
+            try {
+                guardado = cards::leer_papel(guardada.papel);
+                i = papel->findText(qs(guardado.nombre));
+            } catch (const cards::ErrorHoja&) {
+                i = 1;  // the first paper of the list
+            }
+        }
+        papel->setCurrentIndex(i >= 0 ? i : papel->findText(OTRO_TAMANO));
+        ancho->setValue(guardado.ancho_mm);
+        alto->setValue(guardado.alto_mm);
+    }
+    orientacion->setCurrentIndex(static_cast<int>(guardada.orientacion));
+    margen->setValue(guardada.margen_mm);
+    separacion->setValue(guardada.separacion_mm);
+    etiquetas->setCurrentIndex(std::max(0, etiquetas->findData(qs(guardada.etiquetas))));
+    marcas->setCurrentIndex(static_cast<int>(guardada.marcas));
+    empezar->setMaximum(std::max(1, guardada.empezar_en));
+    empezar->setValue(guardada.empezar_en);
+    actualizar();
+
+    for (QComboBox* c : {papel, orientacion, etiquetas, marcas, calibracion})
+        QObject::connect(c, &QComboBox::currentIndexChanged, d, actualizar);
+    for (QDoubleSpinBox* s : {ancho, alto, margen, separacion})
+        QObject::connect(s, &QDoubleSpinBox::valueChanged, d, actualizar);
+    QObject::connect(empezar, &QSpinBox::valueChanged, d, actualizar);
+
+    const auto abrir_calibracion = [=](const cards::Calibracion& inicial) {
+        const double w = estado->disposicion ? estado->disposicion->ancho_mm : 210;
+        const double h = estado->disposicion ? estado->disposicion->alto_mm : 297;
+        QDialog* editor = crear_dialogo_calibracion(d, ajustes, inicial, w, h, [=](const cards::Calibracion& c) {
+            llenar_calibraciones(qs(c.nombre));
+            actualizar();
+        });
+        editor->open();
+    };
+    QObject::connect(nueva, &QPushButton::clicked, d, [=] { abrir_calibracion({}); });
+    QObject::connect(editar, &QPushButton::clicked, d, [=] {
+        if (const auto c = cards::buscar_calibracion(*ajustes, calibracion->currentText().toStdString()))
+            abrir_calibracion(*c);
+    });
+    QObject::connect(botones, &QDialogButtonBox::rejected, d, &QDialog::reject);
+    QObject::connect(botones, &QDialogButtonBox::accepted, d, [=] {
+        cards::guardar_eleccion(*ajustes, eleccion());
+        d->accept();
+    });
+    return d;
+}
+
+}  // namespace app

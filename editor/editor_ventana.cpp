@@ -235,9 +235,9 @@ void cargar_plantilla_existente(EstadoEditor& e) {
         e.alto_entry->setText(texto_valor(tamano[1]));
 
         const cards::Perfil* grupo = cards::buscar(perfil, "qso_group_size");
-        e.qso_group_size_var.set(grupo ? texto_valor(*grupo) : QStringLiteral("1"));
+        e.qso_group_size_var.set(grupo ? texto_valor(*grupo) : texto_valor(cards::GRUPO_DEFECTO));
         const cards::Perfil* espaciado = cards::buscar(perfil, "qso_spacing_mm");
-        e.qso_spacing_mm_var.set(espaciado ? texto_valor(*espaciado) : QStringLiteral("7.0"));
+        e.qso_spacing_mm_var.set(espaciado ? texto_valor(*espaciado) : texto_valor(cards::ESPACIADO_DEFECTO_MM));
 
         QString fondo;
         if (const cards::Perfil* f = cards::buscar(perfil, "fondo")) {
@@ -251,7 +251,7 @@ void cargar_plantilla_existente(EstadoEditor& e) {
         const cards::Perfil* etiquetas = cards::buscar(perfil, "imprimir_etiquetas");
         e.imprimir_etiquetas_var.set(etiquetas ? leer_imprimir_etiquetas(*etiquetas) : false);
         const cards::Perfil* posicion = cards::buscar(perfil, "posicion_etiqueta");
-        e.posicion_etiqueta_var.set(posicion ? texto_valor(*posicion) : QStringLiteral("arriba"));
+        e.posicion_etiqueta_var.set(posicion ? texto_valor(*posicion) : texto_valor(std::string(cards::POSICION_DEFECTO)));
 
         e.campos_data.clear();
         lista_a_medias = true;

@@ -1,5 +1,7 @@
 #include "ventana_principal.h"
 
+#include "filtro_eventos.h"
+
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QFont>
@@ -287,6 +289,21 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
     const CrearEditor crear_perfil = contexto.crear_perfil;
     QObject::connect(editor_btn, &QPushButton::clicked, ventana, [=] {
         sin_fallos("crear_perfil", [&] { crear_perfil(ventana, contexto_editor); });
+    });
+
+    // Closing the window closes its editors first, each as its own close
+    // does: one that keeps its unsaved changes ("cancel") keeps the program open.
+    editor::vincular(ventana, [ventana](QEvent* evento) {
+        if (evento->type() != QEvent::Close) return false;
+        const auto editores =
+            ventana->findChildren<QWidget*>(QLatin1String(editor::NOMBRE_VENTANA_EDITOR), Qt::FindDirectChildrenOnly);
+        for (QWidget* hijo : editores) {
+            if (!hijo->close()) {
+                evento->ignore();
+                return true;
+            }
+        }
+        return false;
     });
 
     return ventana;

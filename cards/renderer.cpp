@@ -9,35 +9,14 @@
 #include <optional>
 #include <system_error>
 
-#include <QChar>
-
 #include "pdf_writer.h"
 #include "rutas.h"
 #include "texto.h"
 #include "valores.h"
+#include "diseno_tarjeta.h"
+#include "modelo_plantilla.h"
 
 namespace cards {
-
-const std::array<EtiquetaAdif, 18> ETIQUETAS_ADIF = {{
-    {"CALL", "Indicativo"},
-    {"QSO_DATE", "Fecha"},
-    {"TIME_ON", "UTC"},
-    {"BAND", "Banda"},
-    {"FREQ", "Freq"},
-    {"MODE", "Modo"},
-    {"RST_SENT", "RST"},
-    {"RST_RCVD", "RST_RC"},
-    {"QSL_VIA", "QSL vía"},
-    {"MY_CALL", "Mi Indicativo"},
-    {"MY_GRIDSQUARE", "Mi Locator"},
-    {"QSLMSG", "Mensaje"},
-    {"COMMENT", "Comentario"},
-    {"NAME", "Nombre"},
-    {"COUNTRY", "País"},
-    {"GRIDSQUARE", "Locator"},
-    {"QSL_SENT", "QSL Enviada"},
-    {"QSL_RCVD", "QSL Recibida"},
-}};
 
 namespace {
 
@@ -47,153 +26,25 @@ constexpr std::string_view TEXTO_DEPENDENCIA =
     "No está disponible el componente que genera los PDF (libharu). "
     "Instale el componente de PDF o reinstale VELCARTA para poder generar las tarjetas.";
 
-// The label gaps use the exact millimetre, not mm_to_pt's rounded factor.
-constexpr double MM_EXACTO_PT = 72.0 / 25.4;
-constexpr double HUECO_ARRIBA_PT = 1 * MM_EXACTO_PT;
-constexpr double HUECO_IZQUIERDA_PT = 2 * MM_EXACTO_PT;
-
-constexpr double ESPACIADO_DEFECTO_MM = 7.0;
-constexpr std::string_view FUENTE_DEFECTO = "Helvetica";
-constexpr long long TAMANO_DEFECTO = 10;
-
-// A decimal digit in Unicode's sense (general category Nd).
-bool es_digito(char32_t c) { return c < 0x80 ? (c >= U'0' && c <= U'9') : QChar::isDigit(c); }
-
-bool ascii(std::string_view s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
-enum class Formato { ninguno, fecha, hora };
-enum class Posicion { ninguna, arriba, izquierda };
-
-// The template keys read before the document is begun.
-struct Plantilla {
-    double ancho_mm = 0;
-    double alto_mm = 0;
-    double espaciado_pt = 0;
-    const Perfil* campos = nullptr;
-    std::string fondo;
-    bool etiquetas = false;
-    Posicion posicion = Posicion::arriba;
-};
-
-// One field of `campos`, read and converted once for the whole document.
-struct Campo {
-    std::string nombre;  // upper case
-    Formato formato = Formato::ninguno;
-    bool solo_primera_fila = false;
-    double x = 0;  // points, first row
-    double y = 0;
-    std::string fuente;
-    double tamano = 0;
-    std::string etiqueta;  // empty: no label
-    double x_etiqueta = 0;
-    double y_etiqueta = 0;
-};
-
-std::string describir(const Perfil& v) {
-    std::string s = v.dump(-1, ' ', false, Perfil::error_handler_t::replace);
-    if (s.size() > 60) s = s.substr(0, 57) + "...";
-    return s;
-}
-
-Plantilla leer_plantilla_render(const Perfil& perfil) {
-    if (!perfil.is_object()) throw ErrorPlantilla("La plantilla no es un objeto JSON: " + describir(perfil) + ".");
-    Plantilla p;
-
-    const Perfil& tam = requerir(perfil, "tamaño_mm");
-    // Two numbers exactly; a number written as text is not converted here.
-    if (!tam.is_array() || tam.size() != 2 || !tam[0].is_number() || !tam[1].is_number())
-        throw ErrorPlantilla("El valor de 'tamaño_mm' debe ser una lista de dos números (ancho y alto en mm): " +
-                             describir(tam) + ".");
-    p.ancho_mm = tam[0].get<double>();
-    p.alto_mm = tam[1].get<double>();
-    if (!std::isfinite(p.ancho_mm) || !std::isfinite(p.alto_mm))
-        throw ErrorPlantilla("El tamaño de la tarjeta ('tamaño_mm') no es un número finito.");
-
-    const Perfil* esp = buscar(perfil, "qso_spacing_mm");
-    const double espaciado_mm = esp ? a_real(*esp, "qso_spacing_mm") : ESPACIADO_DEFECTO_MM;
-    p.espaciado_pt = mm_to_pt(espaciado_mm);
-    if (!std::isfinite(p.espaciado_pt))
-        throw ErrorPlantilla("El valor de 'qso_spacing_mm' está fuera de rango: " + describir(*esp) + ".");
-
-    p.campos = &requerir(perfil, "campos");
-    if (!p.campos->is_object())
-        throw ErrorPlantilla("El valor de 'campos' no es un objeto: " + describir(*p.campos) + ".");
-
-    if (const Perfil* f = buscar(perfil, "fondo"); f && !f->is_null()) {
-        if (!f->is_string()) throw ErrorPlantilla("El valor de 'fondo' no es un texto: " + describir(*f) + ".");
-        p.fondo = f->get<std::string>();
-    }
-    if (const Perfil* e = buscar(perfil, "imprimir_etiquetas")) p.etiquetas = es_verdadero(*e);
-    if (const Perfil* pos = buscar(perfil, "posicion_etiqueta")) {
-        p.posicion = Posicion::ninguna;
-        if (pos->is_string()) {
-            const auto& s = pos->get_ref<const std::string&>();
-            if (s == "arriba") p.posicion = Posicion::arriba;
-            else if (s == "izquierda") p.posicion = Posicion::izquierda;
-        }
-    }
-    return p;
-}
-
-// Reads every placement in template order, with the checks in the order the
-// drawing would meet them (position, then font and size), so the first
-// failure reported is the one a field-by-field drawing would hit.
-std::vector<Campo> leer_campos(const Plantilla& p, EscritorPdf& escritor) {
-    std::vector<Campo> campos;
-    campos.reserve(p.campos->size());
-    // Plain references, not structured bindings: the lambda below uses them,
-    // which clang before 16 does not allow for bindings.
+// The template's card rules, each field checked in template order with the
+// checks in the order the drawing would meet them (position, then font and
+// size), so the first failure reported is the one a field-by-field drawing
+// would hit.
+DisenoTarjeta leer_diseno(const PlantillaTarjeta& p, EscritorPdf& escritor) {
+    DisenoTarjeta d;
+    d.ancho_pt = mm_to_pt(p.ancho_mm);
+    d.alto_pt = mm_to_pt(p.alto_mm);
+    d.espaciado_pt = mm_to_pt(p.espaciado_mm);
+    d.campos.reserve(p.campos->size());
+    const MedirTexto medir = [&escritor](std::string_view texto, std::string_view fuente, double tamano) {
+        return escritor.ancho_texto(texto, fuente, tamano);
+    };
     for (auto it = p.campos->begin(); it != p.campos->end(); ++it) {
-        const std::string& clave = it.key();
-        const Perfil& colocacion = it.value();
-        Campo c;
-        c.nombre = mayusculas(clave);
-        c.formato = c.nombre == "QSO_DATE" ? Formato::fecha : c.nombre == "TIME_ON" ? Formato::hora : Formato::ninguno;
-        c.solo_primera_fila = c.nombre == "CALL" || c.nombre == "QSL_VIA";
-        const std::string nombre_clave = "campos." + clave;
-        if (!colocacion.is_object())
-            throw ErrorPlantilla("La colocación del campo '" + clave + "' no es un objeto: " + describir(colocacion) +
-                                 ".");
-        const auto requerido = [&](const char* k) -> const Perfil& {
-            if (const Perfil* v = buscar(colocacion, k)) return *v;
-            throw ErrorPlantilla("Falta la clave '" + std::string(k) + "' en el campo '" + clave + "'.");
-        };
-        const double x_mm = a_real(requerido("x_mm"), nombre_clave + ".x_mm");
-        const double y_mm = a_real(requerido("y_mm"), nombre_clave + ".y_mm");
-        c.x = mm_to_pt(x_mm);
-        // H − y in millimetres first, then converted.
-        c.y = mm_to_pt(p.alto_mm - y_mm);
-        if (!std::isfinite(c.x) || !std::isfinite(c.y))
-            throw ErrorPlantilla("La posición del campo '" + clave + "' está fuera de rango.");
-
-        if (const Perfil* f = buscar(colocacion, "font")) {
-            if (!f->is_string())
-                throw ErrorPlantilla("El valor de '" + nombre_clave + ".font' no es un texto: " + describir(*f) + ".");
-            c.fuente = f->get<std::string>();
-        } else {
-            c.fuente = FUENTE_DEFECTO;
-        }
-        const Perfil* t = buscar(colocacion, "size");
-        c.tamano = static_cast<double>(t ? a_entero(*t, nombre_clave + ".size") : TAMANO_DEFECTO);
-        EscritorPdf::comprobar_fuente(c.fuente, c.tamano);
-
-        if (p.etiquetas && p.posicion != Posicion::ninguna) {
-            c.etiqueta = std::string(etiqueta_de(c.nombre)) + ":";
-            if (p.posicion == Posicion::arriba) {
-                c.x_etiqueta = c.x;
-                c.y_etiqueta = c.y + c.tamano + HUECO_ARRIBA_PT;
-            } else {
-                c.x_etiqueta = c.x - escritor.ancho_texto(c.etiqueta, c.fuente, c.tamano) - HUECO_IZQUIERDA_PT;
-                c.y_etiqueta = c.y;
-            }
-        }
-        campos.push_back(std::move(c));
+        const CampoPlantilla campo = leer_campo(it.key(), it.value(), p.alto_mm);
+        EscritorPdf::comprobar_fuente(campo.fuente, campo.tamano);
+        d.campos.push_back(disenar_campo(campo, p.alto_mm, p.etiquetas, medir));
     }
-    return campos;
+    return d;
 }
 
 std::optional<std::vector<unsigned char>> leer_bytes(const std::filesystem::path& ruta, std::uintmax_t tamano) {
@@ -240,9 +91,9 @@ namespace {
 
 // The background ready to draw, or nullptr: a missing path, something that is
 // not a regular file, or a file that is not a complete image gives none.
-std::shared_ptr<const ImagenPdf> cargar_fondo(const std::string& fondo, CacheFondos* cache) {
-    if (fondo.empty()) return nullptr;
-    const std::filesystem::path ruta = ruta_desde_utf8(fondo);
+std::shared_ptr<const ImagenPdf> cargar_fondo(const std::optional<std::filesystem::path>& buscada, CacheFondos* cache) {
+    if (!buscada) return nullptr;
+    const std::filesystem::path& ruta = *buscada;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(ruta, ec) || ec) return nullptr;
     const std::uintmax_t tamano = std::filesystem::file_size(ruta, ec);
@@ -256,7 +107,7 @@ std::shared_ptr<const ImagenPdf> cargar_fondo(const std::string& fondo, CacheFon
 
 void dibujar_documento(const std::vector<Grupo>& qso_groups, const Perfil& perfil, const std::string& ruta_pdf,
                        const OpcionesRender& opciones) {
-    const Plantilla p = leer_plantilla_render(perfil);
+    const PlantillaTarjeta p = leer_plantilla_tarjeta(perfil);
     const double ancho_pt = mm_to_pt(p.ancho_mm);
     const double alto_pt = mm_to_pt(p.alto_mm);
     EscritorPdf escritor(ancho_pt, alto_pt, ruta_pdf);
@@ -265,36 +116,34 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Perfil& perfi
     // page draws the same image object.
     std::optional<EscritorPdf::Imagen> fondo;
     bool fondo_buscado = false;
-    std::vector<Campo> campos;
-    bool campos_leidos = false;
-    std::string valor;
+    DisenoTarjeta diseno;
+    bool diseno_leido = false;
+    std::vector<TextoColocado> textos;
 
     for (const Grupo& grupo : qso_groups) {
         if (!fondo_buscado) {
             fondo_buscado = true;
-            if (auto img = cargar_fondo(p.fondo, opciones.fondos.get())) fondo = escritor.cargar_imagen(std::move(img));
+            if (auto img = cargar_fondo(resolver_fondo(p.fondo, opciones.ruta_plantilla), opciones.fondos.get()))
+                fondo = escritor.cargar_imagen(std::move(img));
         }
         if (fondo) escritor.dibujar_imagen(*fondo, 0, 0, ancho_pt, alto_pt);
 
-        for (std::size_t i = 0; i < grupo.size(); ++i) {
-            if (!campos_leidos) {
-                campos = leer_campos(p, escritor);
-                campos_leidos = true;
-            }
-            const Qso& qso = grupo[i];
-            const double desplazamiento = static_cast<double>(i) * p.espaciado_pt;
-            for (const Campo& c : campos) {
-                if (i > 0 && c.solo_primera_fila) continue;
-                const std::string_view crudo = qso.get(c.nombre);
-                switch (c.formato) {
-                case Formato::fecha: valor = formatear_fecha(crudo); break;
-                case Formato::hora: valor = formatear_hora(crudo); break;
-                case Formato::ninguno: valor.assign(crudo); break;
-                }
+        // The fields are read when the first QSO is drawn: an empty group
+        // draws a blank page whatever they hold.
+        if (!diseno_leido && !grupo.empty()) {
+            diseno = leer_diseno(p, escritor);
+            diseno_leido = true;
+        }
+        if (diseno_leido) colocar_textos(diseno, grupo, textos);
+        else textos.clear();
+        std::size_t campo_en_uso = static_cast<std::size_t>(-1);
+        for (const TextoColocado& t : textos) {
+            const CampoDiseno& c = diseno.campos[t.campo];
+            if (t.campo != campo_en_uso || t.tipo == TextoColocado::Tipo::etiqueta) {
                 escritor.fijar_fuente(c.fuente, c.tamano);
-                if (i == 0 && !c.etiqueta.empty()) escritor.dibujar_texto(c.x_etiqueta, c.y_etiqueta, c.etiqueta);
-                escritor.dibujar_texto(c.x, c.y - desplazamiento, valor);
+                campo_en_uso = t.campo;
             }
+            escritor.dibujar_texto(t.x, t.y, t.texto);
         }
         escritor.terminar_pagina();
         if (opciones.progreso) opciones.progreso(escritor.paginas_terminadas());
@@ -303,50 +152,6 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Perfil& perfi
 }
 
 }  // namespace
-
-double mm_to_pt(double mm_val) { return mm_val * MM_A_PT; }
-
-std::string_view etiqueta_de(std::string_view campo) {
-    for (const auto& e : ETIQUETAS_ADIF)
-        if (e.campo == campo) return e.etiqueta;
-    return campo;
-}
-
-std::string formatear_fecha(std::string_view yyyymmdd) {
-    if (ascii(yyyymmdd)) {
-        const auto& s = yyyymmdd;
-        if (s.size() != 8) return std::string(s);
-        for (char c : s)
-            if (c < '0' || c > '9') return std::string(s);
-        std::string r;
-        r.reserve(10);
-        r.append(s.substr(6, 2)).append("/").append(s.substr(4, 2)).append("/").append(s.substr(0, 4));
-        return r;
-    }
-    const std::u32string s = a_utf32(yyyymmdd);
-    if (s.size() != 8) return std::string(yyyymmdd);
-    for (char32_t c : s)
-        if (!es_digito(c)) return std::string(yyyymmdd);
-    return a_utf8(s.substr(6, 2)) + "/" + a_utf8(s.substr(4, 2)) + "/" + a_utf8(s.substr(0, 4));
-}
-
-std::string formatear_hora(std::string_view hhmm_or_hhmmss) {
-    if (ascii(hhmm_or_hhmmss.substr(0, 4))) {
-        const auto& s = hhmm_or_hhmmss;
-        if (s.size() < 4) return std::string(s);
-        for (std::size_t i = 0; i < 4; ++i)
-            if (s[i] < '0' || s[i] > '9') return std::string(s);
-        std::string r;
-        r.reserve(5);
-        r.append(s.substr(0, 2)).append(":").append(s.substr(2, 2));
-        return r;
-    }
-    const std::u32string s = a_utf32(hhmm_or_hhmmss);
-    if (s.size() < 4) return std::string(hhmm_or_hhmmss);
-    for (std::size_t i = 0; i < 4; ++i)
-        if (!es_digito(s[i])) return std::string(hhmm_or_hhmmss);
-    return a_utf8(s.substr(0, 2)) + ":" + a_utf8(s.substr(2, 2));
-}
 
 bool _generar_pdf_logic(const std::vector<Grupo>& qso_groups, const Perfil& perfil, const std::string& ruta_pdf,
                         Dialogos& dialogos, const OpcionesRender& opciones) {

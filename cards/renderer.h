@@ -2,6 +2,7 @@
 // The card renderer: groups of QSOs drawn into a PDF through a template.
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,28 +10,12 @@
 #include <vector>
 
 #include "dialogos.h"
+#include "diseno_tarjeta.h"
+#include "modelo_plantilla.h"
 #include "plantilla.h"
 #include "qso.h"
 
 namespace cards {
-
-inline constexpr double MM_A_PT = 2.8346456693;
-
-double mm_to_pt(double mm_val);
-
-// ADIF field name to the label printed before the colon, in table order.
-struct EtiquetaAdif {
-    std::string_view campo;
-    std::string_view etiqueta;
-};
-extern const std::array<EtiquetaAdif, 18> ETIQUETAS_ADIF;
-// The label of an upper-case field name; the name itself when it has none.
-std::string_view etiqueta_de(std::string_view campo);
-
-// "20250101" gives "01/01/2025"; anything but eight digits is returned as is.
-std::string formatear_fecha(std::string_view yyyymmdd);
-// "1030" and "103045" give "10:30"; text not starting with four digits as is.
-std::string formatear_hora(std::string_view hhmm_or_hhmmss);
 
 // Background images read once and shared by every document of a job.
 class CacheFondos;
@@ -42,6 +27,9 @@ struct OpcionesRender {
     std::function<void(std::size_t)> progreso;
     // Shared between the calls of one job; may be null.
     std::shared_ptr<CacheFondos> fondos;
+    // The template's file, beside which a relative background is looked up
+    // first; empty for a record made in memory.
+    std::filesystem::path ruta_plantilla;
 };
 
 std::shared_ptr<CacheFondos> crear_cache_fondos();

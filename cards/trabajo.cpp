@@ -1,5 +1,7 @@
 #include "trabajo.h"
 
+#include "modelo_plantilla.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <new>
@@ -73,7 +75,8 @@ std::optional<TrabajoPdf> preparar_trabajo(const std::string& adif_path,
     }
 
     try {
-        trabajo.perfil = leer_plantilla(ruta_desde_utf8(template_path));
+        trabajo.ruta_plantilla = ruta_desde_utf8(template_path);
+        trabajo.perfil = leer_plantilla(trabajo.ruta_plantilla);
     } catch (const std::bad_alloc&) {
         dialogos.error("Error", std::string("No se pudo leer la plantilla.\n\n") + SIN_MEMORIA);
         return std::nullopt;
@@ -145,10 +148,7 @@ std::vector<Grupo> group_qsos(std::vector<Qso>&& qsos_list, long long group_size
     return agrupar(lista, group_size, true);
 }
 
-long long tamano_grupo(const Perfil& perfil) {
-    const Perfil* v = buscar(perfil, "qso_group_size");
-    return v ? a_entero(*v, "qso_group_size") : 1;
-}
+long long tamano_grupo(const Perfil& perfil) { return leer_grupo(perfil); }
 
 std::string raiz_nombre_qsl(std::string_view call) {
     std::string raiz = mayusculas(recortar(call));
@@ -198,6 +198,7 @@ bool generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& plataforma,
 
     OpcionesRender render = opciones.render;
     if (!render.fondos) render.fondos = crear_cache_fondos();
+    if (render.ruta_plantilla.empty()) render.ruta_plantilla = trabajo.ruta_plantilla;
 
     bool todo_bien = true;
     if (!trabajo.modo_qsl) {

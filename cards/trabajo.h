@@ -4,6 +4,7 @@
 // thread around it; the batch command calls it directly.
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -24,6 +25,7 @@ namespace cards {
 struct TrabajoPdf {
     std::vector<Qso> qsos;  // in log order; the worker sorts it in place
     Perfil perfil;
+    std::filesystem::path ruta_plantilla;  // where `perfil` was read from
     bool modo_qsl = false;
     std::string output_pdf;  // single-document mode
     std::string output_dir;  // per-card mode

@@ -10,20 +10,27 @@ namespace cards {
 
 namespace {
 
-// The value as the user would recognise it in the file, cut to one line.
+constexpr std::size_t LARGO_DESCRIPCION = 60;
+constexpr std::string_view PUNTOS_SUSPENSIVOS = "...";
+
+}  // namespace
+
 std::string describir(const Perfil& valor) {
     // dump() writes non-finite numbers as null.
     if (valor.is_number_float() && !std::isfinite(valor.get<double>()))
         return formatear_decimal(valor.get<double>());
     std::string s = valor.dump(-1, ' ', false, Perfil::error_handler_t::replace);
-    if (s.size() > 60) {
+    if (s.size() > LARGO_DESCRIPCION) {
         // Cut before a whole UTF-8 sequence, never inside one.
-        std::size_t corte = 57;
+        std::size_t corte = LARGO_DESCRIPCION - PUNTOS_SUSPENSIVOS.size();
         while (corte > 0 && (static_cast<unsigned char>(s[corte]) & 0xC0) == 0x80) --corte;
-        s = s.substr(0, corte) + "...";
+        s.resize(corte);
+        s += PUNTOS_SUSPENSIVOS;
     }
     return s;
 }
+
+namespace {
 
 std::string nombrar(std::string_view clave) {
     return "'" + std::string(clave) + "'";

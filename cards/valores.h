@@ -10,6 +10,10 @@
 
 namespace cards {
 
+// A value as the user would recognise it in the file, for messages: one line
+// of JSON, cut to 60 bytes ("..." included) on a character boundary.
+std::string describir(const Perfil& valor);
+
 // A decimal number written as text, blanks around it allowed ("  7.5 ").
 // Refuses empty text, a decimal comma, the words inf and nan, and values too
 // large for a double; values too small for one read as zero.

@@ -24,9 +24,11 @@
 #include "estado_editor.h"
 #include "filtro_eventos.h"
 #include "lectura.h"
+#include "modelo_plantilla.h"
 #include "plantilla.h"
 #include "reglas_editor.h"
 #include "rutas.h"
+#include "rutas_qt.h"
 #include "tabla_campos.h"
 #include "valores.h"
 #include "vista_previa.h"
@@ -44,11 +46,11 @@ constexpr int MARGEN = 12;
 constexpr char COLOR_FONDO[] = "#f5f6f8";
 constexpr char COLOR_CABECERA[] = "#3A6EA5";
 constexpr char COLOR_RUTA_FONDO[] = "#6b7280";
+constexpr char COLOR_FONDO_NO_ENCONTRADO[] = "#b91c1c";
+constexpr char TEXTO_FONDO_NO_ENCONTRADO[] = "(no encontrado)";
 constexpr int PUNTOS_TITULO = 15;
 constexpr int FOCO_TRAS_CARGA_MS = 10;
 
-constexpr double ANCHO_DEFECTO_MM = 210.0;
-constexpr double ALTO_DEFECTO_MM = 148.0;
 constexpr char CARPETA_PERFILES[] = "perfiles";
 constexpr char TITULO_PLANTILLA[] = "Plantilla";
 
@@ -140,6 +142,7 @@ DatosPreview datos_preview(EstadoEditor& e) {
     d.ancho_texto = e.ancho_entry->text();
     d.alto_texto = e.alto_entry->text();
     d.fondo = e.full_fondo_path;
+    d.ruta_plantilla = e.ruta_plantilla;
     d.leer_grupo = [&e] { return leer_entero_truncado(e.qso_group_size_var.get()); };
     d.leer_espaciado = [&e] { return leer_decimal(e.qso_spacing_mm_var.get()); };
     d.etiquetas = e.imprimir_etiquetas_var.get();
@@ -148,9 +151,10 @@ DatosPreview datos_preview(EstadoEditor& e) {
     return d;
 }
 
-// An empty width or height entry stands for the default size.
-double leer_medida(const QString& texto, double defecto) {
-    return texto.isEmpty() ? defecto : leer_decimal(texto);
+// An empty width or height entry stands for the default size; anything else
+// must be a number.
+void leer_medida(const QString& texto) {
+    if (!texto.isEmpty()) leer_decimal(texto);
 }
 
 std::filesystem::path carpeta_perfiles(EstadoEditor& e) {
@@ -172,28 +176,14 @@ bool guardar_perfil_logic(EstadoEditor& e, const std::optional<std::filesystem::
         return false;
     }
     try {
-        const double ancho = leer_medida(e.ancho_entry->text(), ANCHO_DEFECTO_MM);
-        const double alto = leer_medida(e.alto_entry->text(), ALTO_DEFECTO_MM);
+        // The sizes are checked before the field list, in the form's order.
+        leer_medida(e.ancho_entry->text());
+        leer_medida(e.alto_entry->text());
         if (e.campos_data.empty()) {
             e.dialogos->aviso(TITULO_PLANTILLA, "Añade al menos un campo.");
             return false;
         }
-        cards::Perfil perfil = cards::Perfil::object();
-        perfil["nombre"] = utf8(nombre);
-        perfil["tamaño_mm"] = cards::Perfil::array({ancho, alto});
-        perfil["fondo"] = utf8(e.full_fondo_path);
-        perfil["imprimir_etiquetas"] = e.imprimir_etiquetas_var.get();
-        perfil["posicion_etiqueta"] = utf8(e.posicion_etiqueta_var.get());
-        perfil["qso_group_size"] = leer_entero_truncado(e.qso_group_size_var.get());
-        perfil["qso_spacing_mm"] = leer_decimal(e.qso_spacing_mm_var.get());
-        cards::Perfil campos = cards::Perfil::object();
-        for (const CampoEntrada& entrada : e.campos_data) {
-            cards::Perfil colocacion = cards::Perfil::object();
-            for (const char* clave : {"x_mm", "y_mm", "font", "size"})
-                colocacion[clave] = entrada.at(clave);  // copied with its JSON type
-            campos[entrada.at("nombre").get<std::string>()] = std::move(colocacion);
-        }
-        perfil["campos"] = std::move(campos);
+        const cards::Perfil perfil = perfil_del_editor(datos_preview(e));
 
         std::filesystem::path destino;
         if (ruta_destino) {
@@ -209,7 +199,9 @@ bool guardar_perfil_logic(EstadoEditor& e, const std::optional<std::filesystem::
             destino = carpeta / cards::ruta_desde_utf8(utf8(nombre + QStringLiteral(".json")));
         }
         cards::escribir_plantilla(destino, perfil);
+        e.ruta_plantilla = cards::ruta_qt(destino);
         e.changes_made = false;
+        sin_escapar("actualizar_canvas_preview", e.actualizar_canvas_preview);
         return true;
     } catch (const std::exception& ex) {
         e.dialogos->error("Guardar", ex.what());
@@ -227,6 +219,7 @@ void cargar_plantilla_existente(EstadoEditor& e) {
     try {
         const std::filesystem::path ruta = cards::ruta_desde_utf8(*elegida);
         const cards::Perfil perfil = cards::leer_plantilla(ruta);
+        e.ruta_plantilla = cards::ruta_qt(ruta);
 
         e.nombre_entry->clear();
         const cards::Perfil* nombre = cards::buscar(perfil, "nombre");
@@ -242,9 +235,9 @@ void cargar_plantilla_existente(EstadoEditor& e) {
         e.alto_entry->setText(texto_valor(tamano[1]));
 
         const cards::Perfil* grupo = cards::buscar(perfil, "qso_group_size");
-        e.qso_group_size_var.set(grupo ? texto_valor(*grupo) : QStringLiteral("1"));
+        e.qso_group_size_var.set(grupo ? texto_valor(*grupo) : texto_valor(cards::GRUPO_DEFECTO));
         const cards::Perfil* espaciado = cards::buscar(perfil, "qso_spacing_mm");
-        e.qso_spacing_mm_var.set(espaciado ? texto_valor(*espaciado) : QStringLiteral("7.0"));
+        e.qso_spacing_mm_var.set(espaciado ? texto_valor(*espaciado) : texto_valor(cards::ESPACIADO_DEFECTO_MM));
 
         QString fondo;
         if (const cards::Perfil* f = cards::buscar(perfil, "fondo")) {
@@ -258,7 +251,7 @@ void cargar_plantilla_existente(EstadoEditor& e) {
         const cards::Perfil* etiquetas = cards::buscar(perfil, "imprimir_etiquetas");
         e.imprimir_etiquetas_var.set(etiquetas ? leer_imprimir_etiquetas(*etiquetas) : false);
         const cards::Perfil* posicion = cards::buscar(perfil, "posicion_etiqueta");
-        e.posicion_etiqueta_var.set(posicion ? texto_valor(*posicion) : QStringLiteral("arriba"));
+        e.posicion_etiqueta_var.set(posicion ? texto_valor(*posicion) : texto_valor(std::string(cards::POSICION_DEFECTO)));
 
         e.campos_data.clear();
         lista_a_medias = true;
@@ -372,6 +365,13 @@ void construir_datos_perfil(EstadoEditor& e, QGroupBox* frame) {
     ruta->setObjectName(QStringLiteral("fondo_label"));
     ruta->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(COLOR_RUTA_FONDO)));
     fondo->addWidget(ruta);
+    auto* no_encontrado = new QLabel(QString::fromUtf8(TEXTO_FONDO_NO_ENCONTRADO), frame);
+    no_encontrado->setObjectName(QStringLiteral("fondo_no_encontrado_label"));
+    no_encontrado->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(COLOR_FONDO_NO_ENCONTRADO)));
+    no_encontrado->setVisible(false);
+    e.fondo_no_encontrado_label = no_encontrado;
+    fondo->addSpacing(6);
+    fondo->addWidget(no_encontrado);
     fondo->addStretch(1);
     auto* buscar = boton(QStringLiteral("🔎 Buscar"), "buscar_fondo_btn", "info", frame);
     auto* quitar = boton(QStringLiteral("Quitar"), "quitar_fondo_btn", "danger", frame);
@@ -502,7 +502,7 @@ void construir_etiquetas(EstadoEditor& e, QGroupBox* frame) {
 
 QWidget* crear_perfil(QWidget* root, const ContextoEditor& contexto) {
     auto* ventana = new VentanaEditor(root);
-    ventana->setObjectName(QStringLiteral("editor_plantillas"));
+    ventana->setObjectName(QLatin1String(NOMBRE_VENTANA_EDITOR));
     ventana->setAttribute(Qt::WA_DeleteOnClose);
     ventana->setWindowTitle(QString::fromUtf8(APP_TITLE));
     ventana->resize(ANCHO_INICIAL, ALTO_INICIAL);
@@ -521,6 +521,11 @@ QWidget* crear_perfil(QWidget* root, const ContextoEditor& contexto) {
     e.cache_preview = crear_cache_fondo_preview();
 
     e.actualizar_canvas_preview = [&e] {
+        // Told beside the path: a background that is set but cannot be read
+        // prints nothing.
+        if (e.fondo_no_encontrado_label)
+            e.fondo_no_encontrado_label->setVisible(cards::fondo_falta(
+                utf8(e.full_fondo_path), cards::ruta_desde_utf8(utf8(e.ruta_plantilla))));
         if (e.preview_canvas)
             editor::actualizar_canvas_preview(e.preview_canvas, datos_preview(e), e.images_available,
                                               *e.cache_preview);

@@ -9,6 +9,8 @@
 namespace editor {
 
 inline constexpr char APP_TITLE[] = "Editor de Plantillas VELCARTA";
+// The object name of every editor window.
+inline constexpr char NOMBRE_VENTANA_EDITOR[] = "editor_plantillas";
 
 // What an editor window needs from the program around it.
 struct ContextoEditor {

@@ -19,6 +19,7 @@
 
 class QComboBox;
 class QGraphicsView;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QTreeWidget;
@@ -39,6 +40,9 @@ struct EstadoEditor {
 
     bool changes_made = false;
     QString full_fondo_path{};
+    // The file last loaded or saved; a relative background is looked up
+    // beside it first. Empty for a template not yet on disk.
+    QString ruta_plantilla{};
     // Holds preview_img_fondo, the scaled background the canvas shows.
     std::shared_ptr<CacheFondoPreview> cache_preview{};
     // The in-place cell editor open over the field table, if any.
@@ -66,6 +70,7 @@ struct EstadoEditor {
     QTreeWidget* campos_tree = nullptr;
     QComboBox* campo_combobox = nullptr;
     QPlainTextEdit* info_text = nullptr;
+    QLabel* fondo_no_encontrado_label = nullptr;
 
     // Operations shared by the window and the field table. The redraws
     // throw what the preview throws; callers decide how to report it.

@@ -7,6 +7,7 @@
 
 #include <QList>
 
+#include "modelo_plantilla.h"
 #include "valores.h"
 
 namespace editor {
@@ -17,12 +18,6 @@ constexpr int CABEZA_RUTA = 15;
 constexpr int RESTO_RUTA = CABEZA_RUTA + 3;  // the head and "..."
 constexpr double GRUPO_MINIMO = 1;
 constexpr double GRUPO_MAXIMO = 10;
-
-std::string describir(const cards::Perfil& valor) {
-    std::string s = valor.dump();
-    if (s.size() > 60) s = s.substr(0, 57) + "...";
-    return s;
-}
 
 char minuscula_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -84,7 +79,7 @@ bool leer_imprimir_etiquetas(const cards::Perfil& valor) {
         if (cuantas == 1) return hallada->valor;
     }
     throw cards::ErrorPlantilla("El valor de 'imprimir_etiquetas' no es verdadero ni falso: " +
-                                describir(valor) + ".");
+                                cards::describir(valor) + ".");
 }
 
 CampoEntrada entrada_cargada(const std::string& nombre, const cards::Perfil& colocacion) {
@@ -94,9 +89,9 @@ CampoEntrada entrada_cargada(const std::string& nombre, const cards::Perfil& col
         entrada["x_mm"] = cards::requerir(colocacion, "x_mm");
         entrada["y_mm"] = cards::requerir(colocacion, "y_mm");
         const cards::Perfil* font = cards::buscar(colocacion, "font");
-        entrada["font"] = font ? *font : cards::Perfil("Helvetica");
+        entrada["font"] = font ? *font : cards::Perfil(std::string(cards::FUENTE_DEFECTO));
         const cards::Perfil* size = cards::buscar(colocacion, "size");
-        entrada["size"] = size ? *size : cards::Perfil(10);
+        entrada["size"] = size ? *size : cards::Perfil(cards::TAMANO_DEFECTO);
         return entrada;
     } catch (const cards::ErrorPlantilla& e) {
         throw cards::ErrorPlantilla("Campo '" + nombre + "': " + e.what());

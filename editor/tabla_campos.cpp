@@ -1,5 +1,7 @@
 #include "tabla_campos.h"
 
+#include "modelo_plantilla.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -78,26 +80,21 @@ void cerrar_editor(QWidget* w, QTreeWidget* tree) {
 }  // namespace
 
 const QStringList& campos_adif_disponibles() {
-    static const QStringList lista{
-        QStringLiteral("CALL"),       QStringLiteral("QSO_DATE"),      QStringLiteral("TIME_ON"),
-        QStringLiteral("BAND"),       QStringLiteral("FREQ"),          QStringLiteral("MODE"),
-        QStringLiteral("RST_SENT"),   QStringLiteral("RST_RCVD"),      QStringLiteral("NAME"),
-        QStringLiteral("COUNTRY"),    QStringLiteral("GRIDSQUARE"),    QStringLiteral("QSL_SENT"),
-        QStringLiteral("QSL_RCVD"),   QStringLiteral("QSL_VIA"),       QStringLiteral("MY_CALL"),
-        QStringLiteral("MY_GRIDSQUARE"), QStringLiteral("QSLMSG"),     QStringLiteral("COMMENT")};
+    static const QStringList lista = [] {
+        QStringList l;
+        for (std::string_view campo : cards::CAMPOS_OFRECIDOS) l << QString::fromUtf8(campo.data(), campo.size());
+        return l;
+    }();
     return lista;
 }
 
 const QStringList& fuentes_disponibles() {
-    static const QStringList lista{
-        QStringLiteral("Helvetica"),     QStringLiteral("Helvetica-Bold"),
-        QStringLiteral("Helvetica-Oblique"), QStringLiteral("Helvetica-BoldOblique"),
-        QStringLiteral("Courier"),       QStringLiteral("Courier-Bold"),
-        QStringLiteral("Courier-Oblique"), QStringLiteral("Courier-BoldOblique"),
-        QStringLiteral("Times-Roman"),   QStringLiteral("Times-Bold"),
-        QStringLiteral("Times-Italic"),  QStringLiteral("Times-BoldItalic"),
-        QStringLiteral("Symbol"),        QStringLiteral("ZapfDingbats"),
-        QStringLiteral("Segoe UI"),      QStringLiteral("Consolas")};
+    static const QStringList lista = [] {
+        QStringList l;
+        for (const cards::FuenteOfrecida& f : cards::FUENTES_OFRECIDAS)
+            l << QString::fromUtf8(f.nombre.data(), f.nombre.size());
+        return l;
+    }();
     return lista;
 }
 
@@ -293,8 +290,8 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
         nueva["nombre"] = texto.toStdString();
         nueva["x_mm"] = 10.0;
         nueva["y_mm"] = 10.0;
-        nueva["font"] = "Helvetica";
-        nueva["size"] = 10;
+        nueva["font"] = std::string(cards::FUENTE_DEFECTO);
+        nueva["size"] = cards::TAMANO_DEFECTO;
         e.campos_data.push_back(std::move(nueva));
         e.changes_made = true;
         e.actualizar_treeview();

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -24,6 +25,11 @@
 #include <vector>
 
 #include "lectura.h"
+#include "rutas.h"
+#include "rutas_qt.h"
+#include "diseno_tarjeta.h"
+#include "modelo_plantilla.h"
+#include "pdf_writer.h"
 #include "renderer.h"
 #include "texto.h"
 #include "valores.h"
@@ -32,20 +38,21 @@ namespace editor {
 
 namespace {
 
-constexpr double ANCHO_DEFECTO_MM = 210.0;
-constexpr double ALTO_DEFECTO_MM = 148.0;
+using cards::ALTO_DEFECTO_MM;
+using cards::ANCHO_DEFECTO_MM;
 constexpr double ESCALA_MAXIMA = 3.0;        // pixels per millimetre
-constexpr double PUNTOS_POR_PIXEL_ESCALA = 2.5;  // screen points = size × scale / 2.5
-constexpr double SUBIDA_LINEA_BASE = 0.8;   // of a line spacing, from the top to the baseline
-constexpr int MARGEN_ETIQUETA_PX = 5;
-// A screen font this large already covers the whole canvas with one glyph;
-// anything larger would only grow the glyph cache.
-constexpr int PUNTOS_PANTALLA_MAXIMOS = 512;
+// Screen fonts are made at this pixel size and their texts scaled to the
+// card's, so a size is shown exactly whatever the screen's resolution.
+constexpr int PIXELES_FUENTE_BASE = 100;
+// Sizes the PDF writer refuses are still shown, at least this large.
+constexpr double TAMANO_MINIMO_PT = 1;
+// Widths are measured at this size and scaled.
+constexpr double TAMANO_MEDIDA_PT = 100;
 // A large background is kept decoded at this many times the largest canvas, so
 // that a new card size is a quick rescale and the fitted image stays sharp.
 constexpr int FACTOR_REDUCCION_FONDO = 2;
 
-constexpr double ESPACIADO_SUSTITUTO_MM = 7.0;  // a spacing of 0 in the PDF preview
+constexpr double ESPACIADO_SUSTITUTO_MM = cards::ESPACIADO_DEFECTO_MM;  // a spacing of 0 in the PDF preview
 constexpr const char* NOMBRE_SUSTITUTO = "PREVIEW";
 constexpr const char* TITULO_DEPENDENCIA = "Dependencia faltante";
 constexpr const char* TEXTO_DEPENDENCIA_PDF =
@@ -83,6 +90,7 @@ struct Elemento {
     QColor borde;
     QSizeF tamano;         // rectangle
     QPixmap imagen;
+    double escala = 1;     // of a text: its font is drawn at this scale
 };
 
 struct Tarjeta {
@@ -90,6 +98,7 @@ struct Tarjeta {
     // and then the canvas keeps the size it asked for before.
     std::optional<QSize> tamano;
     double escala = 0;
+    double alto_mm = 0;
     std::vector<Elemento> elementos;
 };
 
@@ -112,6 +121,12 @@ std::optional<double> medida_mm(const QString& texto, double defecto) {
     } catch (const std::invalid_argument&) {
         return std::nullopt;
     }
+}
+
+// Where the background's file is: beside the template first for a relative path.
+QString ruta_fondo(const DatosPreview& datos) {
+    const auto ruta = cards::resolver_fondo(utf8(datos.fondo), cards::ruta_desde_utf8(utf8(datos.ruta_plantilla)));
+    return ruta ? cards::ruta_qt(*ruta) : QString();
 }
 
 // The card, its background and the size the canvas asks for.
@@ -139,6 +154,7 @@ Tarjeta componer_tarjeta(const DatosPreview& datos, bool images_available,
     const int ch = static_cast<int>(alto_px);
     t.tamano = QSize(cw, ch);
     t.escala = *escala;
+    t.alto_mm = *alto;
 
     Elemento rect;
     rect.tipo = Elemento::Tipo::rectangulo;
@@ -157,13 +173,14 @@ Tarjeta componer_tarjeta(const DatosPreview& datos, bool images_available,
         const QPointF esquina(centro.x() - fm.horizontalAdvance(nota) / 2.0,
                               centro.y() - fm.height() / 2.0);
         t.elementos.push_back(texto_en(QStringLiteral("nota_fondo"), esquina, nota, fuente, color_nota()));
-    } else if (QFileInfo::exists(datos.fondo)) {
-        QPixmap imagen = cache.fondo_ajustado(datos.fondo, QSize(cw, ch));
+    } else if (const QString ruta = ruta_fondo(datos); QFileInfo::exists(ruta)) {
+        // Stretched over the whole card, as the PDF draws it.
+        QPixmap imagen = cache.fondo_sobre_tarjeta(ruta, QSize(cw, ch));
         if (!imagen.isNull()) {
             Elemento e;
             e.tipo = Elemento::Tipo::imagen;
             e.rol = QStringLiteral("fondo");
-            e.esquina = QPointF(centro.x() - imagen.width() / 2, centro.y() - imagen.height() / 2);
+            e.esquina = QPointF(0, 0);
             e.imagen = std::move(imagen);
             t.elementos.push_back(std::move(e));
         }
@@ -171,106 +188,118 @@ Tarjeta componer_tarjeta(const DatosPreview& datos, bool images_available,
     return t;
 }
 
-// Screen fonts and their metrics, made once per family and size in a redraw.
-class FuentesPantalla {
-public:
-    struct Fuente {
-        QString familia;
-        int puntos = 0;
-        QFont fuente;
-        QFontMetrics metricas{QFont()};
-    };
-    const Fuente& de(const QString& familia, int puntos) {
-        for (const Fuente& f : fuentes_)
-            if (f.puntos == puntos && f.familia == familia) return f;
-        QFont fuente(familia);
-        fuente.setPointSize(puntos);
-        fuentes_.push_back(Fuente{familia, puntos, fuente, QFontMetrics(fuente)});
-        return fuentes_.back();
+// Width in points of a text in a PDF font, with the PDF writer's metrics. The
+// writer measuring here is made once and never draws: it opens no file until
+// a page ends. Throws for a font the writer refuses.
+double ancho_pdf(std::string_view texto, std::string_view fuente, double tamano) {
+    static std::unique_ptr<cards::EscritorPdf> medidor;
+    // Checked apart: a refused name would leave the writer unusable.
+    cards::EscritorPdf::comprobar_fuente(fuente, TAMANO_MEDIDA_PT);
+    if (!medidor) medidor = std::make_unique<cards::EscritorPdf>(TAMANO_MEDIDA_PT, TAMANO_MEDIDA_PT, "medida.pdf");
+    try {
+        return medidor->ancho_texto(texto, fuente, TAMANO_MEDIDA_PT) * tamano / TAMANO_MEDIDA_PT;
+    } catch (...) {
+        medidor.reset();
+        throw;
     }
-
-private:
-    std::vector<Fuente> fuentes_;
-};
-
-// The value the sample shows for a field on row `fila`.
-std::string valor_de_muestra(const std::string& clave, long long fila) {
-    if (fila > 0 && (clave == "CALL" || clave == "QSL_VIA")) return {};
-    const cards::Qso& muestra = DUMMY_QSO();
-    if (!muestra.contiene(clave)) return "<" + clave + ">";
-    std::string valor(muestra.get(clave));
-    if (clave == "QSO_DATE") return cards::formatear_fecha(valor);
-    if (clave == "TIME_ON") return cards::formatear_hora(valor);
-    return valor;
 }
 
-// One field on one row: its label (first row only) and its value. Throws when
-// the entry's values cannot be used; the caller leaves the field out.
-void componer_campo(const CampoEntrada& campo, long long fila, double escala, double desplazamiento_px,
-                    const DatosPreview& datos, FuentesPantalla& fuentes,
-                    std::vector<Elemento>& salida) {
-    const double x = cards::a_real(cards::requerir(campo, "x_mm"), "x_mm");
-    const double y = cards::a_real(cards::requerir(campo, "y_mm"), "y_mm");
-    std::string fuente_pdf = "Helvetica";
-    if (const cards::Perfil* f = cards::buscar(campo, "font")) fuente_pdf = f->get<std::string>();
-    long long tamano = 10;
-    if (const cards::Perfil* s = cards::buscar(campo, "size")) tamano = cards::a_entero(*s, "size");
-
-    const double x_px = x * escala;
-    const double y_px = y * escala + desplazamiento_px;
-    if (!std::isfinite(x_px) || !std::isfinite(y_px))
-        throw std::out_of_range("posición fuera de rango");
-
-    const std::string clave = cards::mayusculas(cards::requerir(campo, "nombre").get<std::string>());
-    const std::string valor = valor_de_muestra(clave, fila);
-    if (valor.empty()) return;  // neither value nor label
-
-    // Only the family carries over: "Times-Roman" is shown in "Times".
-    const QString familia = QString::fromStdString(fuente_pdf).section(QLatin1Char('-'), 0, 0);
-    const double puntos = std::trunc(static_cast<double>(tamano) * escala / PUNTOS_POR_PIXEL_ESCALA);
-    const int puntos_pantalla =
-        static_cast<int>(std::clamp(puntos, 1.0, static_cast<double>(PUNTOS_PANTALLA_MAXIMOS)));
-    const FuentesPantalla::Fuente& fuente = fuentes.de(familia, puntos_pantalla);
-
-    // Texts hang from their top-left corner; the template's y is the baseline.
-    const int lspace = fuente.metricas.lineSpacing();
-    const double y_base = y_px - SUBIDA_LINEA_BASE * lspace;
-
-    if (datos.etiquetas && fila == 0) {
-        const QString etiqueta = QString::fromUtf8(cards::etiqueta_de(clave)) + QLatin1Char(':');
-        QPointF esquina(x_px, y_base);
-        if (datos.posicion == QLatin1String("arriba"))
-            esquina.ry() -= lspace + MARGEN_ETIQUETA_PX;
-        else if (datos.posicion == QLatin1String("izquierda"))
-            esquina.rx() -= fuente.metricas.horizontalAdvance(etiqueta) + MARGEN_ETIQUETA_PX;
-        salida.push_back(
-            texto_en(QStringLiteral("etiqueta"), esquina, etiqueta, fuente.fuente, color_etiqueta()));
-        salida.back().fila = static_cast<int>(fila);
-    }
-    salida.push_back(texto_en(QStringLiteral("valor"), QPointF(x_px, y_base),
-                              QString::fromStdString(valor), fuente.fuente, color_valor()));
-    salida.back().fila = static_cast<int>(fila);
+// The screen font drawn for a PDF font: a face with the same metrics, weight
+// and slant ("Times-BoldItalic" in Liberation Serif or Times New Roman, bold
+// and italic). A name the PDF writer does not know is shown in that family.
+QFont fuente_pantalla(std::string_view fuente_pdf) {
+    const QString nombre = QString::fromUtf8(fuente_pdf.data(), static_cast<qsizetype>(fuente_pdf.size()));
+    QFont f;
+    const QString familia = nombre.section(QLatin1Char('-'), 0, 0);
+    if (familia == QLatin1String("Helvetica"))
+        f.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
+                       QStringLiteral("Helvetica")});
+    else if (familia == QLatin1String("Times"))
+        f.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"),
+                       QStringLiteral("Nimbus Roman"), QStringLiteral("Times")});
+    else if (familia == QLatin1String("Courier"))
+        f.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
+                       QStringLiteral("Nimbus Mono PS"), QStringLiteral("Courier")});
+    else
+        f.setFamily(nombre);
+    const QString estilo = nombre.section(QLatin1Char('-'), 1);
+    f.setBold(estilo.contains(QLatin1String("Bold")));
+    f.setItalic(estilo.contains(QLatin1String("Italic")) || estilo.contains(QLatin1String("Oblique")));
+    f.setPixelSize(PIXELES_FUENTE_BASE);
+    return f;
 }
 
-// Every field of every row. Reading the group size or spacing may throw; that
-// failure goes to the caller.
-std::vector<Elemento> componer_campos(const DatosPreview& datos, double escala) {
+// The sample row: DUMMY_QSO, and "<NAME>" for a field the sample lacks.
+cards::Qso muestra_para(const std::vector<cards::CampoDiseno>& campos) {
+    cards::Qso muestra = DUMMY_QSO();
+    for (const cards::CampoDiseno& c : campos)
+        if (!muestra.contiene(c.nombre)) muestra.set(c.nombre, "<" + c.nombre + ">");
+    return muestra;
+}
+
+// Every field of every row, placed as the PDF places them and scaled to the
+// canvas. Reading the group size or spacing may throw; that failure goes to
+// the caller. An entry that cannot be used is left out.
+std::vector<Elemento> componer_campos(const DatosPreview& datos, double escala, double alto_mm) {
     const long long grupo = std::max(1LL, datos.leer_grupo());
     const double espaciado = datos.leer_espaciado();
-    const long long filas = std::min(grupo, MAX_FILAS_PREVIEW);
+    const auto filas = static_cast<std::size_t>(std::min(grupo, MAX_FILAS_PREVIEW));
 
     std::vector<Elemento> salida;
     if (!datos.campos) return salida;
-    FuentesPantalla fuentes;
-    for (long long i = 0; i < filas; ++i) {
-        const double desplazamiento_px = static_cast<double>(i) * espaciado * escala;
-        for (const CampoEntrada& campo : *datos.campos) {
-            try {
-                componer_campo(campo, i, escala, desplazamiento_px, datos, fuentes, salida);
-            } catch (const std::exception&) {
-                // An unusable entry is left out of this row only.
-            }
+    const cards::PosicionEtiqueta etiquetas =
+        !datos.etiquetas ? cards::PosicionEtiqueta::ninguna
+        : datos.posicion == QLatin1String(cards::POSICION_ARRIBA.data())    ? cards::PosicionEtiqueta::arriba
+        : datos.posicion == QLatin1String(cards::POSICION_IZQUIERDA.data()) ? cards::PosicionEtiqueta::izquierda
+                                                                             : cards::PosicionEtiqueta::ninguna;
+    const double pixeles_por_punto = escala / cards::MM_A_PT;
+    std::vector<QFont> fuentes;
+    const cards::MedirTexto medir = [&](std::string_view texto, std::string_view fuente, double tamano) {
+        try {
+            return ancho_pdf(texto, fuente, tamano);
+        } catch (const std::exception&) {
+            // No PDF metrics for this name: the screen font's own.
+            const QFont f = fuente_pantalla(fuente);
+            const QString t = QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size()));
+            return QFontMetricsF(f).horizontalAdvance(t) * tamano / PIXELES_FUENTE_BASE;
         }
+    };
+
+    cards::DisenoTarjeta diseno;
+    diseno.alto_pt = cards::mm_to_pt(alto_mm);
+    diseno.espaciado_pt = cards::mm_to_pt(espaciado);
+    for (const CampoEntrada& entrada : *datos.campos) {
+        try {
+            const cards::Perfil& nombre = cards::requerir(entrada, "nombre");
+            if (!nombre.is_string()) continue;
+            const cards::CampoPlantilla campo = cards::leer_campo(nombre.get<std::string>(), entrada, alto_mm);
+            diseno.campos.push_back(cards::disenar_campo(campo, alto_mm, etiquetas, medir));
+            fuentes.push_back(fuente_pantalla(campo.fuente));
+        } catch (const std::exception&) {
+            // An unusable entry is left out.
+        }
+    }
+    const cards::Qso muestra = muestra_para(diseno.campos);
+    std::vector<cards::TextoColocado> textos;
+    cards::colocar_textos(diseno, filas, [&muestra](std::size_t) -> const cards::Qso& { return muestra; }, textos);
+
+    salida.reserve(textos.size());
+    for (const cards::TextoColocado& t : textos) {
+        const cards::CampoDiseno& c = diseno.campos[t.campo];
+        const QFont& fuente = fuentes[t.campo];
+        const double tamano_px = std::clamp(c.tamano, TAMANO_MINIMO_PT, cards::LETRA_MAX_PT) * pixeles_por_punto;
+        const double escala_texto = tamano_px / PIXELES_FUENTE_BASE;
+        // Texts hang from their top-left corner; the layout gives the baseline.
+        const double x = t.x * pixeles_por_punto;
+        const double base = (diseno.alto_pt - t.y) * pixeles_por_punto;
+        const double arriba = base - QFontMetricsF(fuente).ascent() * escala_texto;
+        if (!std::isfinite(x) || !std::isfinite(arriba)) continue;
+        const bool etiqueta = t.tipo == cards::TextoColocado::Tipo::etiqueta;
+        salida.push_back(texto_en(etiqueta ? QStringLiteral("etiqueta") : QStringLiteral("valor"), QPointF(x, arriba),
+                                  QString::fromStdString(t.texto), fuente,
+                                  etiqueta ? color_etiqueta() : color_valor()));
+        salida.back().fila = static_cast<int>(t.fila);
+        salida.back().escala = escala_texto;
     }
     return salida;
 }
@@ -284,6 +313,7 @@ void pintar(QGraphicsScene& escena, const std::vector<Elemento>& elementos) {
             texto->setFont(e.fuente);  // before the text, so the text is laid out once
             texto->setText(e.texto);
             texto->setBrush(e.color);
+            texto->setScale(e.escala);
             item = texto;
             break;
         }
@@ -367,7 +397,7 @@ const cards::Qso& DUMMY_QSO() {
     return muestra;
 }
 
-QPixmap CacheFondoPreview::fondo_ajustado(const QString& ruta, QSize destino) {
+QPixmap CacheFondoPreview::fondo_sobre_tarjeta(const QString& ruta, QSize destino) {
     const QFileInfo info(ruta);
     const Archivo archivo{info.absoluteFilePath(), info.size(), info.lastModified()};
     if (!leido_ || !(archivo == archivo_)) {
@@ -380,16 +410,11 @@ QPixmap CacheFondoPreview::fondo_ajustado(const QString& ruta, QSize destino) {
     escalada_ = QPixmap();
     if (reducida_.isNull() || original_.isEmpty()) return escalada_;
 
-    // Fit the whole image in the card, proportions kept, scaled up or down.
-    const double ratio = std::min(static_cast<double>(destino.width()) / original_.width(),
-                                  static_cast<double>(destino.height()) / original_.height());
-    const QSize ajustado(static_cast<int>(original_.width() * ratio),
-                         static_cast<int>(original_.height() * ratio));
-    if (ajustado.isEmpty()) return escalada_;
+    if (destino.isEmpty()) return escalada_;
     escalada_ = QPixmap::fromImage(
-        reducida_.size() == ajustado
+        reducida_.size() == destino
             ? reducida_
-            : reducida_.scaled(ajustado, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            : reducida_.scaled(destino, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     return escalada_;
 }
 
@@ -466,31 +491,30 @@ void actualizar_canvas_preview(QGraphicsView* canvas, const DatosPreview& datos,
     if (!tarjeta.tamano) return;
     // The card and its background are on the canvas before the options are
     // read, so a failure here leaves them shown.
-    pintar(*escena, componer_campos(datos, tarjeta.escala));
+    pintar(*escena, componer_campos(datos, tarjeta.escala, tarjeta.alto_mm));
 }
 
-cards::Perfil perfil_de_preview(const DatosPreview& datos) {
-    const QString nombre = datos.nombre.trimmed();
+cards::Perfil perfil_del_editor(const DatosPreview& datos) {
     const double ancho = datos.ancho_texto.isEmpty() ? ANCHO_DEFECTO_MM : leer_decimal(datos.ancho_texto);
     const double alto = datos.alto_texto.isEmpty() ? ALTO_DEFECTO_MM : leer_decimal(datos.alto_texto);
-    const long long grupo = std::max(1LL, datos.leer_grupo());
+    const long long grupo = datos.leer_grupo();
     const double espaciado = datos.leer_espaciado();
 
     cards::Perfil perfil = cards::Perfil::object();
-    perfil["nombre"] = nombre.isEmpty() ? std::string(NOMBRE_SUSTITUTO) : utf8(nombre);
+    perfil["nombre"] = utf8(datos.nombre.trimmed());
     perfil["tamaño_mm"] = cards::Perfil::array({ancho, alto});
     perfil["fondo"] = utf8(datos.fondo);
     perfil["imprimir_etiquetas"] = datos.etiquetas;
     perfil["posicion_etiqueta"] = utf8(datos.posicion);
     perfil["qso_group_size"] = grupo;
-    // Rows of the PDF preview never sit on top of each other.
-    perfil["qso_spacing_mm"] = espaciado == 0.0 ? ESPACIADO_SUSTITUTO_MM : espaciado;
+    perfil["qso_spacing_mm"] = espaciado;
     cards::Perfil campos = cards::Perfil::object();
     if (datos.campos) {
         for (const CampoEntrada& campo : *datos.campos) {
             const cards::Perfil& nombre_campo = cards::requerir(campo, "nombre");
             if (!nombre_campo.is_string())
                 throw cards::ErrorPlantilla("El nombre de un campo no es un texto: " + nombre_campo.dump());
+            // Each value with the JSON type it has, loaded or typed.
             cards::Perfil colocacion = cards::Perfil::object();
             for (const char* clave : {"x_mm", "y_mm", "font", "size"})
                 if (const cards::Perfil* v = cards::buscar(campo, clave)) colocacion[clave] = *v;
@@ -498,6 +522,15 @@ cards::Perfil perfil_de_preview(const DatosPreview& datos) {
         }
     }
     perfil["campos"] = std::move(campos);
+    return perfil;
+}
+
+cards::Perfil perfil_de_preview(const DatosPreview& datos) {
+    cards::Perfil perfil = perfil_del_editor(datos);
+    if (perfil["nombre"].get_ref<const std::string&>().empty()) perfil["nombre"] = std::string(NOMBRE_SUSTITUTO);
+    perfil["qso_group_size"] = std::max(1LL, perfil["qso_group_size"].get<long long>());
+    // Rows of the PDF preview never sit on top of each other.
+    if (perfil["qso_spacing_mm"].get<double>() == 0.0) perfil["qso_spacing_mm"] = ESPACIADO_SUSTITUTO_MM;
     return perfil;
 }
 
@@ -527,6 +560,7 @@ void generar_preview_pdf(const DatosPreview& datos, cards::Dialogos& dialogos,
         cards::Grupo(static_cast<std::size_t>(copias), DUMMY_QSO())};
     cards::OpcionesRender opciones;
     opciones.pdf_writer_available = pdf_writer_available;
+    opciones.ruta_plantilla = cards::ruta_desde_utf8(utf8(datos.ruta_plantilla));
     if (!cards::_generar_pdf_logic(grupos, perfil, utf8(ruta), dialogos, opciones)) return;
     try {
         plataforma.abrir_vista_previa(utf8(ruta));

@@ -43,6 +43,8 @@ struct DatosPreview {
     QString ancho_texto;  // width entry; empty stands for 210
     QString alto_texto;   // height entry; empty stands for 148
     QString fondo;        // full_fondo_path; empty for none
+    QString ruta_plantilla;  // the template's file, if it has one: a relative
+                             // background is looked up beside it first
     std::function<long long()> leer_grupo;   // qso_group_size_var
     std::function<double()> leer_espaciado;  // qso_spacing_mm_var
     bool etiquetas = false;                  // imprimir_etiquetas_var
@@ -55,9 +57,9 @@ struct DatosPreview {
 // A file counts as changed when its path, size or modification time differs.
 class CacheFondoPreview {
 public:
-    // The image fitted into a card of `destino` pixels, or a null pixmap when
-    // the file cannot be read or the fitted image would be empty.
-    QPixmap fondo_ajustado(const QString& ruta, QSize destino);
+    // The image stretched over a card of `destino` pixels, as the PDF draws
+    // it, or a null pixmap when the file cannot be read or the card is empty.
+    QPixmap fondo_sobre_tarjeta(const QString& ruta, QSize destino);
 
     // The scaled image the canvas shows now (null when none).
     const QPixmap& preview_img_fondo() const { return escalada_; }
@@ -79,7 +81,7 @@ private:
     bool leido_ = false;
     QSize original_{};
     QImage reducida_{};
-    // The last fitted image, for the card size it was made for.
+    // The last scaled image, for the card size it was made for.
     QSize destino_{};
     QPixmap escalada_{};
     std::size_t decodificaciones_ = 0;
@@ -97,6 +99,13 @@ QSize tamano_pedido(const QGraphicsView* canvas);
 // failure is thrown on to the caller.
 void actualizar_canvas_preview(QGraphicsView* canvas, const DatosPreview& datos,
                                bool images_available, CacheFondoPreview& cache);
+
+// The template record as Save writes it, built from the editor's values: the
+// name trimmed, 210 by 148 for empty sizes, the group size and spacing as
+// read, each field's values with their JSON type. Throws
+// std::invalid_argument when a width, height, group size or spacing is not a
+// number, and cards::ErrorPlantilla for a field entry without a text name.
+cards::Perfil perfil_del_editor(const DatosPreview& datos);
 
 // The template record the PDF preview hands to the renderer, built from the
 // editor's values ("PREVIEW" for an empty name, 210 by 148 for empty sizes,

@@ -671,3 +671,33 @@ TEST_F(Editor, VistaPreviaPdfSinCamposAvisa) {
 }
 
 }  // namespace
+
+namespace {
+
+// A background the template names but that is not there: "(no encontrado)"
+// beside its path. A relative one is looked up beside the template first.
+TEST_F(Editor, FondoNoEncontradoSeDiceJuntoALaRuta) {
+    std::filesystem::create_directories(tmp / "img");
+    pruebas::escribir_archivo(tmp / "img" / "fondo.png", "x");
+    struct Caso {
+        const char* fondo;
+        bool falta;
+    };
+    for (const Caso& c : {Caso{"img/fondo.png", false}, Caso{"img/otro.png", true}, Caso{"", false}}) {
+        SCOPED_TRACE(c.fondo);
+        const auto ruta = escribir_plantilla(
+            "t.json", std::string(R"({"nombre": "T", "tamaño_mm": [100.0, 50.0], "fondo": ")") + c.fondo +
+                          R"(", "campos": {"CALL": {"x_mm": 10.0, "y_mm": 10.0}}})");
+        cargar(ruta);
+        dialogos.limpiar();
+        auto* nota = hijo<QLabel>("fondo_no_encontrado_label");
+        ASSERT_NE(nota, nullptr);
+        EXPECT_EQ(nota->text(), QStringLiteral("(no encontrado)"));
+        EXPECT_EQ(!nota->isHidden(), c.falta);
+        EXPECT_EQ(hijo<QLabel>("fondo_label")->text(), QString::fromUtf8(c.fondo));
+    }
+    pulsar("quitar_fondo_btn");
+    EXPECT_TRUE(hijo<QLabel>("fondo_no_encontrado_label")->isHidden());
+}
+
+}  // namespace

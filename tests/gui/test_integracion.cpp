@@ -23,7 +23,7 @@ QList<QWidget*> editores_abiertos() {
     return r;
 }
 
-TEST(Integracion, EditorsOpenPerPressAndCloseWithTheMainWindowWithoutAsking) {
+TEST(Integracion, EditorsOpenPerPressAndCloseWithTheMainWindowAskingForUnsavedChanges) {
     pruebas::CarpetaTemporal tmp;
     pruebas::DialogosGuion dialogos;
     pruebas::PlataformaGuion plataforma;
@@ -48,19 +48,23 @@ TEST(Integracion, EditorsOpenPerPressAndCloseWithTheMainWindowWithoutAsking) {
     ASSERT_EQ(editores.size(), 2);
     EXPECT_NE(editores[0], editores[1]);
 
-    // Unsaved changes in one editor: closing the main window still asks nothing.
+    // Unsaved changes in one editor: closing the main window asks for that one
+    // only, as its own close does; "no" discards them and everything closes.
     auto* etiquetas = editores[0]->findChild<QCheckBox*>(QStringLiteral("imprimir_etiquetas_check"));
     ASSERT_NE(etiquetas, nullptr);
     etiquetas->click();
     ASSERT_TRUE(editor::cambios_sin_guardar(editores[0]));
 
     QPointer<QWidget> e0 = editores[0], e1 = editores[1];
+    dialogos.responder(cards::Respuesta::no);
     principal->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return principal.isNull() && e0.isNull() && e1.isNull(); }, 2000));
     EXPECT_TRUE(principal.isNull());
     EXPECT_TRUE(e0.isNull());
     EXPECT_TRUE(e1.isNull());
-    EXPECT_EQ(dialogos.cuantos(), 0u);
+    const auto d = dialogos.unico();
+    EXPECT_EQ(d.tipo, "pregunta");
+    EXPECT_EQ(d.titulo, "Cambios sin guardar");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -58,7 +59,8 @@ protected:
     void SetUp() override { plataforma.trabajo = en(tmp, "inicio"); }
     void TearDown() override { delete ventana; }
 
-    void abrir(app::Componentes componentes = {}) {
+    // With `editores_reales`, the editor button opens real editor windows.
+    void abrir(app::Componentes componentes = {}, bool editores_reales = false) {
         app::ContextoVentana contexto;
         contexto.dialogos = &dialogos;
         contexto.plataforma = &plataforma;
@@ -77,6 +79,7 @@ protected:
             editores.emplace_back(root, c);
             return static_cast<QWidget*>(nullptr);
         };
+        if (editores_reales) contexto.crear_perfil = editor::crear_perfil;
         ventana = app::crear_ventana_principal(contexto);
         ventana->show();
     }
@@ -371,6 +374,52 @@ TEST_F(VentanaPrincipal, CadaPulsacionDelBotonEditorAbreOtroEditor) {
         EXPECT_EQ(contexto.plataforma, &plataforma);
         EXPECT_FALSE(contexto.pdf_writer_available);
         EXPECT_TRUE(contexto.images_available);
+    }
+}
+
+// Closing the window asks for each editor with unsaved changes as its own
+// close does; "cancel" keeps that editor and the program open.
+TEST_F(VentanaPrincipal, CerrarConEditoresSinGuardarPreguntaPorCadaUno) {
+    struct Caso {
+        const char* nombre;
+        cards::Respuesta respuesta;
+        bool se_cierra;
+        bool escribe;
+    };
+    for (const Caso& c : {Caso{"guardar", cards::Respuesta::si, true, true},
+                          Caso{"descartar", cards::Respuesta::no, true, false},
+                          Caso{"cancelar", cards::Respuesta::cancelar, false, false}}) {
+        SCOPED_TRACE(c.nombre);
+        std::filesystem::remove_all(tmp.ruta() / "inicio" / "perfiles");
+        abrir({}, true);
+        pulsar("editor_btn");
+        pulsar("editor_btn");
+        const auto abiertos =
+            ventana->findChildren<QWidget*>(QLatin1String(editor::NOMBRE_VENTANA_EDITOR), Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(abiertos.size(), 2u);
+        QPointer<QWidget> sin_cambios = abiertos[0];
+        QPointer<QWidget> con_cambios = abiertos[1];
+        con_cambios->findChild<QLineEdit*>(QStringLiteral("nombre_entry"))->setText(QStringLiteral("Uno"));
+        QTest::mouseClick(con_cambios->findChild<QPushButton*>(QStringLiteral("anadir_campo_btn")), Qt::LeftButton);
+        ASSERT_TRUE(editor::cambios_sin_guardar(con_cambios));
+
+        dialogos.limpiar();
+        dialogos.responder(c.respuesta);
+        EXPECT_EQ(ventana->close(), c.se_cierra);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        const auto d = dialogos.mostrados();
+        ASSERT_EQ(d.size(), 1u);  // the unchanged editor closes without asking
+        EXPECT_EQ(d[0].tipo, "pregunta");
+        EXPECT_EQ(d[0].titulo, "Cambios sin guardar");
+        EXPECT_EQ(ventana.isNull(), c.se_cierra);
+        EXPECT_EQ(con_cambios.isNull(), c.se_cierra);
+        EXPECT_EQ(std::filesystem::exists(tmp.ruta() / "inicio" / "perfiles" / "Uno.json"), c.escribe);
+        if (!c.se_cierra) {
+            EXPECT_TRUE(ventana->isVisible());
+            EXPECT_TRUE(con_cambios->isVisible());
+            delete ventana;
+        }
     }
 }
 

@@ -2,7 +2,9 @@
 // record, the file left behind and what poppler reads back from it).
 #include "vista_previa.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -23,6 +25,7 @@
 #include "lectura.h"
 #include "pdf_leido.h"
 #include "plataforma_guion.h"
+#include "pdf_writer.h"
 #include "renderer.h"
 
 namespace {
@@ -100,10 +103,24 @@ private:
     std::shared_ptr<editor::CacheFondoPreview> cache_ = editor::crear_cache_fondo_preview();
 };
 
-// Top of a text whose baseline the template puts at y_px.
-double arriba_de_linea_base(double y_px, const QFont& f) {
-    return y_px - 0.8 * QFontMetrics(f).lineSpacing();
+constexpr double MM_PT = 72.0 / 25.4;  // the exact millimetre of the label gaps
+constexpr double TOL_PX = 0.5;
+
+// The baseline of a text item on the canvas, and its size in pixels: items
+// hang from their top-left corner and are drawn at their scale.
+double linea_base(const QGraphicsSimpleTextItem* t) {
+    return t->pos().y() + QFontMetricsF(t->font()).ascent() * t->scale();
 }
+double pixeles(const QGraphicsSimpleTextItem* t) { return t->font().pixelSize() * t->scale(); }
+
+// Width in points as the PDF writer measures it.
+double ancho_pdf(const char* texto, const char* fuente, double tamano) {
+    cards::EscritorPdf medidor(100, 100, "sin_uso.pdf");
+    return medidor.ancho_texto(texto, fuente, tamano);
+}
+
+// The face the canvas really draws with.
+QString familia_real(const QGraphicsSimpleTextItem* t) { return QFontInfo(t->font()).family(); }
 
 // Left half red, right half blue, so that a fitted copy shows which way it went.
 void escribir_imagen(const fs::path& ruta, int ancho, int alto, const char* formato) {
@@ -215,17 +232,17 @@ TEST(PreviewCanvas, UnaMedidaInservibleDejaSoloElAvisoRojoYElTamanoAnterior) {
     }
 }
 
-TEST(PreviewCampos, CallEnHelvetica10SobreTarjetaDe210x148) {
+TEST(PreviewCampos, CallEnHelvetica10SobreTarjetaDe210x148ATamanoReal) {
     Lienzo l;
     Valores v;
     v.campos = {campo("CALL", 10, 10, "Helvetica", 10)};
     l.redibujar(v.datos());
     auto* call = l.texto(QStringLiteral("QB3W/P"));
     ASSERT_NE(call, nullptr);
-    EXPECT_EQ(call->font().family(), QStringLiteral("Helvetica"));
-    EXPECT_EQ(call->font().pointSize(), 8);  // 10 × 2.0 / 2.5
-    EXPECT_DOUBLE_EQ(call->pos().x(), 20.0);
-    EXPECT_DOUBLE_EQ(call->pos().y(), arriba_de_linea_base(20.0, call->font()));
+    // 2 px per mm: 10 pt is 10 / 72 × 25.4 × 2 px high, and (10, 10) mm is (20, 20) px.
+    EXPECT_NEAR(pixeles(call), 10 / MM_PT * 2, 0.01);
+    EXPECT_NEAR(call->pos().x(), 20.0, TOL_PX);
+    EXPECT_NEAR(linea_base(call), 20.0, TOL_PX);
     EXPECT_EQ(color_de(call), QColor(0x11, 0x18, 0x27));
     EXPECT_EQ(call->data(editor::DATO_ROL_ITEM).toString(), QStringLiteral("valor"));
     EXPECT_EQ(call->data(editor::DATO_FILA_ITEM).toInt(), 0);
@@ -235,25 +252,33 @@ struct CasoCampo {
     const char* nombre_caso;
     Json entrada;
     QString texto;
-    QString familia;
-    int puntos;
+    QStringList familias;  // faces with the PDF font's metrics, any of them
+    bool negrita;
+    bool cursiva;
+    double puntos;  // the size drawn, in PDF points
 };
 
-TEST(PreviewCampos, ValorFamiliaYTamanoDeCadaEntrada) {
+TEST(PreviewCampos, ValorCaraPesoInclinacionYTamanoDeCadaEntrada) {
+    const QStringList sans{QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"), QStringLiteral("Arial")};
+    const QStringList serif{QStringLiteral("Liberation Serif"), QStringLiteral("Nimbus Roman"),
+                            QStringLiteral("Times New Roman")};
+    const QStringList mono{QStringLiteral("Liberation Mono"), QStringLiteral("Nimbus Mono PS"),
+                           QStringLiteral("Courier New")};
     Json sin_fuente_ni_tamano = {{"nombre", "BAND"}, {"x_mm", 10.0}, {"y_mm", 10.0}};
     const CasoCampo casos[] = {
-        {"fecha", campo("QSO_DATE", 10, 10), "01/01/2025", "Helvetica", 8},
-        {"hora", campo("TIME_ON", 10, 10), "10:30", "Helvetica", 8},
-        {"Times-Roman", campo("MODE", 10, 10, "Times-Roman"), "FT8", "Times", 8},
-        {"Helvetica-BoldOblique", campo("MODE", 10, 10, "Helvetica-BoldOblique"), "FT8", "Helvetica", 8},
-        {"sin guion", campo("MODE", 10, 10, "Segoe UI"), "FT8", "Segoe UI", 8},
-        {"nombre en minusculas", campo("call", 10, 10), "QB3W/P", "Helvetica", 8},
-        {"campo sin muestra", campo("SOTA_REF", 10, 10), "<SOTA_REF>", "Helvetica", 8},
-        {"sin font ni size", sin_fuente_ni_tamano, "20M", "Helvetica", 8},
-        {"size decimal se corta", campo("MODE", 10, 10, "Courier", 14.9), "FT8", "Courier", 11},
-        {"size como texto", campo("MODE", "10", "10", "Courier", "20"), "FT8", "Courier", 16},
-        {"size diminuto", campo("MODE", 10, 10, "Courier", 1), "FT8", "Courier", 1},
-        {"size negativo", campo("MODE", 10, 10, "Courier", -8), "FT8", "Courier", 1},
+        {"fecha", campo("QSO_DATE", 10, 10), "01/01/2025", sans, false, false, 10},
+        {"hora", campo("TIME_ON", 10, 10), "10:30", sans, false, false, 10},
+        {"Times-Roman", campo("MODE", 10, 10, "Times-Roman"), "FT8", serif, false, false, 10},
+        {"Times-BoldItalic", campo("MODE", 10, 10, "Times-BoldItalic"), "FT8", serif, true, true, 10},
+        {"Helvetica-BoldOblique", campo("MODE", 10, 10, "Helvetica-BoldOblique"), "FT8", sans, true, true, 10},
+        {"Courier-Bold", campo("MODE", 10, 10, "Courier-Bold"), "FT8", mono, true, false, 10},
+        {"nombre en minusculas", campo("call", 10, 10), "QB3W/P", sans, false, false, 10},
+        {"campo sin muestra", campo("SOTA_REF", 10, 10), "<SOTA_REF>", sans, false, false, 10},
+        {"sin font ni size", sin_fuente_ni_tamano, "20M", sans, false, false, 10},
+        {"size decimal se corta", campo("MODE", 10, 10, "Courier", 14.9), "FT8", mono, false, false, 14},
+        {"size como texto", campo("MODE", "10", "10", "Courier", "20"), "FT8", mono, false, false, 20},
+        {"size diminuto", campo("MODE", 10, 10, "Courier", 1), "FT8", mono, false, false, 1},
+        {"size negativo, el menor", campo("MODE", 10, 10, "Courier", -8), "FT8", mono, false, false, 1},
     };
     for (const CasoCampo& c : casos) {
         SCOPED_TRACE(c.nombre_caso);
@@ -263,11 +288,18 @@ TEST(PreviewCampos, ValorFamiliaYTamanoDeCadaEntrada) {
         l.redibujar(v.datos());
         auto* t = l.texto(c.texto);
         ASSERT_NE(t, nullptr);
-        EXPECT_EQ(t->font().family(), c.familia);
-        EXPECT_EQ(t->font().pointSize(), c.puntos);
-        EXPECT_FALSE(t->font().bold());
-        EXPECT_FALSE(t->font().italic());
+        EXPECT_TRUE(c.familias.contains(familia_real(t))) << familia_real(t).toStdString();
+        EXPECT_EQ(t->font().bold(), c.negrita);
+        EXPECT_EQ(t->font().italic(), c.cursiva);
+        EXPECT_NEAR(pixeles(t), c.puntos / MM_PT * 2, 0.01);
     }
+    // A name the PDF writer does not know is shown in that family.
+    Lienzo l;
+    Valores v;
+    v.campos = {campo("MODE", 10, 10, "Segoe UI")};
+    l.redibujar(v.datos());
+    ASSERT_NE(l.texto(QStringLiteral("FT8")), nullptr);
+    EXPECT_EQ(l.texto(QStringLiteral("FT8"))->font().family(), QStringLiteral("Segoe UI"));
 }
 
 TEST(PreviewCampos, TresFilasConCallYQslViaSoloEnLaPrimeraYEtiquetasSoloEnLaPrimera) {
@@ -284,11 +316,10 @@ TEST(PreviewCampos, TresFilasConCallYQslViaSoloEnLaPrimeraYEtiquetasSoloEnLaPrim
     EXPECT_EQ(l.textos(QStringLiteral("DIRECT")).size(), 1u);
     const auto bandas = l.textos(QStringLiteral("20M"));
     ASSERT_EQ(bandas.size(), 3u);
-    const double arriba = arriba_de_linea_base(60.0, bandas[0]->font());
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(bandas[i]->data(editor::DATO_FILA_ITEM).toInt(), i);
-        EXPECT_DOUBLE_EQ(bandas[i]->pos().y(), arriba + i * 7.5 * 2.0);
-        EXPECT_DOUBLE_EQ(bandas[i]->pos().x(), 20.0);
+        EXPECT_NEAR(linea_base(bandas[i]), 60.0 + i * 7.5 * 2.0, TOL_PX);
+        EXPECT_NEAR(bandas[i]->pos().x(), 20.0, TOL_PX);
     }
     std::vector<QString> etiquetas;
     for (QGraphicsItem* i : l.items(QStringLiteral("etiqueta"))) {
@@ -300,7 +331,7 @@ TEST(PreviewCampos, TresFilasConCallYQslViaSoloEnLaPrimeraYEtiquetasSoloEnLaPrim
     EXPECT_EQ(etiquetas, esperadas);
 }
 
-TEST(PreviewCampos, LaEtiquetaVaEncimaALaIzquierdaOEnElSitioDelValor) {
+TEST(PreviewCampos, LaEtiquetaVaUnMilimetroEncimaOSuAnchoMasDosALaIzquierdaOEnNingunSitio) {
     for (const char* posicion : {"arriba", "izquierda", "abajo"}) {
         SCOPED_TRACE(posicion);
         Lienzo l;
@@ -312,30 +343,106 @@ TEST(PreviewCampos, LaEtiquetaVaEncimaALaIzquierdaOEnElSitioDelValor) {
         l.redibujar(d);
 
         auto* valor = l.texto(QStringLiteral("QB3W/P"));
+        ASSERT_NE(valor, nullptr);
+        if (d.posicion == QLatin1String("abajo")) {
+            EXPECT_TRUE(l.items(QStringLiteral("etiqueta")).empty());  // as the PDF: no label
+            continue;
+        }
         auto* etiqueta = l.texto(QStringLiteral("Indicativo:"));
-        ASSERT_TRUE(valor && etiqueta);
+        ASSERT_NE(etiqueta, nullptr);
         EXPECT_EQ(etiqueta->font(), valor->font());
+        EXPECT_DOUBLE_EQ(etiqueta->scale(), valor->scale());
         EXPECT_EQ(color_de(etiqueta), QColor(0x3A, 0x6E, 0xA5));
         const auto orden = l.items();
         EXPECT_LT(std::find(orden.begin(), orden.end(), etiqueta),
                   std::find(orden.begin(), orden.end(), valor));
 
-        const QFontMetrics fm(valor->font());
-        QPointF esperada = valor->pos();
-        if (d.posicion == QLatin1String("arriba")) esperada.ry() -= fm.lineSpacing() + 5;
-        if (d.posicion == QLatin1String("izquierda"))
-            esperada.rx() -= fm.horizontalAdvance(QStringLiteral("Indicativo:")) + 5;
-        EXPECT_EQ(etiqueta->pos(), esperada);
+        // The PDF's gaps, in points, at 2 px per mm.
+        const double px_por_pt = 2 / MM_PT;
+        if (d.posicion == QLatin1String("arriba")) {
+            EXPECT_NEAR(etiqueta->pos().x(), valor->pos().x(), TOL_PX);
+            EXPECT_NEAR(linea_base(etiqueta), linea_base(valor) - (12 + MM_PT) * px_por_pt, TOL_PX);
+        } else {
+            EXPECT_NEAR(etiqueta->pos().x(),
+                        valor->pos().x() - (ancho_pdf("Indicativo:", "Helvetica", 12) + 2 * MM_PT) * px_por_pt,
+                        TOL_PX);
+            EXPECT_NEAR(linea_base(etiqueta), linea_base(valor), TOL_PX);
+        }
     }
 }
 
-TEST(PreviewCampos, SinEtiquetasNoHayEtiquetasYUnValorVacioNoLlevaEtiqueta) {
+TEST(PreviewCampos, SinEtiquetasNoHayEtiquetas) {
     Lienzo l;
     Valores v;
     v.campos = {campo("CALL", 10, 10), campo("BAND", 10, 20)};
     l.redibujar(v.datos());
     EXPECT_TRUE(l.items(QStringLiteral("etiqueta")).empty());
     EXPECT_EQ(l.items(QStringLiteral("valor")).size(), 2u);
+}
+
+// The canvas shows what prints: every text where the renderer puts it, at
+// its size, scaled to the canvas (2 px per mm on a 210 × 148 mm card).
+TEST(PreviewCampos, CadaTextoDondeLoImprimeElPdfEscalado) {
+    for (const char* posicion : {"arriba", "izquierda"}) {
+        SCOPED_TRACE(posicion);
+        Valores v;
+        v.grupo = QStringLiteral("2");
+        v.espaciado = QStringLiteral("6.5");
+        v.campos = {campo("CALL", 60, 15, "Helvetica-Bold", 16), campo("QSO_DATE", 40, 60, "Times-Roman", 11),
+                    campo("TIME_ON", 75, 60, "Courier", 9), campo("BAND", 110, 60, "Helvetica-Oblique", 10),
+                    campo("QSLMSG", 40, 120, "Times-BoldItalic", 12)};
+        DatosPreview d = v.datos();
+        d.etiquetas = true;
+        d.posicion = QString::fromUtf8(posicion);
+        Lienzo l;
+        l.redibujar(d);
+
+        pruebas::CarpetaTemporal dir;
+        pruebas::DialogosGuion dialogos;
+        const fs::path pdf = dir / "tarjeta.pdf";
+        const cards::Perfil perfil = editor::perfil_de_preview(d);
+        ASSERT_TRUE(cards::_generar_pdf_logic({cards::Grupo(2, editor::DUMMY_QSO())}, perfil, pdf.string(), dialogos));
+        const auto leido = pruebas::leer_pdf(pdf);
+        ASSERT_EQ(leido.paginas.size(), 1u);
+        const auto& pagina = leido.paginas[0];
+
+        const double px_por_pt = 2.0 / cards::MM_A_PT;
+        std::size_t comparados = 0;
+        for (QGraphicsItem* i : l.items()) {
+            auto* t = qgraphicsitem_cast<QGraphicsSimpleTextItem*>(i);
+            if (!t || t->text().contains(QLatin1Char(' '))) continue;  // poppler reads words
+            std::vector<const pruebas::TextoLeido*> iguales;
+            for (const auto& w : pagina.textos)
+                if (QString::fromStdString(w.texto) == t->text()) iguales.push_back(&w);
+            const int fila = t->data(editor::DATO_FILA_ITEM).toInt();
+            ASSERT_GT(iguales.size(), static_cast<std::size_t>(0)) << t->text().toStdString();
+            // Rows of the same text go down the card in order.
+            std::sort(iguales.begin(), iguales.end(), [](auto* a, auto* b) { return a->y > b->y; });
+            const pruebas::TextoLeido& w = *iguales[std::min<std::size_t>(fila, iguales.size() - 1)];
+            SCOPED_TRACE(t->text().toStdString());
+            EXPECT_NEAR(t->pos().x(), w.x * px_por_pt, TOL_PX);
+            EXPECT_NEAR(linea_base(t), (pagina.alto - w.y) * px_por_pt, TOL_PX);
+            EXPECT_NEAR(pixeles(t), w.tamano * px_por_pt, TOL_PX);
+            ++comparados;
+        }
+        EXPECT_GE(comparados, 10u);
+    }
+}
+
+TEST(PreviewFondo, UnFondoRelativoSeBuscaJuntoALaPlantilla) {
+    pruebas::CarpetaTemporal dir;
+    fs::create_directories(dir / "plantillas" / "img");
+    escribir_imagen(dir / "plantillas" / "img" / "fondo.png", 40, 20, "PNG");
+    Lienzo l;
+    Valores v;
+    v.campos = {campo("CALL", 10, 10)};
+    DatosPreview d = v.datos();
+    d.fondo = QStringLiteral("img/fondo.png");
+    l.redibujar(d);
+    EXPECT_EQ(l.fondo(), nullptr);  // not in the current folder
+    d.ruta_plantilla = QString::fromStdString((dir / "plantillas" / "t.json").string());
+    l.redibujar(d);
+    EXPECT_NE(l.fondo(), nullptr);
 }
 
 struct CasoFilas {
@@ -363,7 +470,7 @@ TEST(PreviewCampos, GrupoYEspaciadoComoLosLeeElEditor) {
         const auto bandas = l.textos(QStringLiteral("20M"));
         ASSERT_EQ(bandas.size(), c.desplazamientos_px.size());
         for (std::size_t i = 0; i < bandas.size(); ++i)
-            EXPECT_DOUBLE_EQ(bandas[i]->pos().y() - bandas[0]->pos().y(), c.desplazamientos_px[i]);
+            EXPECT_NEAR(bandas[i]->pos().y() - bandas[0]->pos().y(), c.desplazamientos_px[i], 1e-9);
     }
 }
 
@@ -443,35 +550,27 @@ TEST(PreviewFondo, SinSoporteDeImagenesLaNotaVaEnElCentroYLosCamposSiguen) {
     EXPECT_EQ(l.cache().decodificaciones(), 0u);
 }
 
-struct CasoFondo {
-    const char* archivo;
-    QSize imagen;
-    const char* formato;
-    QSize ajustada;  // on a 420 × 296 card
-    QPointF esquina;
-};
-
-TEST(PreviewFondo, LaImagenEntraEnteraEnLaTarjetaCentradaYSinDeformar) {
-    const CasoFondo casos[] = {
-        {"ancha.jpg", {2000, 500}, "JPG", {420, 105}, {0, 148 - 52}},   // reduced
-        {"pequena.png", {100, 50}, "PNG", {420, 210}, {0, 148 - 105}},  // enlarged
-        {"alta.png", {200, 600}, "PNG", {98, 296}, {210 - 49, 0}},
+TEST(PreviewFondo, LaImagenSeEstiraSobreLaTarjetaComoEnElPdf) {
+    const std::pair<const char*, QSize> casos[] = {
+        {"ancha.jpg", {2000, 500}},  // reduced
+        {"pequena.png", {100, 50}},  // enlarged
+        {"alta.png", {200, 600}},
     };
     pruebas::CarpetaTemporal dir;
-    for (const CasoFondo& c : casos) {
-        SCOPED_TRACE(c.archivo);
-        escribir_imagen(dir / c.archivo, c.imagen.width(), c.imagen.height(), c.formato);
+    for (const auto& [archivo, tamano] : casos) {
+        SCOPED_TRACE(archivo);
+        escribir_imagen(dir / archivo, tamano.width(), tamano.height(), QString::fromUtf8(archivo).endsWith(QLatin1String("jpg")) ? "JPG" : "PNG");
         Lienzo l;
         Valores v;
         v.campos = {campo("CALL", 10, 10)};
         DatosPreview d = v.datos();
-        d.fondo = QString::fromStdString((dir / c.archivo).string());
+        d.fondo = QString::fromStdString((dir / archivo).string());
         l.redibujar(d);
 
         auto* fondo = l.fondo();
         ASSERT_NE(fondo, nullptr);
-        EXPECT_EQ(fondo->pixmap().size(), c.ajustada);
-        EXPECT_EQ(fondo->pos(), c.esquina);
+        EXPECT_EQ(fondo->pixmap().size(), QSize(420, 296));  // the whole card
+        EXPECT_EQ(fondo->pos(), QPointF(0, 0));
         EXPECT_EQ(l.cache().preview_img_fondo().cacheKey(), fondo->pixmap().cacheKey());
         // Drawn over the card and under the fields.
         const auto orden = l.items();
@@ -515,14 +614,14 @@ TEST(PreviewFondo, UnFondoSinCambiosNoSeDecodificaOtraVezYUnoCambiadoSi) {
 
     for (int i = 0; i < 3; ++i) l.redibujar(d);
     EXPECT_EQ(l.cache().decodificaciones(), 1u);
-    EXPECT_EQ(l.fondo()->pixmap().size(), QSize(394, 296));
+    EXPECT_EQ(l.fondo()->pixmap().size(), QSize(420, 296));
 
     // Typing a new card size rescales what is held.
     d.ancho_texto = QStringLiteral("90");
     d.alto_texto = QStringLiteral("55");
     l.redibujar(d);
     EXPECT_EQ(l.cache().decodificaciones(), 1u);
-    EXPECT_EQ(l.fondo()->pixmap().size(), QSize(220, 165));
+    EXPECT_EQ(l.fondo()->pixmap().size(), QSize(270, 165));
 
     // A file replaced under the same name is read again.
     d.ancho_texto.clear();
@@ -531,7 +630,7 @@ TEST(PreviewFondo, UnFondoSinCambiosNoSeDecodificaOtraVezYUnoCambiadoSi) {
     fs::last_write_time(ruta, fs::last_write_time(ruta) + std::chrono::seconds(5));
     l.redibujar(d);
     EXPECT_EQ(l.cache().decodificaciones(), 2u);
-    EXPECT_EQ(l.fondo()->pixmap().size(), QSize(296, 296));
+    EXPECT_EQ(l.fondo()->pixmap().size(), QSize(420, 296));
 }
 
 // The PDF preview.

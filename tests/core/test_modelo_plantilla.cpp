@@ -1,0 +1,136 @@
+// The template read into typed values: the shared tables, the background's
+// lookup and the one description of a value in messages.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "carpeta_temporal.h"
+#include "modelo_plantilla.h"
+#include "pdf_writer.h"
+#include "rutas.h"
+#include "texto.h"
+#include "valores.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using cards::Perfil;
+
+// The current folder for one test, put back afterwards.
+class EnCarpeta {
+public:
+    explicit EnCarpeta(const fs::path& carpeta) : antes_(fs::current_path()) { fs::current_path(carpeta); }
+    ~EnCarpeta() { fs::current_path(antes_); }
+    EnCarpeta(const EnCarpeta&) = delete;
+    EnCarpeta& operator=(const EnCarpeta&) = delete;
+
+private:
+    fs::path antes_;
+};
+
+TEST(ModeloPlantilla, LasFuentesOfrecidasYCualesDibujaElEscritorPdf) {
+    ASSERT_EQ(cards::FUENTES_OFRECIDAS.size(), 16u);
+    for (std::size_t i = 0; i < cards::FUENTES_ESTANDAR.size(); ++i)
+        EXPECT_EQ(cards::FUENTES_OFRECIDAS[i].nombre, cards::FUENTES_ESTANDAR[i]);
+    EXPECT_EQ(cards::FUENTES_OFRECIDAS[14].nombre, "Segoe UI");
+    EXPECT_EQ(cards::FUENTES_OFRECIDAS[15].nombre, "Consolas");
+    for (const auto& f : cards::FUENTES_OFRECIDAS) {
+        SCOPED_TRACE(std::string(f.nombre));
+        if (f.dibujable)
+            EXPECT_NO_THROW(cards::EscritorPdf::comprobar_fuente(f.nombre, 10));
+        else
+            EXPECT_THROW(cards::EscritorPdf::comprobar_fuente(f.nombre, 10), cards::ErrorPdf);
+    }
+}
+
+TEST(ModeloPlantilla, CadaCampoOfrecidoTieneSuEtiqueta) {
+    for (std::string_view campo : cards::CAMPOS_OFRECIDOS) EXPECT_NE(cards::etiqueta_de(campo), campo) << campo;
+    EXPECT_EQ(cards::etiqueta_de("SOTA_REF"), "SOTA_REF");
+}
+
+struct CasoFondo {
+    const char* nombre;
+    const char* fondo;
+    bool junto_a_plantilla;  // a file of that name beside the template
+    bool en_carpeta_actual;  // and in the current folder
+    bool con_ruta_plantilla;
+    const char* hallado;     // "junto", "actual", "tal cual" or "" (none)
+    bool falta;
+};
+
+TEST(ModeloPlantilla, UnFondoRelativoSeBuscaJuntoALaPlantillaYLuegoEnLaCarpetaActual) {
+    const CasoFondo casos[] = {
+        {"junto a la plantilla gana", "img/fondo.jpg", true, true, true, "junto", false},
+        {"solo en la carpeta actual", "img/fondo.jpg", false, true, true, "actual", false},
+        {"en ninguna", "img/fondo.jpg", false, false, true, "tal cual", true},
+        {"sin ruta de plantilla, la carpeta actual", "img/fondo.jpg", true, false, false, "tal cual", true},
+        {"vacío: no hay fondo", "", true, true, true, "", false},
+    };
+    for (const CasoFondo& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        pruebas::CarpetaTemporal dir;
+        const fs::path plantillas = dir / "plantillas";
+        const fs::path actual = dir / "actual";
+        fs::create_directories(plantillas / "img");
+        fs::create_directories(actual / "img");
+        if (c.junto_a_plantilla) pruebas::escribir_archivo(plantillas / "img" / "fondo.jpg", "x");
+        if (c.en_carpeta_actual) pruebas::escribir_archivo(actual / "img" / "fondo.jpg", "x");
+        const fs::path ruta_plantilla = c.con_ruta_plantilla ? plantillas / "t.json" : fs::path();
+        EnCarpeta en(actual);
+
+        const auto r = cards::resolver_fondo(c.fondo, ruta_plantilla);
+        const std::string hallado = c.hallado;
+        if (hallado.empty()) {
+            EXPECT_FALSE(r.has_value());
+        } else {
+            ASSERT_TRUE(r.has_value());
+            if (hallado == "junto") EXPECT_EQ(*r, plantillas / "img" / "fondo.jpg");
+            else EXPECT_EQ(*r, fs::path("img/fondo.jpg"));
+        }
+        EXPECT_EQ(cards::fondo_falta(c.fondo, ruta_plantilla), c.falta);
+        const Perfil perfil{{"fondo", c.fondo}};
+        EXPECT_EQ(cards::fondo_no_encontrado(perfil, ruta_plantilla),
+                  c.falta ? std::optional<std::string>(c.fondo) : std::nullopt);
+    }
+}
+
+TEST(ModeloPlantilla, UnFondoAbsolutoSeUsaTalCualYUnaCarpetaNoEsUnFondo) {
+    pruebas::CarpetaTemporal dir;
+    pruebas::escribir_archivo(dir / "f.png", "x");
+    fs::create_directories(dir / "carpeta.png");
+    const std::string absoluto = cards::ruta_a_utf8(dir / "f.png");
+    EXPECT_EQ(cards::resolver_fondo(absoluto, dir / "otra" / "t.json"), dir / "f.png");
+    EXPECT_FALSE(cards::fondo_falta(absoluto));
+    EXPECT_TRUE(cards::fondo_falta(cards::ruta_a_utf8(dir / "carpeta.png")));
+    // A `fondo` that is not a text is the renderer's error, not a missing file.
+    EXPECT_EQ(cards::fondo_no_encontrado(Perfil{{"fondo", 3}}), std::nullopt);
+    EXPECT_EQ(cards::fondo_no_encontrado(Perfil{{"nombre", "sin fondo"}}), std::nullopt);
+}
+
+TEST(Describir, CortaEnUnLimiteDeCaracterYNuncaDentroDeUno) {
+    // 56 ASCII bytes and then two-byte "ñ": byte 57 falls inside one.
+    for (std::size_t ascii = 50; ascii <= 58; ++ascii) {
+        SCOPED_TRACE(ascii);
+        const Perfil valor = std::string(ascii, 'a') + "ñññññ";
+        const std::string d = cards::describir(valor);
+        EXPECT_TRUE(cards::es_utf8_valido(d)) << d;
+        EXPECT_LE(d.size(), 60u);
+        EXPECT_TRUE(d.ends_with("...")) << d;
+    }
+    std::string euros;  // three bytes each
+    for (int i = 0; i < 30; ++i) euros += "€";
+    const std::string d = cards::describir(Perfil(euros));
+    EXPECT_TRUE(cards::es_utf8_valido(d)) << d;
+    EXPECT_EQ(d, "\"" + euros.substr(0, 54) + "...");
+    EXPECT_EQ(cards::describir(Perfil("corto")), "\"corto\"");
+    // The editor's Load uses the same description.
+    try {
+        cards::a_real(Perfil(std::string(40, 'x') + "ñññññññññññ"), "x_mm");
+        ADD_FAILURE();
+    } catch (const cards::ErrorPlantilla& e) {
+        EXPECT_TRUE(cards::es_utf8_valido(e.what())) << e.what();
+    }
+}
+
+}  // namespace

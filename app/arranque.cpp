@@ -55,7 +55,8 @@ bool verificar_version_windows(cards::Plataforma& plataforma, cards::Dialogos& d
 }
 
 int ejecutar(cards::Plataforma& plataforma, cards::Dialogos& dialogos,
-             const Componentes& componentes, RegistroTrabajos& trabajos) {
+             const Componentes& componentes, RegistroTrabajos& trabajos,
+             editor::Ajustes* ajustes) {
     if (!verificar_version_windows(plataforma, dialogos)) return 1;
 
     aplicar_tema(*qApp);
@@ -71,6 +72,7 @@ int ejecutar(cards::Plataforma& plataforma, cards::Dialogos& dialogos,
     contexto.plataforma = &plataforma;
     contexto.componentes = componentes;
     contexto.recurso = resource_path;
+    contexto.ajustes = ajustes;
     contexto.generar_pdf_desde_paths = [entorno](QWidget* ventana, const std::string& adif,
                                                  const std::string& plantilla,
                                                  const std::optional<std::string>& pdf,
@@ -101,7 +103,8 @@ int main(int argc, char** argv) {
     cards::PlataformaSistema plataforma;
     DialogosQt dialogos;
     RegistroTrabajos trabajos;
-    const int estado = ejecutar(plataforma, dialogos, sondear_componentes(), trabajos);
+    editor::Ajustes ajustes;
+    const int estado = ejecutar(plataforma, dialogos, sondear_componentes(), trabajos, &ajustes);
     if (trabajos.hay_en_curso()) {
         // An abandoned worker may still be using the dialogs, the platform or
         // the application: leave without destroying anything under it.

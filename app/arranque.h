@@ -26,9 +26,11 @@ bool verificar_version_windows(cards::Plataforma& plataforma, cards::Dialogos& d
 
 // The program's main steps: the release check, the theme, the main window and
 // its event loop until the window is closed. Returns the exit status. Jobs
-// started from the window are noted in `trabajos`.
+// started from the window are noted in `trabajos`; folders and choices are
+// remembered in `ajustes` when given.
 int ejecutar(cards::Plataforma& plataforma, cards::Dialogos& dialogos,
-             const Componentes& componentes, RegistroTrabajos& trabajos);
+             const Componentes& componentes, RegistroTrabajos& trabajos,
+             editor::Ajustes* ajustes = nullptr);
 
 // The whole program, from the program's entry.
 int main(int argc, char** argv);

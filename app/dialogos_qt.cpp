@@ -1,7 +1,9 @@
 #include "dialogos_qt.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -27,6 +29,17 @@ void mensaje(QMessageBox::Icon icono, const std::string& titulo, const std::stri
 }
 
 }  // namespace
+
+QString carpeta_existente(const std::string& carpeta) {
+    if (carpeta.empty()) return {};
+    QString ruta = QFileInfo(qs(carpeta)).absoluteFilePath();
+    while (!QFileInfo(ruta).isDir()) {
+        const QString arriba = QFileInfo(ruta).absolutePath();
+        if (arriba == ruta) return {};
+        ruta = arriba;
+    }
+    return ruta;
+}
 
 QString filtro_qt(const std::vector<cards::TipoArchivo>& tipos) {
     QStringList partes;
@@ -77,8 +90,8 @@ std::optional<std::string> DialogosQt::abrir_archivo(const std::string& titulo,
                                                      const std::vector<cards::TipoArchivo>& tipos) {
     std::optional<std::string> ruta;
     en_hilo_gui(receptor_.get(), [&] {
-        const QString elegida = QFileDialog::getOpenFileName(padre_actual(), qs(titulo),
-                                                             qs(carpeta_inicial), filtro_qt(tipos));
+        const QString elegida = QFileDialog::getOpenFileName(
+            padre_actual(), qs(titulo), carpeta_existente(carpeta_inicial), filtro_qt(tipos));
         if (!elegida.isEmpty()) ruta = elegida.toStdString();
     });
     return ruta;
@@ -90,7 +103,8 @@ std::optional<std::string> DialogosQt::guardar_archivo(const std::string& titulo
                                                        const std::vector<cards::TipoArchivo>& tipos) {
     std::optional<std::string> ruta;
     en_hilo_gui(receptor_.get(), [&] {
-        QFileDialog dialogo(padre_actual(), qs(titulo), qs(carpeta_inicial), filtro_qt(tipos));
+        QFileDialog dialogo(padre_actual(), qs(titulo), carpeta_existente(carpeta_inicial),
+                            filtro_qt(tipos));
         dialogo.setAcceptMode(QFileDialog::AcceptSave);
         dialogo.setFileMode(QFileDialog::AnyFile);
         QString sufijo = qs(extension_defecto);
@@ -106,8 +120,8 @@ std::optional<std::string> DialogosQt::elegir_carpeta(const std::string& titulo,
                                                       const std::string& carpeta_inicial) {
     std::optional<std::string> ruta;
     en_hilo_gui(receptor_.get(), [&] {
-        const QString elegida =
-            QFileDialog::getExistingDirectory(padre_actual(), qs(titulo), qs(carpeta_inicial));
+        const QString elegida = QFileDialog::getExistingDirectory(
+            padre_actual(), qs(titulo), carpeta_existente(carpeta_inicial));
         if (!elegida.isEmpty()) ruta = elegida.toStdString();
     });
     return ruta;

@@ -37,6 +37,11 @@ private:
     std::unique_ptr<QObject> receptor_;
 };
 
+// The folder a file dialog is given: `carpeta` when it exists, else its
+// nearest folder that does (a Qt dialog given a folder that does not exist
+// puts its name in the file-name box), else nothing.
+QString carpeta_existente(const std::string& carpeta);
+
 // "Archivo ADIF (*.adi);;Todos (*.*)": the filter text of a Qt file dialog.
 QString filtro_qt(const std::vector<cards::TipoArchivo>& tipos);
 

@@ -3,8 +3,10 @@
 #include "filtro_eventos.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,9 +19,15 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
+#include <array>
 #include <memory>
+#include <vector>
 
 #include "consola.h"
+#include "filtro_eventos.h"
+#include "reconocer_log.h"
+#include "rutas.h"
 #include "tema.h"
 
 namespace app {
@@ -37,6 +45,19 @@ constexpr char CREDITO[] = "VELCARTA v1.11 \u00b7 Tarjetas QSL en PDF desde tu l
 
 constexpr char ADIF_SIN_ELEGIR[] = "ADIF: (no seleccionado)";
 constexpr char PLANTILLA_SIN_ELEGIR[] = "Plantilla: (no seleccionada)";
+constexpr char PREFIJO_ADIF[] = "ADIF: ";
+constexpr char PREFIJO_PLANTILLA[] = "Plantilla: ";
+constexpr int SEPARACION_ESTADO = 4;  // on either side of " | "
+constexpr char TITULO_NO_ES_LOG[] = "Archivo no válido";
+
+const std::vector<cards::TipoArchivo>& tipos_log() {
+    static const std::vector<cards::TipoArchivo> tipos{{"Archivo ADIF", "*.adi *.adif *.adx"},
+                                                       {"ADI", "*.adi"},
+                                                       {"ADIF", "*.adif"},
+                                                       {"ADX", "*.adx"},
+                                                       {"Todos", "*.*"}};
+    return tipos;
+}
 
 // "🖨️": U+1F5A8 and the emoji presentation selector U+FE0F.
 QString texto_generar(bool listo) {
@@ -50,7 +71,17 @@ struct EstadoVentana {
     std::string perfil_path;
     std::string ultima_carpeta;  // where all four of the window's dialogs open
     bool listo = false;          // the generate button's state
+    // The folder each kind of file was last chosen from in an earlier run: a
+    // dialog opens there until this run chooses a file of its kind.
+    std::array<std::string, 3> carpeta_anterior{};
+    // The names on show in the status line, whole.
+    QString nombre_adi;
+    QString nombre_perfil;
 };
+
+std::string& anterior(EstadoVentana& e, editor::CarpetaRecordada cual) {
+    return e.carpeta_anterior[static_cast<std::size_t>(cual)];
+}
 
 QString qs(const std::string& texto) { return QString::fromStdString(texto); }
 
@@ -78,6 +109,15 @@ QLabel* etiqueta_recortable(const QString& texto, const char* nombre, QWidget* p
     l->setObjectName(QLatin1String(nombre));
     l->setMinimumWidth(1);
     return l;
+}
+
+// Shows "<prefijo><nombre>" in at most `ancho` pixels, the name elided in its
+// middle (where a log's or template's name differs least from its kin).
+void mostrar_nombre(QLabel* etiqueta, const QString& prefijo, const QString& nombre, int ancho) {
+    const QFontMetrics medida = etiqueta->fontMetrics();
+    const int para_nombre = std::max(0, ancho - medida.horizontalAdvance(prefijo));
+    etiqueta->setText(prefijo + medida.elidedText(nombre, Qt::ElideMiddle, para_nombre));
+    etiqueta->setMaximumWidth(std::max(1, ancho));
 }
 
 // The logo, or nothing with one console line why.
@@ -149,6 +189,12 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
 
     auto estado = std::make_shared<EstadoVentana>();
     estado->ultima_carpeta = contexto.plataforma->carpeta_trabajo();
+    editor::Ajustes* ajustes = contexto.ajustes;
+    if (ajustes) {
+        for (auto cual : {editor::CarpetaRecordada::log, editor::CarpetaRecordada::plantilla,
+                          editor::CarpetaRecordada::salida})
+            anterior(*estado, cual) = ajustes->carpeta(cual);
+    }
 
     auto* raiz = new QVBoxLayout(ventana);
     raiz->setContentsMargins(0, 0, 0, 0);
@@ -176,21 +222,29 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
         boton(QStringLiteral("\U0001F4C2 Elegir ADI"), "elegir_adi_btn", "primary", entrada);
     QPushButton* cargar_plantilla = boton(QStringLiteral("\U0001F4C1 Cargar plantilla"),
                                           "cargar_plantilla_btn", "info", entrada);
-    QLabel* adi_label = etiqueta_recortable(QLatin1String(ADIF_SIN_ELEGIR), "adi_label", entrada);
-    QLabel* separador = new QLabel(QStringLiteral(" | "), entrada);
+    // The status line: each name has half of it.
+    auto* linea_estado = new QWidget(entrada);
+    linea_estado->setObjectName(QStringLiteral("estado_archivos"));
+    linea_estado->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* estado_fila = new QHBoxLayout(linea_estado);
+    estado_fila->setContentsMargins(0, 0, 0, 0);
+    estado_fila->setSpacing(0);
+    QLabel* adi_label = etiqueta_recortable(QLatin1String(ADIF_SIN_ELEGIR), "adi_label", linea_estado);
+    QLabel* separador = new QLabel(QStringLiteral(" | "), linea_estado);
     separador->setObjectName(QStringLiteral("separador_label"));
     QLabel* perfil_label =
-        etiqueta_recortable(QLatin1String(PLANTILLA_SIN_ELEGIR), "perfil_label", entrada);
+        etiqueta_recortable(QLatin1String(PLANTILLA_SIN_ELEGIR), "perfil_label", linea_estado);
     fila->addWidget(elegir_adi);
     fila->addSpacing(8);
     fila->addWidget(cargar_plantilla);
     fila->addSpacing(8 + 12);
-    fila->addWidget(adi_label);
-    fila->addSpacing(4);
-    fila->addWidget(separador);
-    fila->addSpacing(4);
-    fila->addWidget(perfil_label);
-    fila->addStretch(1);
+    estado_fila->addWidget(adi_label);
+    estado_fila->addSpacing(SEPARACION_ESTADO);
+    estado_fila->addWidget(separador);
+    estado_fila->addSpacing(SEPARACION_ESTADO);
+    estado_fila->addWidget(perfil_label);
+    estado_fila->addStretch(1);
+    fila->addWidget(linea_estado, 1);
     pila->addWidget(entrada);
     pila->addSpacing(12);
 
@@ -198,6 +252,7 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
         new QCheckBox(QStringLiteral("Generar un PDF por QSL (según plantilla)"), contenido);
     por_qsl->setObjectName(QStringLiteral("generar_por_qsl_check"));
     por_qsl->setProperty(PROPIEDAD_ROL, QStringLiteral("info"));
+    if (ajustes) por_qsl->setChecked(ajustes->por_qsl());
     pila->addSpacing(4);
     pila->addWidget(por_qsl, 0, Qt::AlignHCenter);
 
@@ -228,24 +283,59 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
         poner_rol(generar, estado->listo ? "success" : "danger");
     };
 
+    auto mostrar_nombres = [estado, adi_label, perfil_label, separador, linea_estado] {
+        const int mitad =
+            (linea_estado->width() - separador->sizeHint().width() - 2 * SEPARACION_ESTADO) / 2;
+        if (!estado->nombre_adi.isEmpty())
+            mostrar_nombre(adi_label, QLatin1String(PREFIJO_ADIF), estado->nombre_adi, mitad);
+        if (!estado->nombre_perfil.isEmpty())
+            mostrar_nombre(perfil_label, QLatin1String(PREFIJO_PLANTILLA), estado->nombre_perfil, mitad);
+    };
+    editor::vincular(linea_estado, [mostrar_nombres](QEvent* ev) {
+        if (ev->type() == QEvent::Resize) mostrar_nombres();
+        return false;
+    });
+
+    // The folder a dialog for files of kind `cual` opens in.
+    auto carpeta_para = [estado](editor::CarpetaRecordada cual) {
+        const std::string& previa = anterior(*estado, cual);
+        return previa.empty() ? estado->ultima_carpeta : previa;
+    };
+    // After a successful choice: the folder to open next, now and in later runs.
+    auto recordar = [estado, ajustes](editor::CarpetaRecordada cual, const std::string& carpeta) {
+        estado->ultima_carpeta = carpeta;
+        anterior(*estado, cual).clear();
+        if (ajustes) ajustes->recordar_carpeta(cual, carpeta);
+    };
+
     auto seleccionar_adi = [=] {
-        const auto ruta = dialogos->abrir_archivo("Selecciona archivo ADIF", estado->ultima_carpeta,
-                                                  {{"Archivo ADIF", "*.adi"}, {"Todos", "*.*"}});
+        const auto ruta = dialogos->abrir_archivo(
+            "Selecciona archivo ADIF", carpeta_para(editor::CarpetaRecordada::log), tipos_log());
         if (!ruta) return;
+        // A file that is not a log is not kept; the next try opens beside it.
+        if (const auto motivo = cards::motivo_no_es_log(cards::ruta_desde_utf8(*ruta))) {
+            estado->ultima_carpeta = carpeta_de(*ruta);
+            dialogos->aviso(TITULO_NO_ES_LOG, *motivo);
+            return;
+        }
         estado->adi_path = *ruta;
-        estado->ultima_carpeta = carpeta_de(*ruta);
-        adi_label->setText(QStringLiteral("ADIF: ") + QFileInfo(qs(*ruta)).fileName());
+        recordar(editor::CarpetaRecordada::log, carpeta_de(*ruta));
+        estado->nombre_adi = QFileInfo(qs(*ruta)).fileName();
+        adi_label->setToolTip(QDir::toNativeSeparators(qs(*ruta)));
+        mostrar_nombres();
         actualizar_estado_generar_pdf();
     };
 
     auto cargar_perfil_directo = [=] {
         const auto ruta = dialogos->abrir_archivo("Selecciona plantilla JSON",
-                                                  estado->ultima_carpeta, {{"Perfil JSON", "*.json"}});
+                                                  carpeta_para(editor::CarpetaRecordada::plantilla),
+                                                  {{"Perfil JSON", "*.json"}});
         if (!ruta) return;
         estado->perfil_path = *ruta;
-        estado->ultima_carpeta = carpeta_de(*ruta);
-        perfil_label->setText(QStringLiteral("Plantilla: ") +
-                              sin_ultima_extension(QFileInfo(qs(*ruta)).fileName()));
+        recordar(editor::CarpetaRecordada::plantilla, carpeta_de(*ruta));
+        estado->nombre_perfil = sin_ultima_extension(QFileInfo(qs(*ruta)).fileName());
+        perfil_label->setToolTip(QDir::toNativeSeparators(qs(*ruta)));
+        mostrar_nombres();
         actualizar_estado_generar_pdf();
     };
 
@@ -254,20 +344,27 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
         // The output location is remembered before the job runs, even if it fails.
         if (por_qsl->isChecked()) {
             const auto carpeta = dialogos->elegir_carpeta(
-                "Selecciona carpeta de destino para las QSL", estado->ultima_carpeta);
+                "Selecciona carpeta de destino para las QSL",
+                carpeta_para(editor::CarpetaRecordada::salida));
             if (!carpeta) return;
-            estado->ultima_carpeta = *carpeta;
+            recordar(editor::CarpetaRecordada::salida, *carpeta);
             generar_pdf_desde_paths(ventana, estado->adi_path, estado->perfil_path, std::nullopt,
                                     *carpeta, true);
         } else {
-            const auto pdf = dialogos->guardar_archivo("Guardar PDF como", estado->ultima_carpeta,
-                                                       ".pdf", {{"PDF", "*.pdf"}});
+            const auto pdf = dialogos->guardar_archivo(
+                "Guardar PDF como", carpeta_para(editor::CarpetaRecordada::salida), ".pdf",
+                {{"PDF", "*.pdf"}});
             if (!pdf) return;
-            estado->ultima_carpeta = carpeta_de(*pdf);
+            recordar(editor::CarpetaRecordada::salida, carpeta_de(*pdf));
             generar_pdf_desde_paths(ventana, estado->adi_path, estado->perfil_path, *pdf,
                                     std::nullopt, false);
         }
     };
+
+    if (ajustes) {
+        QObject::connect(por_qsl, &QCheckBox::toggled, ventana,
+                         [ajustes](bool marcado) { ajustes->recordar_por_qsl(marcado); });
+    }
 
     QObject::connect(elegir_adi, &QPushButton::clicked, ventana,
                      [=] { sin_fallos("seleccionar_adi", seleccionar_adi); });
@@ -285,7 +382,7 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
 
     const editor::ContextoEditor contexto_editor{contexto.dialogos, contexto.plataforma,
                                                  contexto.componentes.pdf_writer_available,
-                                                 contexto.componentes.images_available};
+                                                 contexto.componentes.images_available, ajustes};
     const CrearEditor crear_perfil = contexto.crear_perfil;
     QObject::connect(editor_btn, &QPushButton::clicked, ventana, [=] {
         sin_fallos("crear_perfil", [&] { crear_perfil(ventana, contexto_editor); });

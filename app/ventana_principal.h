@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include "ajustes.h"
 #include "dialogos.h"
 #include "editor_ventana.h"
 #include "plataforma.h"
@@ -37,6 +38,9 @@ struct ContextoVentana {
     Componentes componentes;
     GenerarPdf generar_pdf_desde_paths;
     CrearEditor crear_perfil = editor::crear_perfil;
+    // Where folders and choices are remembered between runs; without it the
+    // window remembers nothing.
+    editor::Ajustes* ajustes = nullptr;
     // resource_path in the program.
     std::function<QString(const QString&)> recurso;
 };

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "archivo_nuevo.h"
+#include "error_json.h"
 #include "rutas_qt.h"
 #include "texto.h"
 
@@ -28,17 +29,6 @@ std::string ruta_legible(const std::filesystem::path& ruta) {
     return ruta_qt(ruta).toStdString();
 }
 
-// nlohmann's messages begin with "[json.exception.parse_error.101] "; only the
-// rest tells the user anything.
-std::string motivo_json(const std::exception& e) {
-    std::string_view m = e.what();
-    if (m.starts_with("[json.exception.")) {
-        const auto fin = m.find("] ");
-        if (fin != std::string_view::npos) m.remove_prefix(fin + 2);
-    }
-    return std::string(m);
-}
-
 std::string mensaje_anidamiento() {
     return "El archivo anida objetos o listas a más de " + std::to_string(PROFUNDIDAD_MAXIMA) +
            " niveles de profundidad; no es una plantilla.";
@@ -53,6 +43,8 @@ std::string mensaje_anidamiento() {
 // anything deeper is built.
 class ConstructorPerfil {
 public:
+    explicit ConstructorPerfil(std::string_view texto) : texto_(texto) {}
+
     using number_integer_t = Perfil::number_integer_t;
     using number_unsigned_t = Perfil::number_unsigned_t;
     using number_float_t = Perfil::number_float_t;
@@ -88,8 +80,8 @@ public:
         return true;
     }
 
-    bool parse_error(std::size_t, const std::string&, const nlohmann::json::exception& e) {
-        error_ = "El archivo no es un JSON válido: " + motivo_json(e);
+    bool parse_error(std::size_t posicion, const std::string&, const nlohmann::json::exception& e) {
+        error_ = "El archivo no es un JSON válido: " + describir_error_json(texto_, posicion, e) + ".";
         return false;
     }
 
@@ -148,6 +140,7 @@ private:
         return true;
     }
 
+    std::string_view texto_{};  // for the place of a syntax error
     Perfil raiz_{};
     std::vector<Marco> pila_{};
     Perfil* destino_ = nullptr;
@@ -338,7 +331,7 @@ Perfil parsear_plantilla(std::string_view texto) {
                              "codificación, como Windows-1252?).");
     if (texto.find_first_not_of(BLANCOS_JSON) == std::string_view::npos)
         throw ErrorPlantilla("El archivo está vacío: no contiene ningún valor JSON.");
-    ConstructorPerfil constructor;
+    ConstructorPerfil constructor(texto);
     if (!Perfil::sax_parse(texto.data(), texto.data() + texto.size(), &constructor))
         throw ErrorPlantilla(constructor.error());
     return constructor.tomar();

@@ -71,11 +71,16 @@ public:
     EstadoEditor estado{};
     // on_editor_close: true lets the window close.
     std::function<bool()> al_cerrar{};
+    Ajustes* ajustes = nullptr;  // remembers where the window was when it closed
 
 protected:
     void closeEvent(QCloseEvent* evento) override {
-        if (!al_cerrar || al_cerrar()) evento->accept();
-        else evento->ignore();
+        if (!al_cerrar || al_cerrar()) {
+            if (ajustes) ajustes->recordar_lugar_editor(saveGeometry());
+            evento->accept();
+        } else {
+            evento->ignore();
+        }
     }
 };
 
@@ -300,7 +305,7 @@ void construir_cabecera(EstadoEditor& e, QVBoxLayout* columna) {
     auto* cargar = boton(QStringLiteral("📂 Cargar"), "cargar_btn", "info", cabecera);
     auto* guardar = boton(QStringLiteral("💾 Guardar"), "guardar_btn", "success", cabecera);
     auto* guardar_como =
-        boton(QStringLiteral("🖫 Guardar como..."), "guardar_como_btn", "secondary", cabecera);
+        boton(QStringLiteral("📝 Guardar como..."), "guardar_como_btn", "secondary", cabecera);
     fila->addWidget(cargar);
     fila->addWidget(guardar);
     fila->addWidget(guardar_como);
@@ -507,6 +512,8 @@ QWidget* crear_perfil(QWidget* root, const ContextoEditor& contexto) {
     ventana->setWindowTitle(QString::fromUtf8(APP_TITLE));
     ventana->resize(ANCHO_INICIAL, ALTO_INICIAL);
     ventana->setMinimumSize(ANCHO_MINIMO, ALTO_MINIMO);
+    ventana->ajustes = contexto.ajustes;
+    if (contexto.ajustes) ventana->restoreGeometry(contexto.ajustes->lugar_editor());
     QPalette paleta = ventana->palette();
     paleta.setColor(QPalette::Window, QColor(QLatin1String(COLOR_FONDO)));
     ventana->setPalette(paleta);

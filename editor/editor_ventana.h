@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+#include "ajustes.h"
 #include "dialogos.h"
 #include "plataforma.h"
 
@@ -18,6 +19,7 @@ struct ContextoEditor {
     cards::Plataforma* plataforma = nullptr;
     bool pdf_writer_available = true;  // PDF_WRITER_AVAILABLE
     bool images_available = true;      // IMAGES_AVAILABLE
+    Ajustes* ajustes = nullptr;        // the place on screen is remembered here
 };
 
 // Builds and shows one editor window owned by `root` (it closes with it); it

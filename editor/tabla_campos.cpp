@@ -3,6 +3,7 @@
 #include "modelo_plantilla.h"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 #include <QAbstractItemView>
@@ -273,7 +274,7 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
         }
     };
 
-    auto anadir_campo_a_lista = [&e] {
+    auto anadir_campo_a_lista = [&e, tree] {
         const QString texto = e.campo_elegido.trimmed();
         if (texto.isEmpty()) {
             e.dialogos->aviso("Campo vacío", "Selecciona un campo ADIF.");
@@ -295,6 +296,10 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
         e.campos_data.push_back(std::move(nueva));
         e.changes_made = true;
         e.actualizar_treeview();
+        // The new row is the last one, often below the rows in sight.
+        QTreeWidgetItem* fila_nueva = tree->topLevelItem(tree->topLevelItemCount() - 1);
+        tree->setCurrentItem(fila_nueva);
+        tree->scrollToItem(fila_nueva);
     };
     QObject::connect(anadir, &QPushButton::clicked, anadir, [&e, anadir_campo_a_lista] {
         if (!e.destruyendo) sin_escapar("añadir_campo_a_lista", anadir_campo_a_lista);
@@ -421,8 +426,22 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
             return false;
         });
         if (lista) {
-            QObject::connect(lista, &QComboBox::activated, lista, [confirmar](int) {
-                sin_escapar("on_text_edit_finish", confirmar);
+            // Only a choice made in the open list commits. On the closed list
+            // the arrows, End, a letter or the wheel move the choice (Qt calls
+            // that "activated" too); Return or the focus leaving commits it.
+            auto lista_abierta = std::make_shared<bool>(false);
+            QWidget* desplegable = lista->view()->window();
+            vincular(desplegable, [lista_abierta, desplegable](QEvent* ev) {
+                if (ev->type() == QEvent::Show) {
+                    *lista_abierta = true;
+                } else if (ev->type() == QEvent::Hide) {
+                    // The list hides before it reports the choice made in it.
+                    QTimer::singleShot(0, desplegable, [lista_abierta] { *lista_abierta = false; });
+                }
+                return false;
+            });
+            QObject::connect(lista, &QComboBox::activated, lista, [confirmar, lista_abierta](int) {
+                if (*lista_abierta) sin_escapar("on_text_edit_finish", confirmar);
             });
         }
         w->show();

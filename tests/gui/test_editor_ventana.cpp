@@ -2,11 +2,15 @@
 // commands Save, Save as and Load, the background and closing.
 
 #include <QCheckBox>
+#include <QFontInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QRawFont>
+
+#include <algorithm>
 
 #include "editor_prueba.h"
 #include "lectura.h"
@@ -40,6 +44,27 @@ public:
     }
 };
 
+// Every symbol on the header's buttons is in a font the program installs
+// (scripts/install-deps), so none shows as an empty box.
+TEST_F(Editor, LosSimbolosDeLaCabeceraTienenFuente) {
+    std::vector<QRawFont> fuentes;
+    for (const char* familia : {"DejaVu Sans", "Liberation Sans", "Noto Color Emoji"}) {
+        const QFont fuente{QString::fromLatin1(familia)};
+        ASSERT_EQ(QFontInfo(fuente).family(), QString::fromLatin1(familia));
+        fuentes.push_back(QRawFont::fromFont(fuente));
+    }
+    for (const char* nombre : {"cargar_btn", "guardar_btn", "guardar_como_btn"}) {
+        const QString texto = hijo<QPushButton>(nombre)->text();
+        for (const char32_t c : texto.toStdU32String()) {
+            if (c == U' ' || c == 0xFE0F) continue;  // the blank, and the emoji selector
+            const bool hay = std::any_of(fuentes.begin(), fuentes.end(), [c](const QRawFont& f) {
+                return f.supportsCharacter(static_cast<uint>(c));
+            });
+            EXPECT_TRUE(hay) << nombre << ": U+" << std::hex << static_cast<uint32_t>(c);
+        }
+    }
+}
+
 TEST_F(Editor, SeAbreConSusMedidasTituloYLugares) {
     EXPECT_EQ(ventana->windowTitle(), QStringLiteral("Editor de Plantillas VELCARTA"));
     EXPECT_EQ(ventana->size(), QSize(1200, 760));
@@ -59,7 +84,7 @@ TEST_F(Editor, SeAbreConSusMedidasTituloYLugares) {
     };
     for (const Boton& b : {Boton{"cargar_btn", "📂 Cargar", "info"},
                            Boton{"guardar_btn", "💾 Guardar", "success"},
-                           Boton{"guardar_como_btn", "🖫 Guardar como...", "secondary"},
+                           Boton{"guardar_como_btn", "📝 Guardar como...", "secondary"},
                            Boton{"buscar_fondo_btn", "🔎 Buscar", "info"},
                            Boton{"quitar_fondo_btn", "Quitar", "danger"},
                            Boton{"anadir_campo_btn", "＋ Añadir (10,10, Helvetica, 10)", "primary"},
@@ -661,6 +686,28 @@ TEST_F(Editor, CerrarTrasCambiarSoloElNombreNoPregunta) {
     teclear(entrada("nombre_entry"), QStringLiteral("Nada"));
     EXPECT_TRUE(ventana->close());
     EXPECT_EQ(dialogos.cuantos(), 0u);
+}
+
+// The next editor opens where the last one was closed, also in a later run.
+TEST_F(Editor, RecuerdaSuLugarEnPantalla) {
+    const std::string archivo = cards::ruta_a_utf8(tmp / "ajustes.ini");
+    const QRect lugar(40, 30, 1100, 720);
+    {
+        editor::Ajustes ajustes(archivo);
+        editor::ContextoEditor contexto{&dialogos, &plataforma, true, true, &ajustes};
+        QPointer<QWidget> primero = editor::crear_perfil(&raiz, contexto);
+        EXPECT_EQ(primero->size(), QSize(1200, 760));  // nothing remembered yet
+        primero->setGeometry(lugar);
+        procesar();
+        EXPECT_TRUE(primero->close());
+        procesar();
+    }
+    editor::Ajustes ajustes(archivo);
+    editor::ContextoEditor contexto{&dialogos, &plataforma, true, true, &ajustes};
+    QPointer<QWidget> segundo = editor::crear_perfil(&raiz, contexto);
+    procesar();
+    EXPECT_EQ(segundo->geometry(), lugar);
+    delete segundo.data();
 }
 
 TEST_F(Editor, VistaPreviaPdfSinCamposAvisa) {

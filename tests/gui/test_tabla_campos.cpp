@@ -3,6 +3,9 @@
 
 #include <QAbstractItemView>
 #include <QPlainTextEdit>
+#include <QWheelEvent>
+
+#include <functional>
 
 #include "editor_prueba.h"
 #include "lectura.h"
@@ -391,6 +394,65 @@ TEST_F(Tabla, LaListaDeFuentesConfirmaAlElegir) {
     procesar();
     EXPECT_EQ(tabla()->topLevelItem(0)->text(COL_FUENTE), QStringLiteral("Fantasia"));
     EXPECT_TRUE(cambios());
+}
+
+// On the closed list the arrows, End, a letter and the wheel move the choice
+// without committing; Return commits what is chosen then.
+TEST_F(Tabla, LaListaDeFuentesNoConfirmaConFlechasNiFin) {
+    cargar_campos(R"({"CALL": {"x_mm": 1, "y_mm": 2, "font": "Helvetica"}})");
+    clic_celda(0, COL_FUENTE);
+    QTest::qWait(20);
+    QPointer<QComboBox> lista = qobject_cast<QComboBox*>(editor_celda());
+    ASSERT_TRUE(lista);
+    struct Paso {
+        const char* nombre;
+        std::function<void()> hacer;
+        const char* fuente;
+    };
+    const Paso pasos[] = {
+        {"abajo", [&] { QTest::keyClick(lista, Qt::Key_Down); }, "Helvetica-Bold"},
+        {"fin", [&] { QTest::keyClick(lista, Qt::Key_End); }, "Consolas"},
+        {"arriba", [&] { QTest::keyClick(lista, Qt::Key_Up); }, "Segoe UI"},
+        {"inicio", [&] { QTest::keyClick(lista, Qt::Key_Home); }, "Helvetica"},
+        {"letra", [&] { QTest::keyClick(lista, Qt::Key_T); }, "Times-Roman"},
+        {"rueda", [&] {
+             QWheelEvent rueda(QPointF(5, 5), lista->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120),
+                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+             QApplication::sendEvent(lista, &rueda);
+         }, "Times-Bold"},
+    };
+    for (const Paso& p : pasos) {
+        SCOPED_TRACE(p.nombre);
+        p.hacer();
+        procesar();
+        ASSERT_TRUE(lista);
+        EXPECT_EQ(editor_celda(), lista.data());
+        EXPECT_EQ(lista->currentText(), QString::fromUtf8(p.fuente));
+        EXPECT_EQ(tabla()->topLevelItem(0)->text(COL_FUENTE), QStringLiteral("Helvetica"));
+        EXPECT_FALSE(cambios());
+    }
+    QTest::keyClick(lista, Qt::Key_Return);
+    procesar();
+    EXPECT_EQ(editor_celda(), nullptr);
+    EXPECT_EQ(tabla()->topLevelItem(0)->text(COL_FUENTE), QStringLiteral("Times-Bold"));
+    EXPECT_TRUE(cambios());
+    EXPECT_EQ(dialogos.cuantos(), 0u);
+}
+
+// A field added below the rows in sight is scrolled to and selected.
+TEST_F(Tabla, ElCampoAnadidoQuedaALaVistaYSeleccionado) {
+    const QStringList todos = editor::campos_adif_disponibles();
+    for (const QString& campo : todos) {
+        SCOPED_TRACE(campo.toStdString());
+        anadir(campo);
+        QTreeWidgetItem* ultima = tabla()->topLevelItem(tabla()->topLevelItemCount() - 1);
+        EXPECT_EQ(ultima->text(0), campo);
+        EXPECT_EQ(tabla()->selectedItems(), QList<QTreeWidgetItem*>{ultima});
+        EXPECT_EQ(tabla()->currentItem(), ultima);
+        EXPECT_TRUE(tabla()->viewport()->rect().contains(tabla()->visualItemRect(ultima)));
+    }
+    // The table really needed scrolling.
+    EXPECT_FALSE(tabla()->viewport()->rect().contains(tabla()->visualItemRect(tabla()->topLevelItem(0))));
 }
 
 TEST_F(Tabla, FalloTrasGuardarElValorSeInformaYElValorQueda) {

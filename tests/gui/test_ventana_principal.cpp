@@ -1,7 +1,9 @@
 // The main window: its layout, and every command driven through scripted
 // dialogs with the job's entry replaced by a recorder.
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -55,6 +57,7 @@ protected:
     QPointer<QWidget> ventana;
     // Where the window looks for resources/: the project's own by default.
     std::filesystem::path base_recursos = VELCARTA_SOURCE_DIR;
+    editor::Ajustes* ajustes = nullptr;  // nothing remembered unless a test gives one
 
     void SetUp() override { plataforma.trabajo = en(tmp, "inicio"); }
     void TearDown() override { delete ventana; }
@@ -65,6 +68,7 @@ protected:
         contexto.dialogos = &dialogos;
         contexto.plataforma = &plataforma;
         contexto.componentes = componentes;
+        contexto.ajustes = ajustes;
         contexto.recurso = [base = base_recursos](const QString& relativo) {
             return QString::fromStdString(base.generic_string()) + QLatin1Char('/') + relativo;
         };
@@ -220,7 +224,11 @@ TEST_F(VentanaPrincipal, LosSelectoresMuestranTituloCarpetaYTipos) {
     EXPECT_EQ(vistos[0].tipo, "abrir");
     EXPECT_EQ(vistos[0].titulo, "Selecciona archivo ADIF");
     EXPECT_EQ(vistos[0].carpeta_inicial, plataforma.trabajo);
-    EXPECT_EQ(vistos[0].tipos, (std::vector<TipoArchivo>{{"Archivo ADIF", "*.adi"}, {"Todos", "*.*"}}));
+    EXPECT_EQ(vistos[0].tipos, (std::vector<TipoArchivo>{{"Archivo ADIF", "*.adi *.adif *.adx"},
+                                                         {"ADI", "*.adi"},
+                                                         {"ADIF", "*.adif"},
+                                                         {"ADX", "*.adx"},
+                                                         {"Todos", "*.*"}}));
     EXPECT_EQ(vistos[1].tipo, "abrir");
     EXPECT_EQ(vistos[1].titulo, "Selecciona plantilla JSON");
     EXPECT_EQ(vistos[1].carpeta_inicial, plataforma.trabajo);
@@ -361,6 +369,133 @@ TEST_F(VentanaPrincipal, NombresLargosNoEnsanchanLaVentana) {
     EXPECT_LE(caja.right(), en_ventana(hijo<QWidget>("contenido")).right());
     for (const char* nombre : {"adi_label", "perfil_label"})
         EXPECT_LE(en_ventana(hijo<QWidget>(nombre)).right(), caja.right()) << nombre;
+}
+
+// Each name has half of the status line, cut in its middle, and the whole
+// path as its tooltip; short names show whole.
+TEST_F(VentanaPrincipal, NombresLargosSeAbrevianEnMedioCadaUnoEnSuMitad) {
+    abrir();
+    const std::string log = "log_del_concurso_CQ_WW_DX_SSB_2024_estacion_multioperador_final";
+    const std::string plantilla = "plantilla con un nombre bastante largo para la tarjeta del concurso";
+    elegir(en(tmp, "A/" + log + ".adi"), en(tmp, "B/" + plantilla + ".json"));
+    QApplication::processEvents();  // the layout's pending update
+    auto* adi = hijo<QLabel>("adi_label");
+    auto* perfil = hijo<QLabel>("perfil_label");
+    const int linea = hijo<QWidget>("estado_archivos")->width();
+    struct Caso {
+        QLabel* etiqueta;
+        QString prefijo;
+        std::string nombre;
+        std::string ruta;
+    };
+    for (const Caso& c : {Caso{adi, QStringLiteral("ADIF: "), log + ".adi", en(tmp, "A/" + log + ".adi")},
+                          Caso{perfil, QStringLiteral("Plantilla: "), plantilla, en(tmp, "B/" + plantilla + ".json")}}) {
+        SCOPED_TRACE(c.nombre);
+        const QString texto = c.etiqueta->text();
+        const QString nombre = QString::fromStdString(c.nombre);
+        EXPECT_TRUE(texto.startsWith(c.prefijo + nombre.left(3))) << texto.toStdString();
+        EXPECT_TRUE(texto.endsWith(nombre.right(3))) << texto.toStdString();
+        EXPECT_TRUE(texto.contains(QChar(0x2026))) << texto.toStdString();
+        EXPECT_LE(c.etiqueta->fontMetrics().horizontalAdvance(texto), linea / 2);
+        EXPECT_GE(c.etiqueta->width(), c.etiqueta->fontMetrics().horizontalAdvance(texto));
+        EXPECT_EQ(c.etiqueta->toolTip(), QDir::toNativeSeparators(QString::fromStdString(c.ruta)));
+    }
+    // Both in sight, in order, inside the box.
+    EXPECT_LT(en_ventana(adi).right(), en_ventana(hijo<QWidget>("separador_label")).left());
+    EXPECT_LT(en_ventana(hijo<QWidget>("separador_label")).right(), en_ventana(perfil).left());
+    EXPECT_LE(en_ventana(perfil).right(), en_ventana(hijo<QWidget>("input_container")).right());
+
+    elegir(en(tmp, "A/corto.adi"), en(tmp, "B/breve.json"));
+    EXPECT_EQ(texto("adi_label"), QStringLiteral("ADIF: corto.adi"));
+    EXPECT_EQ(texto("perfil_label"), QStringLiteral("Plantilla: breve"));
+}
+
+// A file that is not a log is named for what it is when chosen, before any
+// other question, and is not kept.
+TEST_F(VentanaPrincipal, UnArchivoQueNoEsUnLogSeRechazaAlElegirlo) {
+    abrir();
+    pruebas::escribir_archivo(tmp / "notas.txt", "Apuntes del concurso\n");
+    struct Caso {
+        std::filesystem::path ruta;
+        std::string texto;
+    };
+    const Caso casos[] = {
+        {tmp / "notas.txt",
+         "El archivo 'notas.txt' no es un log ADIF: no contiene etiquetas ADIF (como <CALL:5>) ni "
+         "un elemento <ADX>."},
+        {pruebas::dato("fondo.jpg"), "El archivo 'fondo.jpg' es una imagen, no un log ADIF."},
+    };
+    dialogos.responder_ruta(en(tmp, "B/t.json"));
+    pulsar("cargar_plantilla_btn");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto);
+        dialogos.limpiar();
+        dialogos.responder_ruta(c.ruta.generic_string());
+        pulsar("elegir_adi_btn");
+        const auto vistos = dialogos.mostrados();
+        ASSERT_EQ(vistos.size(), 2u);
+        EXPECT_EQ(vistos[1].tipo, "aviso");
+        EXPECT_EQ(vistos[1].titulo, "Archivo no válido");
+        EXPECT_EQ(vistos[1].texto, c.texto);
+        EXPECT_EQ(texto("adi_label"), QStringLiteral("ADIF: (no seleccionado)"));
+        EXPECT_EQ(hijo<QPushButton>("generar_pdf_btn")->text(), GENERAR_FALTAN);
+        // The next try opens beside the refused file.
+        EXPECT_EQ(carpeta_del_siguiente_dialogo(), c.ruta.parent_path().generic_string());
+    }
+    // A real log is taken.
+    dialogos.limpiar();
+    const std::filesystem::path log = pruebas::dato("adif/cp1252-crlf.adi");
+    dialogos.responder_ruta(log.generic_string());
+    pulsar("elegir_adi_btn");
+    EXPECT_EQ(dialogos.cuantos(), 1u);
+    EXPECT_EQ(texto("adi_label"), QStringLiteral("ADIF: cp1252-crlf.adi"));
+    EXPECT_EQ(hijo<QPushButton>("generar_pdf_btn")->text(), GENERAR_LISTO);
+}
+
+// Between runs: each dialog first opens where its kind of file was chosen
+// last time, and the per-card choice is kept. Within a run the dialogs follow
+// the last choice, as without remembered folders.
+TEST_F(VentanaPrincipal, RecuerdaCarpetasYModoEntreEjecuciones) {
+    const std::string archivo = (tmp / "ajustes.ini").generic_string();
+    {
+        editor::Ajustes primeros(archivo);
+        ajustes = &primeros;
+        abrir();
+        EXPECT_FALSE(hijo<QCheckBox>("generar_por_qsl_check")->isChecked());
+        elegir(en(tmp, "A/log.adi"), en(tmp, "B/t.json"));
+        QTest::mouseClick(hijo<QCheckBox>("generar_por_qsl_check"), Qt::LeftButton);
+        dialogos.responder_ruta(en(tmp, "D"));
+        pulsar("generar_pdf_btn");
+        ASSERT_EQ(trabajos.size(), 1u);
+        delete ventana;
+        ajustes = nullptr;
+    }
+    editor::Ajustes segundos(archivo);
+    ajustes = &segundos;
+    abrir();
+    EXPECT_TRUE(hijo<QCheckBox>("generar_por_qsl_check")->isChecked());
+    dialogos.limpiar();
+    elegir(en(tmp, "E/otro.adi"), en(tmp, "F/otra.json"));
+    dialogos.responder_ruta(std::nullopt);
+    pulsar("generar_pdf_btn");
+    auto vistos = dialogos.mostrados();
+    ASSERT_EQ(vistos.size(), 3u);
+    EXPECT_EQ(vistos[0].carpeta_inicial, en(tmp, "A"));
+    EXPECT_EQ(vistos[1].carpeta_inicial, en(tmp, "B"));  // not E: no template chosen yet in this run
+    EXPECT_EQ(vistos[2].tipo, "carpeta");
+    EXPECT_EQ(vistos[2].carpeta_inicial, en(tmp, "D"));
+    // A kind chosen in this run follows the run's last choice.
+    EXPECT_EQ(carpeta_del_siguiente_dialogo(), en(tmp, "F"));
+
+    // Unticked, it stays unticked in the next run.
+    QTest::mouseClick(hijo<QCheckBox>("generar_por_qsl_check"), Qt::LeftButton);
+    delete ventana;
+    editor::Ajustes terceros(archivo);
+    ajustes = &terceros;
+    abrir();
+    EXPECT_FALSE(hijo<QCheckBox>("generar_por_qsl_check")->isChecked());
+    delete ventana;
+    ajustes = nullptr;
 }
 
 TEST_F(VentanaPrincipal, CadaPulsacionDelBotonEditorAbreOtroEditor) {

@@ -1,5 +1,6 @@
 #pragma once
-// A QSO record: one contact of the log, upper-case ADIF field name to value.
+// A QSO record: one contact of the log, upper-case ADIF field name to value,
+// and where in the log file it was read from.
 
 #include <algorithm>
 #include <cstddef>
@@ -22,6 +23,23 @@ class Qso {
     };
 
 public:
+    // Where a record read from a log came from: its place among the log's
+    // records (from 0), and the bytes [desde, hasta) of the log file that hold
+    // it, as offsets into the file's bytes as they are on disk (byte-order
+    // marks and CR LF included). In an ADI log the range runs from the '<' of
+    // the record's first field tag to just past the '>' of its <EOR> (a last
+    // record cut off by the end of the file ends with its last value): a
+    // writer may replace or insert fields inside it and keep every other byte
+    // of the file. In a UTF-16 log the offsets are bytes of the UTF-16 file,
+    // so they stay even; in ADX the range is the <RECORD> element, from its
+    // '<' to the end of </RECORD>. Records not read from a file hold zeros.
+    struct Origen {
+        std::size_t indice = 0;
+        std::size_t desde = 0;
+        std::size_t hasta = 0;
+        friend bool operator==(const Origen&, const Origen&) = default;
+    };
+
     using Campo = std::pair<std::string, std::string>;
     // A field as the record holds it; the views live as long as the record
     // is not changed.
@@ -123,6 +141,9 @@ public:
         }
     }
 
+    const Origen& origen() const { return origen_; }
+    void fijar_origen(const Origen& origen) { origen_ = origen; }
+
     Campos campos() const { return Campos(this); }
     std::size_t size() const { return limites_.size(); }
     bool empty() const { return limites_.empty(); }
@@ -134,6 +155,7 @@ public:
     // Heap bytes the record holds.
     std::size_t memoria() const;
 
+    // The same fields in the same order, wherever each came from.
     friend bool operator==(const Qso& a, const Qso& b) {
         // Fields are stored back to back in order: equal fields, equal storage.
         return a.texto_ == b.texto_ &&
@@ -172,6 +194,7 @@ private:
     // most: a linear search beats a map here.
     std::string texto_;
     std::vector<Limites> limites_;
+    Origen origen_;
 };
 
 // One card: QSOs of one call sign, in log order.

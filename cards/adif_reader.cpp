@@ -1046,6 +1046,18 @@ std::vector<Qso> leer_adif(const std::filesystem::path& ruta) {
     // Reading takes several times the file's size in memory.
     if (static_cast<std::uintmax_t>(archivo.size()) > LOG_MAX_BYTES)
         throw demasiado_grande(static_cast<std::uintmax_t>(archivo.size()));
+    // The file is mapped, not copied: the reader takes names and values
+    // straight from the page cache, and memory holds the log once. Where
+    // mapping is not possible (an empty file, some file systems) it is read.
+    const qint64 tamano = archivo.size();
+    if (tamano > 0) {
+        if (const uchar* mapa = archivo.map(0, tamano)) {
+            auto registros = leer_adif_texto(
+                std::string_view(reinterpret_cast<const char*>(mapa), static_cast<std::size_t>(tamano)));
+            archivo.unmap(const_cast<uchar*>(mapa));
+            return registros;
+        }
+    }
     const QByteArray datos = archivo.readAll();
     if (archivo.error() != QFileDevice::NoError) throw fallo("No se pudo leer");
     if (static_cast<std::uintmax_t>(datos.size()) > LOG_MAX_BYTES)  // grew while read

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
@@ -17,9 +18,11 @@ namespace cards {
 class Qso {
     // Where field k ends in the text: its name runs from the end of field
     // k-1 (or 0) to fin_nombre, its value from there to fin_valor.
+    // 32 bits: a record's text is far below 4 GB (logs are at most 256 MB),
+    // and half the size keeps a big log's records small.
     struct Limites {
-        std::size_t fin_nombre;
-        std::size_t fin_valor;
+        std::uint32_t fin_nombre;
+        std::uint32_t fin_valor;
     };
 
 public:
@@ -137,7 +140,7 @@ public:
             const std::size_t fin_nombre = fin + c.first.size();
             copiar(t + fin_nombre, c.second);
             fin = fin_nombre + c.second.size();
-            limites_.push_back({fin_nombre, fin});
+            limites_.push_back({static_cast<std::uint32_t>(fin_nombre), static_cast<std::uint32_t>(fin)});
         }
     }
 

@@ -352,14 +352,14 @@ namespace {
 
 // Runs a step of the renderer and turns what it throws into its message.
 template <typename Paso>
-std::optional<FalloRender> sin_excepciones(const OpcionesRender& opciones, const char* sin_memoria, Paso&& paso) {
+std::optional<FalloRender> sin_excepciones(const OpcionesRender& opciones, Paso&& paso) {
     if (!opciones.pdf_writer_available)
         return FalloRender{std::string(TITULO_DEPENDENCIA), std::string(TEXTO_DEPENDENCIA)};
     try {
         paso();
         return std::nullopt;
     } catch (const std::bad_alloc&) {
-        return FalloRender{std::string(TITULO_ERROR), sin_memoria};
+        return FalloRender{std::string(TITULO_ERROR), "No hay memoria suficiente para generar el PDF."};
     } catch (const std::exception& e) {
         return FalloRender{std::string(TITULO_ERROR), e.what()};
     }
@@ -368,7 +368,7 @@ std::optional<FalloRender> sin_excepciones(const OpcionesRender& opciones, const
 }  // namespace
 
 std::optional<FalloRender> comprobar_render(const Perfil& perfil, const OpcionesRender& opciones) {
-    return sin_excepciones(opciones, "No hay memoria suficiente para generar el PDF.", [&] {
+    return sin_excepciones(opciones, [&] {
         const Plantilla p = leer_plantilla_render(perfil);
         // A document begun and never saved writes nothing: it is only the
         // writer's page-size check and its font metrics here.
@@ -379,8 +379,7 @@ std::optional<FalloRender> comprobar_render(const Perfil& perfil, const Opciones
 
 std::optional<FalloRender> dibujar_pdf(const std::vector<Grupo>& qso_groups, const Perfil& perfil,
                                        const std::string& ruta_pdf, const OpcionesRender& opciones) {
-    return sin_excepciones(opciones, "No hay memoria suficiente para generar el PDF.",
-                           [&] { dibujar_documento(qso_groups, perfil, ruta_pdf, opciones); });
+    return sin_excepciones(opciones, [&] { dibujar_documento(qso_groups, perfil, ruta_pdf, opciones); });
 }
 
 bool _generar_pdf_logic(const std::vector<Grupo>& qso_groups, const Perfil& perfil, const std::string& ruta_pdf,

@@ -23,7 +23,10 @@ constexpr int LARGO_BARRA = 300;
 struct EstadoTrabajo {
     cards::TrabajoPdf trabajo;
     cards::OpcionesTrabajo opciones;
-    bool completo = false;  // written by the worker before it ends
+    // Written by the worker before it ends; `resultado` only counts when
+    // the worker got to the end.
+    cards::ResultadoTrabajo resultado;
+    bool terminado = false;
 };
 
 }  // namespace
@@ -98,8 +101,9 @@ QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno
     // by the Dialogos it is given.
     QThread* hilo = QThread::create([estado, dialogos, plataforma] {
         sin_fallos("generación de PDF", [&] {
-            estado->completo =
+            estado->resultado =
                 cards::generar(estado->trabajo, *dialogos, *plataforma, estado->opciones);
+            estado->terminado = true;
         });
     });
     hilo->setObjectName(QStringLiteral("trabajo_pdf"));
@@ -109,8 +113,9 @@ QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno
     QObject::connect(hilo, &QThread::finished, progreso, [progreso, estado, dialogos, plataforma] {
         sin_fallos("fin de la generación", [&] {
             progreso->close();
-            if (estado->completo)
-                cards::anunciar_trabajo_completado(estado->trabajo, *dialogos, *plataforma);
+            if (estado->terminado && estado->resultado.completo())
+                cards::anunciar_trabajo_completado(estado->trabajo, estado->resultado, *dialogos,
+                                                   *plataforma);
         });
         progreso->deleteLater();
     });

@@ -117,12 +117,32 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The per-card folder is made when missing; anything else standing there is refused.
+    bool crear_carpeta = false;
+    if (carpeta) {
+        std::error_code ec;
+        const auto estado = std::filesystem::status(cards::ruta_desde_utf8(*carpeta), ec);
+        if (std::filesystem::exists(estado) && !std::filesystem::is_directory(estado))
+            return uso("--por-qsl necesita una carpeta y '" + *carpeta + "' no lo es");
+        crear_carpeta = !std::filesystem::exists(estado);
+    }
+
     DialogosConsola dialogos;
     PlataformaConsola plataforma;
     const bool modo_qsl = carpeta.has_value();
     auto trabajo = cards::preparar_trabajo(posicionales[0], posicionales[1], salida_pdf, carpeta,
                                            modo_qsl, dialogos);
     if (!trabajo) return SALIDA_FALLO;
+    if (crear_carpeta) {
+        std::error_code ec;
+        std::filesystem::create_directories(cards::ruta_desde_utf8(*carpeta), ec);
+        if (ec) {
+            std::cerr << "Error: No se pudo crear la carpeta '" << *carpeta << "': " << ec.message()
+                      << std::endl;
+            return SALIDA_FALLO;
+        }
+        std::cerr << "Carpeta creada: " << *carpeta << std::endl;
+    }
 
     cards::OpcionesTrabajo opciones;
     if (VELCARTA_ISATTY(VELCARTA_FILENO(stderr))) {
@@ -132,16 +152,22 @@ int main(int argc, char** argv) {
         };
     }
 
-    bool exito = false;
+    cards::ResultadoTrabajo resultado;
     try {
-        exito = cards::generar(*trabajo, dialogos, plataforma, opciones);
+        resultado = cards::generar(*trabajo, dialogos, plataforma, opciones);
     } catch (const std::exception& e) {
         if (dialogos.linea_abierta) std::cerr << '\n';
         std::cerr << "Error: " << e.what() << std::endl;
         return SALIDA_FALLO;
     }
     if (dialogos.linea_abierta) std::cerr << '\n';
-    if (!exito) {
+    if (const std::string fondo = cards::aviso_fondo(resultado); !fondo.empty())
+        std::cerr << "Aviso: " << fondo << std::endl;
+    if (!resultado.completo()) {
+        // Every card that was not saved, not only the first.
+        if (modo_qsl)
+            for (const auto& t : resultado.tarjetas)
+                if (!t.guardada()) std::cerr << "No guardada: " << t.archivo << ": " << t.error << std::endl;
         std::cerr << "No se generaron todas las tarjetas." << std::endl;
         return SALIDA_FALLO;
     }

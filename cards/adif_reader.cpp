@@ -392,6 +392,12 @@ Tramo tramo_dudoso(std::string_view d, std::size_t s, std::uint64_t L, std::size
     // The most trusted of the best-fitting readings. Between two that fit
     // equally, a value rarely ends in a line break: that one is more likely
     // the separator, swallowed by a line break counted twice.
+    // The declared bytes ending where only blanks stand before the next tag
+    // are the writer's own count with its separator after it: a line break
+    // counted once would take the separator into the value.
+    if (crudo <= barrera && crudo < n && blanco(d[crudo]) && encaje(d, s, crudo, dentro, nd) == 3)
+        return {crudo, crudo};
+
     int mejor = 0;
     std::size_t elegido = crudo;
     for (std::size_t k = 0; k < nc; ++k) {
@@ -654,6 +660,13 @@ Lectura leer_registros(std::string_view d, std::size_t desde, std::size_t corte 
     NombresPrevistos previstos;
     std::size_t plaza = 0;  // of the next field in its record
     RegistroEnCurso actual(d);
+    // The record's bytes: from its first field tag to its <EOR>.
+    std::size_t inicio_registro = 0;
+    std::size_t fin_ultimo_valor = 0;
+    const auto cerrar = [&](std::size_t hasta) {
+        registros.push_back(actual.cerrar());
+        registros.back().fijar_origen({0, inicio_registro, hasta});
+    };
     std::size_t i = desde;
     Etiqueta t;
     while (i < d.size()) {
@@ -683,7 +696,7 @@ Lectura leer_registros(std::string_view d, std::size_t desde, std::size_t corte 
         i = t.fin;
         switch (t.clase) {
         case Clase::fin_registro:
-            if (!actual.vacio()) registros.push_back(actual.cerrar());
+            if (!actual.vacio()) cerrar(t.fin);
             plaza = 0;
             if (corte != NINGUNO && t.fin >= corte) {
                 lectura.fin = t.fin;
@@ -702,6 +715,8 @@ Lectura leer_registros(std::string_view d, std::size_t desde, std::size_t corte 
             break;
         case Clase::campo: {
             const Tramo v = tramo_del_valor(d, t.fin, t.longitud);
+            if (actual.vacio()) inicio_registro = p;
+            fin_ultimo_valor = v.fin;
             const std::string_view nombre = d.substr(t.nombre, t.nombre_fin - t.nombre);
             const std::string_view valor = d.substr(t.fin, v.fin - t.fin);
             Trozo n = actual.del_log(nombre);
@@ -726,7 +741,7 @@ Lectura leer_registros(std::string_view d, std::size_t desde, std::size_t corte 
         }
         }
     }
-    if (actual.tiene_indicativo()) registros.push_back(actual.cerrar());
+    if (actual.tiene_indicativo()) cerrar(fin_ultimo_valor);
     lectura.fin = d.size();
     return lectura;
 }
@@ -826,11 +841,21 @@ std::vector<Qso> leer_adx(std::string_view bytes) {
     std::vector<Qso> registros;
     RegistroEnCurso actual;
     bool en_registro = false;
+    // Offsets in UTF-16 units of the decoded text; made bytes at the end.
+    qint64 inicio_registro = 0;
+    const auto cerrar = [&](qint64 hasta) {
+        registros.push_back(actual.cerrar());
+        registros.back().fijar_origen({0, static_cast<std::size_t>(inicio_registro),
+                                       static_cast<std::size_t>(hasta)});
+    };
     while (!xml.atEnd()) {
+        // Blanks between elements are a token of their own: the offset
+        // before a start tag is its '<'.
+        const qint64 antes = xml.characterOffset();
         const auto token = xml.readNext();
         if (token == QXmlStreamReader::EndElement &&
             xml.name().compare(u"RECORD", Qt::CaseInsensitive) == 0) {
-            if (en_registro && !actual.vacio()) registros.push_back(actual.cerrar());
+            if (en_registro && !actual.vacio()) cerrar(xml.characterOffset());
             en_registro = false;
             continue;
         }
@@ -839,6 +864,7 @@ std::vector<Qso> leer_adx(std::string_view bytes) {
         if (elemento.compare(u"RECORD", Qt::CaseInsensitive) == 0) {
             actual.descartar();
             en_registro = true;
+            inicio_registro = antes;
             continue;
         }
         if (!en_registro) continue;
@@ -856,7 +882,7 @@ std::vector<Qso> leer_adx(std::string_view bytes) {
         if (!campo.empty())
             actual.anadir(actual.copiar(mayusculas(campo)), actual.copiar(a_std(valor)));
     }
-    if (en_registro && actual.tiene_indicativo()) registros.push_back(actual.cerrar());
+    if (en_registro && actual.tiene_indicativo()) cerrar(xml.characterOffset());
     return registros;
 }
 
@@ -885,6 +911,61 @@ std::string desde_utf16(std::string_view d) {
     return a_std(texto);
 }
 
+// Turns offsets into UTF-8 text, taken in increasing order, into offsets in
+// UTF-16 units of the same text: one walk over the text for all of them.
+class Utf8AUtf16 {
+public:
+    explicit Utf8AUtf16(std::string_view texto) : t_(texto) {}
+    std::size_t unidades(std::size_t hasta) {
+        hasta = std::min(hasta, t_.size());
+        for (; k_ < hasta; ++k_) {
+            const auto c = static_cast<unsigned char>(t_[k_]);
+            if ((c & 0xC0) != 0x80) u_ += c >= 0xF0 ? 2 : 1;
+        }
+        return u_;
+    }
+
+private:
+    std::string_view t_;
+    std::size_t k_ = 0;
+    std::size_t u_ = 0;
+};
+
+// The reverse: offsets in UTF-16 units of UTF-8 text, in increasing order,
+// into byte offsets.
+class Utf16AUtf8 {
+public:
+    explicit Utf16AUtf8(std::string_view texto) : t_(texto) {}
+    std::size_t bytes(std::size_t unidades) {
+        while (u_ < unidades && k_ < t_.size()) {
+            const std::size_t largo = std::max<std::size_t>(1, largo_utf8(t_, k_));
+            u_ += largo == 4 ? 2 : 1;
+            k_ += largo;
+        }
+        return k_;
+    }
+
+private:
+    std::string_view t_;
+    std::size_t k_ = 0;
+    std::size_t u_ = 0;
+};
+
+// The XML reader's offset of a start tag may fall past its '<': the '<' at
+// or before `desde`, in steps of `paso` bytes.
+std::size_t inicio_de_elemento(std::string_view d, std::size_t desde, std::size_t paso, std::string_view lt) {
+    for (std::size_t k = desde; k + lt.size() <= d.size(); k -= paso) {
+        if (d.substr(k, lt.size()) == lt) return k;
+        if (k < paso) break;
+    }
+    return desde;
+}
+
+bool bom_utf16(std::string_view d) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(d[k]); };
+    return (b(0) == 0xFF && b(1) == 0xFE) || (b(0) == 0xFE && b(1) == 0xFF);
+}
+
 }  // namespace
 
 std::vector<Qso> leer_adif_texto(std::string_view bytes) {
@@ -892,13 +973,55 @@ std::vector<Qso> leer_adif_texto(std::string_view bytes) {
         if (d.starts_with(BOM_UTF8)) d.remove_prefix(BOM_UTF8.size());
         return d;
     };
+    std::vector<Qso> registros;
+    const auto desplazar = [&](auto&& a_bytes) {
+        for (std::size_t k = 0; k < registros.size(); ++k) {
+            const Qso::Origen o = registros[k].origen();
+            registros[k].fijar_origen({k, a_bytes(o.desde), a_bytes(o.hasta)});
+        }
+    };
     if (es_utf16(bytes)) {
-        // The XML reader finds the encoding of ADX by itself.
+        // The XML reader finds the encoding of ADX by itself, and counts its
+        // offsets in UTF-16 units; the ADI reader reads the text as UTF-8.
+        // Either way each unit is two bytes of the file, after its mark.
+        const std::size_t marca = bom_utf16(bytes) ? 2 : 0;
         const std::string texto = desde_utf16(bytes);
-        return parece_adx(sin_bom(texto)) ? leer_adx(bytes) : leer_adi(sin_bom(texto));
+        if (parece_adx(sin_bom(texto))) {
+            registros = leer_adx(bytes);
+            const bool grande = bytes[0] == 0 || static_cast<unsigned char>(bytes[0]) == 0xFE;
+            const char* lt = grande ? "\0<" : "<\0";
+            desplazar([&](std::size_t u) { return std::min(2 * u, bytes.size()); });
+            for (auto& q : registros) {
+                Qso::Origen o = q.origen();
+                o.desde = inicio_de_elemento(bytes, o.desde & ~std::size_t{1}, 2, std::string_view(lt, 2));
+                q.fijar_origen(o);
+            }
+        } else {
+            const std::string_view adi = sin_bom(texto);
+            registros = leer_adi(adi);
+            const std::size_t bom = texto.size() - adi.size();
+            Utf8AUtf16 unidades(texto);
+            desplazar([&](std::size_t b) { return marca + 2 * unidades.unidades(b + bom); });
+        }
+        return registros;
     }
-    bytes = sin_bom(bytes);
-    return parece_adx(bytes) ? leer_adx(bytes) : leer_adi(bytes);
+    const std::string_view sin_marca = sin_bom(bytes);
+    const std::size_t bom = bytes.size() - sin_marca.size();
+    if (parece_adx(sin_marca)) {
+        // The XML reader skips the mark itself and counts from after it.
+        registros = leer_adx(sin_marca);
+        Utf16AUtf8 a_bytes(sin_marca);
+        desplazar([&](std::size_t u) { return bom + a_bytes.bytes(u); });
+        for (auto& q : registros) {
+            Qso::Origen o = q.origen();
+            o.desde = inicio_de_elemento(bytes, o.desde, 1, "<");
+            q.fijar_origen(o);
+        }
+    } else {
+        registros = leer_adi(sin_marca);
+        desplazar([&](std::size_t b) { return bom + b; });
+    }
+    return registros;
 }
 
 std::vector<Qso> leer_adif(const std::filesystem::path& ruta) {
@@ -923,6 +1046,18 @@ std::vector<Qso> leer_adif(const std::filesystem::path& ruta) {
     // Reading takes several times the file's size in memory.
     if (static_cast<std::uintmax_t>(archivo.size()) > LOG_MAX_BYTES)
         throw demasiado_grande(static_cast<std::uintmax_t>(archivo.size()));
+    // The file is mapped, not copied: the reader takes names and values
+    // straight from the page cache, and memory holds the log once. Where
+    // mapping is not possible (an empty file, some file systems) it is read.
+    const qint64 tamano = archivo.size();
+    if (tamano > 0) {
+        if (const uchar* mapa = archivo.map(0, tamano)) {
+            auto registros = leer_adif_texto(
+                std::string_view(reinterpret_cast<const char*>(mapa), static_cast<std::size_t>(tamano)));
+            archivo.unmap(const_cast<uchar*>(mapa));
+            return registros;
+        }
+    }
     const QByteArray datos = archivo.readAll();
     if (archivo.error() != QFileDevice::NoError) throw fallo("No se pudo leer");
     if (static_cast<std::uintmax_t>(datos.size()) > LOG_MAX_BYTES)  // grew while read

@@ -11,6 +11,7 @@
 #include <QSysInfo>
 
 #include "rutas.h"
+#include "rutas_qt.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -20,10 +21,6 @@
 namespace cards {
 
 namespace {
-
-QString qtexto(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 #ifdef _WIN32
 void abrir_con_shell(const std::string& ruta) {
@@ -47,7 +44,7 @@ void PlataformaSistema::abrir_salida(const std::string& ruta) {
     abrir_con_shell(ruta);
 #else
     // An argument list and no shell: the path is never interpreted.
-    QProcess::startDetached(lanzador(), QStringList{qtexto(ruta)});
+    QProcess::startDetached(lanzador(), QStringList{ruta_qt(ruta_desde_utf8(ruta))});
 #endif
 }
 
@@ -55,7 +52,7 @@ void PlataformaSistema::abrir_vista_previa(const std::string& ruta) {
 #ifdef _WIN32
     abrir_con_shell(ruta);
 #else
-    QProcess::execute(lanzador(), QStringList{qtexto(ruta)});
+    QProcess::execute(lanzador(), QStringList{ruta_qt(ruta_desde_utf8(ruta))});
 #endif
 }
 
@@ -92,8 +89,7 @@ std::string PlataformaSistema::carpeta_trabajo() {
 }
 
 std::string PlataformaSistema::carpeta_temporal() {
-    const QByteArray t = QDir::toNativeSeparators(QDir::tempPath()).toUtf8();
-    return std::string(t.constData(), static_cast<std::size_t>(t.size()));
+    return ruta_a_utf8(ruta_desde_qt(QDir::toNativeSeparators(QDir::tempPath())));
 }
 
 }  // namespace cards

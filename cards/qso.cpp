@@ -50,8 +50,9 @@ void Qso::set(std::string nombre, std::string valor) {
     const std::size_t viejo = l.fin_valor - l.fin_nombre;
     texto_.replace(l.fin_nombre, viejo, valor);
     for (std::size_t j = k; j < limites_.size(); ++j) {
-        limites_[j].fin_valor = limites_[j].fin_valor - viejo + valor.size();
-        if (j > k) limites_[j].fin_nombre = limites_[j].fin_nombre - viejo + valor.size();
+        limites_[j].fin_valor = static_cast<std::uint32_t>(limites_[j].fin_valor - viejo + valor.size());
+        if (j > k)
+            limites_[j].fin_nombre = static_cast<std::uint32_t>(limites_[j].fin_nombre - viejo + valor.size());
     }
 }
 
@@ -59,7 +60,7 @@ void Qso::anadir_unico(std::string_view nombre, std::string_view valor) {
     texto_.append(nombre);
     const std::size_t fin_nombre = texto_.size();
     texto_.append(valor);
-    limites_.push_back({fin_nombre, texto_.size()});
+    limites_.push_back({static_cast<std::uint32_t>(fin_nombre), static_cast<std::uint32_t>(texto_.size())});
 }
 
 std::size_t Qso::memoria() const {

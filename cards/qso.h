@@ -1,8 +1,10 @@
 #pragma once
-// A QSO record: one contact of the log, upper-case ADIF field name to value.
+// A QSO record: one contact of the log, upper-case ADIF field name to value,
+// and where in the log file it was read from.
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
@@ -16,12 +18,31 @@ namespace cards {
 class Qso {
     // Where field k ends in the text: its name runs from the end of field
     // k-1 (or 0) to fin_nombre, its value from there to fin_valor.
+    // 32 bits: a record's text is far below 4 GB (logs are at most 256 MB),
+    // and half the size keeps a big log's records small.
     struct Limites {
-        std::size_t fin_nombre;
-        std::size_t fin_valor;
+        std::uint32_t fin_nombre;
+        std::uint32_t fin_valor;
     };
 
 public:
+    // Where a record read from a log came from: its place among the log's
+    // records (from 0), and the bytes [desde, hasta) of the log file that hold
+    // it, as offsets into the file's bytes as they are on disk (byte-order
+    // marks and CR LF included). In an ADI log the range runs from the '<' of
+    // the record's first field tag to just past the '>' of its <EOR> (a last
+    // record cut off by the end of the file ends with its last value): a
+    // writer may replace or insert fields inside it and keep every other byte
+    // of the file. In a UTF-16 log the offsets are bytes of the UTF-16 file,
+    // so they stay even; in ADX the range is the <RECORD> element, from its
+    // '<' to the end of </RECORD>. Records not read from a file hold zeros.
+    struct Origen {
+        std::size_t indice = 0;
+        std::size_t desde = 0;
+        std::size_t hasta = 0;
+        friend bool operator==(const Origen&, const Origen&) = default;
+    };
+
     using Campo = std::pair<std::string, std::string>;
     // A field as the record holds it; the views live as long as the record
     // is not changed.
@@ -119,9 +140,12 @@ public:
             const std::size_t fin_nombre = fin + c.first.size();
             copiar(t + fin_nombre, c.second);
             fin = fin_nombre + c.second.size();
-            limites_.push_back({fin_nombre, fin});
+            limites_.push_back({static_cast<std::uint32_t>(fin_nombre), static_cast<std::uint32_t>(fin)});
         }
     }
+
+    const Origen& origen() const { return origen_; }
+    void fijar_origen(const Origen& origen) { origen_ = origen; }
 
     Campos campos() const { return Campos(this); }
     std::size_t size() const { return limites_.size(); }
@@ -134,6 +158,7 @@ public:
     // Heap bytes the record holds.
     std::size_t memoria() const;
 
+    // The same fields in the same order, wherever each came from.
     friend bool operator==(const Qso& a, const Qso& b) {
         // Fields are stored back to back in order: equal fields, equal storage.
         return a.texto_ == b.texto_ &&
@@ -172,6 +197,7 @@ private:
     // most: a linear search beats a map here.
     std::string texto_;
     std::vector<Limites> limites_;
+    Origen origen_;
 };
 
 // One card: QSOs of one call sign, in log order.

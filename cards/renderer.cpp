@@ -153,24 +153,46 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Perfil& perfi
 
 }  // namespace
 
+namespace {
+
+// Runs a step of the renderer and turns what it throws into its message.
+template <typename Paso>
+std::optional<FalloRender> sin_excepciones(const OpcionesRender& opciones, Paso&& paso) {
+    if (!opciones.pdf_writer_available)
+        return FalloRender{std::string(TITULO_DEPENDENCIA), std::string(TEXTO_DEPENDENCIA)};
+    try {
+        paso();
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return FalloRender{std::string(TITULO_ERROR), "No hay memoria suficiente para generar el PDF."};
+    } catch (const std::exception& e) {
+        return FalloRender{std::string(TITULO_ERROR), e.what()};
+    }
+}
+
+}  // namespace
+
+std::optional<FalloRender> comprobar_render(const Perfil& perfil, const OpcionesRender& opciones) {
+    return sin_excepciones(opciones, [&] {
+        const PlantillaTarjeta p = leer_plantilla_tarjeta(perfil);
+        // A document begun and never saved writes nothing: it is only the
+        // writer's page-size check and its font metrics here.
+        EscritorPdf escritor(mm_to_pt(p.ancho_mm), mm_to_pt(p.alto_mm), std::string());
+        leer_diseno(p, escritor);
+    });
+}
+
+std::optional<FalloRender> dibujar_pdf(const std::vector<Grupo>& qso_groups, const Perfil& perfil,
+                                       const std::string& ruta_pdf, const OpcionesRender& opciones) {
+    return sin_excepciones(opciones, [&] { dibujar_documento(qso_groups, perfil, ruta_pdf, opciones); });
+}
+
 bool _generar_pdf_logic(const std::vector<Grupo>& qso_groups, const Perfil& perfil, const std::string& ruta_pdf,
                         Dialogos& dialogos, const OpcionesRender& opciones) {
-    if (!opciones.pdf_writer_available) {
-        dialogos.error(std::string(TITULO_DEPENDENCIA), std::string(TEXTO_DEPENDENCIA));
-        return false;
-    }
-    std::string mensaje;
-    try {
-        dibujar_documento(qso_groups, perfil, ruta_pdf, opciones);
-        return true;
-    } catch (const std::bad_alloc&) {
-        mensaje = "No hay memoria suficiente para generar el PDF.";
-    } catch (const std::exception& e) {
-        mensaje = e.what();
-    }
-    // Outside the handler: the dialog may wait for the user.
-    dialogos.error(std::string(TITULO_ERROR), mensaje);
-    return false;
+    const auto fallo = dibujar_pdf(qso_groups, perfil, ruta_pdf, opciones);
+    // Outside any handler: the dialog may wait for the user.
+    if (fallo) dialogos.error(fallo->titulo, fallo->texto);
+    return !fallo;
 }
 
 }  // namespace cards

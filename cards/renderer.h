@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,10 +35,25 @@ struct OpcionesRender {
 
 std::shared_ptr<CacheFondos> crear_cache_fondos();
 
+// Why the renderer did not produce a document: the title and text of the
+// dialog that tells it ("Dependencia faltante", "Error PDF").
+struct FalloRender {
+    std::string titulo;
+    std::string texto;
+};
+
+// Checks, without drawing or writing anything, what every card of the
+// template needs: the PDF writer, the card size, every field's placement,
+// font and size. A job checks once before its first card.
+std::optional<FalloRender> comprobar_render(const Perfil& perfil, const OpcionesRender& opciones = {});
+
 // Draws every group as one page of the template's size and saves the
-// document at ruta_pdf (replaced only once the new file is complete). Reports
-// its own failures through `dialogos` ("Dependencia faltante", "Error PDF")
-// and then returns false.
+// document at ruta_pdf (replaced only once the new file is complete).
+// Returns the failure, if any, without telling anyone.
+std::optional<FalloRender> dibujar_pdf(const std::vector<Grupo>& qso_groups, const Perfil& perfil,
+                                       const std::string& ruta_pdf, const OpcionesRender& opciones = {});
+
+// The same, reporting its failure through `dialogos`; false then.
 bool _generar_pdf_logic(const std::vector<Grupo>& qso_groups, const Perfil& perfil,
                         const std::string& ruta_pdf, Dialogos& dialogos,
                         const OpcionesRender& opciones = {});

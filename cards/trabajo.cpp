@@ -1,14 +1,16 @@
 #include "trabajo.h"
 
-#include "modelo_plantilla.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <new>
 #include <numeric>
 #include <system_error>
 
 #include "adif_reader.h"
+#include "archivo_nuevo.h"
+#include "modelo_plantilla.h"
 #include "rutas.h"
 #include "texto.h"
 #include "valores.h"
@@ -90,8 +92,10 @@ std::optional<TrabajoPdf> preparar_trabajo(const std::string& adif_path,
 namespace {
 
 // Sorts and cuts; the groups take the records themselves when `mover`, else
-// copies, and the list is left sorted.
-std::vector<Grupo> agrupar(std::vector<Qso>& qsos_list, long long group_size, bool mover) {
+// copies, and the list is left sorted. `posiciones`, when given, receives
+// the place each record had in the list, in the groups' order.
+std::vector<Grupo> agrupar(std::vector<Qso>& qsos_list, long long group_size, bool mover,
+                           std::vector<std::size_t>* posiciones = nullptr) {
     std::vector<Grupo> grupos;
     if (qsos_list.empty() || group_size <= 0) return grupos;
 
@@ -113,6 +117,7 @@ std::vector<Grupo> agrupar(std::vector<Qso>& qsos_list, long long group_size, bo
         claves_ordenadas.push_back(std::move(claves[i]));
     }
     qsos_list = std::move(ordenados);
+    if (posiciones) *posiciones = orden;
 
     const auto tope = static_cast<unsigned long long>(group_size);
     Grupo actual;
@@ -188,43 +193,83 @@ std::string NombresQsl::siguiente(const Qso& primero) {
     return n == 1 ? raiz + ".pdf" : raiz + "_" + std::to_string(n) + ".pdf";
 }
 
-bool generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& plataforma,
-             const OpcionesTrabajo& opciones) {
+ResultadoTrabajo generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& plataforma,
+                         const OpcionesTrabajo& opciones) {
+    ResultadoTrabajo resultado;
     const long long tamano = tamano_grupo(trabajo.perfil);
-    // The groups take the records over: on a big log copies would double
-    // the memory while the cards are drawn.
-    std::vector<Grupo> grupos = group_qsos(std::move(trabajo.qsos), tamano);
-    const std::size_t total = grupos.size();
 
     OpcionesRender render = opciones.render;
     if (!render.fondos) render.fondos = crear_cache_fondos();
     if (render.ruta_plantilla.empty()) render.ruta_plantilla = trabajo.ruta_plantilla;
 
-    bool todo_bien = true;
+    // What every card needs from the template, once: a font the PDF writer
+    // refuses is one message, not one per card.
+    if (const auto fallo = comprobar_render(trabajo.perfil, render)) {
+        dialogos.error(fallo->titulo, fallo->texto);
+        resultado.error_plantilla = fallo->texto;
+        plataforma.pausa(PAUSA_FINAL);
+        return resultado;
+    }
+    resultado.fondo_no_encontrado = fondo_no_encontrado(trabajo.perfil, trabajo.ruta_plantilla).value_or("");
+
+    // The groups take the records over: on a big log copies would double
+    // the memory while the cards are drawn. The list is in log order, so a
+    // record's place in it is its index in the log.
+    std::vector<Qso> lista = std::move(trabajo.qsos);
+    std::vector<Grupo> grupos = agrupar(lista, tamano, true, &resultado.indices);
+    const std::size_t total = grupos.size();
+    resultado.tarjetas.resize(total);
+    for (std::size_t i = 0, primero = 0; i < total; ++i) {
+        resultado.tarjetas[i].primer_qso = primero;
+        resultado.tarjetas[i].n_qsos = grupos[i].size();
+        primero += grupos[i].size();
+    }
+
     if (!trabajo.modo_qsl) {
         if (opciones.progreso)
             render.progreso = [&](std::size_t hechas) { opciones.progreso(hechas, total); };
-        todo_bien = _generar_pdf_logic(grupos, trabajo.perfil, trabajo.output_pdf, dialogos, render);
+        const auto fallo = dibujar_pdf(grupos, trabajo.perfil, trabajo.output_pdf, render);
+        for (std::size_t i = 0; i < total; ++i) {
+            resultado.tarjetas[i].archivo = trabajo.output_pdf;
+            resultado.tarjetas[i].pagina = i + 1;
+            if (fallo) resultado.tarjetas[i].error = fallo->texto;
+        }
+        if (fallo) dialogos.error(fallo->titulo, fallo->texto);
     } else {
         render.progreso = nullptr;
         NombresQsl nombres;
         const auto carpeta = ruta_desde_utf8(trabajo.output_dir);
-        for (std::size_t i = 0; i < grupos.size(); ++i) {
-            const std::string ruta = ruta_a_utf8(carpeta / ruta_desde_utf8(nombres.siguiente(grupos[i].front())));
+        for (std::size_t i = 0; i < total; ++i) {
+            TarjetaHecha& tarjeta = resultado.tarjetas[i];
+            tarjeta.archivo = ruta_a_utf8(carpeta / ruta_desde_utf8(nombres.siguiente(grupos[i].front())));
             std::vector<Grupo> una{std::move(grupos[i])};
-            // A failed card does not stop the ones after it.
-            if (!_generar_pdf_logic(una, trabajo.perfil, ruta, dialogos, render)) todo_bien = false;
+            // A failed card does not stop the ones after it; only the first
+            // one waits for the user.
+            if (const auto fallo = dibujar_pdf(una, trabajo.perfil, tarjeta.archivo, render)) {
+                const bool primera = resultado.fallidas() == 0;
+                tarjeta.error = fallo->texto.empty() ? fallo->titulo : fallo->texto;
+                if (primera) dialogos.error(fallo->titulo, fallo->texto);
+            }
             if (opciones.progreso) opciones.progreso(i + 1, total);
         }
+        if (resultado.fallidas() > 1) dialogos.error(TITULO_NO_GUARDADAS, resumen_no_guardadas(resultado));
     }
     plataforma.pausa(PAUSA_FINAL);
-    return todo_bien;
+    return resultado;
 }
 
-void anunciar_trabajo_completado(const TrabajoPdf& trabajo, Dialogos& dialogos,
-                                 Plataforma& plataforma) {
+std::string aviso_fondo(const ResultadoTrabajo& resultado) {
+    if (resultado.fondo_no_encontrado.empty()) return {};
+    return "No se encontró o no se pudo leer el fondo de la plantilla, \"" + resultado.fondo_no_encontrado +
+           "\": las tarjetas no lo llevan.";
+}
+
+void anunciar_trabajo_completado(const TrabajoPdf& trabajo, const ResultadoTrabajo& resultado,
+                                 Dialogos& dialogos, Plataforma& plataforma) {
     plataforma.abrir_salida(trabajo.modo_qsl ? trabajo.output_dir : trabajo.output_pdf);
-    dialogos.info("Completado", "PDF generado correctamente.");
+    std::string texto = "PDF generado correctamente.";
+    if (const std::string fondo = aviso_fondo(resultado); !fondo.empty()) texto += "\n\n" + fondo;
+    dialogos.info("Completado", texto);
 }
 
 }  // namespace cards

@@ -17,6 +17,7 @@
 #include "plataforma.h"
 #include "qso.h"
 #include "renderer.h"
+#include "resultado_trabajo.h"
 
 namespace cards {
 
@@ -68,14 +69,23 @@ struct OpcionesTrabajo {
     std::function<void(std::size_t hechas, std::size_t total)> progreso;
 };
 
-// The worker's body. True when every renderer call returned true. Throws
-// ErrorPlantilla for failures outside the renderer (a group size that cannot
-// be converted, a template that is not an object).
-bool generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& plataforma,
-             const OpcionesTrabajo& opciones = {});
+// The worker's body. The template is checked once before any card is
+// drawn: a failure there is one dialog and no card. In per-card mode a card
+// that fails does not stop the others; the first failure has its dialog,
+// and when more than one card failed one more dialog, "Tarjetas no
+// guardadas", sums them up. Throws ErrorPlantilla for failures outside the
+// renderer (a group size that cannot be converted, a template that is not
+// an object).
+ResultadoTrabajo generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& plataforma,
+                         const OpcionesTrabajo& opciones = {});
 
-// End of a job that drew every card: opens the output and announces it.
-void anunciar_trabajo_completado(const TrabajoPdf& trabajo, Dialogos& dialogos,
-                                 Plataforma& plataforma);
+// End of a job that saved every card: opens the output and announces it,
+// with a line about a background that was not found.
+void anunciar_trabajo_completado(const TrabajoPdf& trabajo, const ResultadoTrabajo& resultado,
+                                 Dialogos& dialogos, Plataforma& plataforma);
+
+// The line that tells that the template's background was not found or read.
+std::string aviso_fondo(const ResultadoTrabajo& resultado);
+
 
 }  // namespace cards

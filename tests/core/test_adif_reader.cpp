@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -96,6 +98,11 @@ const Caso CASOS[] = {
      {{{"ADDRESS", "A\nB\nC"}, {"CALL", "W1AW"}}}},
     {"crlf_pasado_a_lf_pero_contado_como_dos", "<ADDRESS:7>A\nB\nC\n<CALL:4>W1AW<EOR>",
      {{{"ADDRESS", "A\nB\nC"}, {"CALL", "W1AW"}}}},
+    // The declared bytes end just before the separator that follows every
+    // value: a line break counted once would take the separator in.
+    {"crlf_en_bytes_antes_del_separador",
+     "<COMMENT:16>Test 1\r\nTest 1\r\n  <QSL_RCVD:1>N  <CALL:4>W1AW  <EOR>",
+     {{{"COMMENT", "Test 1\nTest 1\n"}, {"QSL_RCVD", "N"}, {"CALL", "W1AW"}}}},
     {"cr_solo", "<ADDRESS:5>A\rB\rC\r<CALL:4>W1AW<EOR>",
      {{{"ADDRESS", "A\nB\nC"}, {"CALL", "W1AW"}}}},
     {"espacio_final_de_un_valor_multilinea", "<NOTES:6>A\nB C <CALL:4>W1AW<EOR>",
@@ -412,6 +419,95 @@ TEST_P(Corpus, DaLosRegistrosYValoresEsperados) {
             comprobar_punto(r[static_cast<std::size_t>(p.registro) - 1], p);
         }
     }
+}
+
+std::string leer_bytes(const std::filesystem::path& ruta) {
+    std::ifstream f(ruta, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+bool termina_sin_caso(std::string_view s, std::string_view fin) {
+    if (s.size() < fin.size()) return false;
+    for (std::size_t k = 0; k < fin.size(); ++k)
+        if (std::toupper(static_cast<unsigned char>(s[s.size() - fin.size() + k])) != fin[k]) return false;
+    return true;
+}
+
+// Each record's bytes in the file, as read: the record alone reads the same,
+// and a field inserted before its <EOR> changes that record and no other.
+TEST_P(Corpus, CadaRegistroSabeDeDondeViene) {
+    const std::filesystem::path carpeta = VELCARTA_ADIF_CORPUS;
+    if (!std::filesystem::is_directory(carpeta)) GTEST_SKIP() << "sin corpus en " << carpeta;
+    const CasoCorpus& c = GetParam();
+    const std::string bytes = leer_bytes(carpeta / c.archivo);
+    const auto r = leer_adif_texto(bytes);
+    const bool adx = std::string_view(c.archivo).ends_with(".adx");
+    std::size_t anterior = 0;
+    for (std::size_t k = 0; k < r.size(); ++k) {
+        SCOPED_TRACE("registro " + std::to_string(k + 1));
+        const Qso::Origen o = r[k].origen();
+        EXPECT_EQ(o.indice, k);
+        ASSERT_LE(anterior, o.desde);
+        ASSERT_LT(o.desde, o.hasta);
+        ASSERT_LE(o.hasta, bytes.size());
+        anterior = o.hasta;
+        const std::string_view registro = std::string_view(bytes).substr(o.desde, o.hasta - o.desde);
+        if (adx) {
+            EXPECT_TRUE(termina_sin_caso(registro.substr(0, 7), "<RECORD")) << registro.substr(0, 20);
+            EXPECT_TRUE(termina_sin_caso(registro, "</RECORD>")) << registro;
+            continue;
+        }
+        EXPECT_EQ(registro.front(), '<');
+        if (k + 1 < r.size()) {
+            EXPECT_TRUE(termina_sin_caso(registro, "<EOR>")) << registro;
+        }
+        const auto solo = leer_adif_texto(registro);
+        ASSERT_EQ(solo.size(), 1u) << registro;
+        EXPECT_EQ(solo[0], r[k]);
+    }
+    if (adx || r.size() < 2) return;
+
+    const std::size_t k = r.size() / 2;
+    const Qso::Origen o = r[k].origen();
+    std::string cambiado = bytes;
+    cambiado.insert(o.hasta - 5, "<QSL_SENT_VIA:1>B");
+    const auto leidos = leer_adif_texto(cambiado);
+    ASSERT_EQ(leidos.size(), r.size());
+    for (std::size_t j = 0; j < r.size(); ++j) {
+        if (j == k) {
+            EXPECT_EQ(leidos[j].get("QSL_SENT_VIA"), "B");
+            EXPECT_EQ(leidos[j].get("CALL"), r[j].get("CALL"));
+        } else {
+            EXPECT_EQ(leidos[j], r[j]) << j;
+        }
+    }
+}
+
+// A byte-order mark counts, in UTF-8 and in UTF-16, whose offsets are bytes
+// of the UTF-16 file; a last record cut off ends with its last value.
+TEST(Origen, RangosConMarcasYRegistroCortado) {
+    const std::string adi = "<EOH>\n<CALL:4>W1AW <BAND:3>20M <EOR>\n<call:4>K1AB <eor>\n<CALL:4>N1CC<BAND:2>2M\n";
+    const std::vector<std::pair<std::size_t, std::size_t>> esperado = {{6, 36}, {37, 55}, {56, 78}};
+    const auto rangos = [](const std::vector<Qso>& r) {
+        std::vector<std::pair<std::size_t, std::size_t>> v;
+        for (std::size_t k = 0; k < r.size(); ++k) {
+            EXPECT_EQ(r[k].origen().indice, k);
+            v.emplace_back(r[k].origen().desde, r[k].origen().hasta);
+        }
+        return v;
+    };
+    EXPECT_EQ(rangos(leer_adif_texto(adi)), esperado);
+    auto con_bom = esperado;
+    for (auto& [a, b] : con_bom) a += 3, b += 3;
+    EXPECT_EQ(rangos(leer_adif_texto("\xEF\xBB\xBF" + adi)), con_bom);
+    for (const bool bom : {false, true}) {
+        auto doble = esperado;
+        for (auto& [a, b] : doble) a = 2 * a + (bom ? 2 : 0), b = 2 * b + (bom ? 2 : 0);
+        EXPECT_EQ(rangos(leer_adif_texto(utf16le(adi, bom))), doble) << bom;
+    }
+    // Characters beyond one byte before a record move it in UTF-8 only.
+    const std::string acentos = "<NAME:4>José<CALL:4>EA1A<EOR><CALL:4>W1AW<EOR>";
+    EXPECT_EQ(rangos(leer_adif_texto(acentos)), (std::vector<std::pair<std::size_t, std::size_t>>{{0, 30}, {30, 47}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Adif, Corpus, testing::ValuesIn(CORPUS), [](const auto& info) {

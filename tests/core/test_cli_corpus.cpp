@@ -22,6 +22,7 @@ using pruebas::CarpetaTemporal;
 using pruebas::Ejecucion;
 using pruebas::escribir_archivo;
 using testing::HasSubstr;
+using testing::Not;
 using testing::StartsWith;
 
 const fs::path CLI = VELCARTA_CLI;
@@ -137,6 +138,37 @@ TEST(CorpusPorLotesPorQsl, UnArchivoPorTarjeta) {
     EXPECT_EQ(pruebas::leer_pdf(tmp / "SIN_CALL.pdf").paginas.size(), 1u);
 }
 
+// The per-card folder is made when missing, parents included, and said so;
+// every card that cannot be saved is named on stderr.
+TEST(CorpusPorLotesPorQsl, CreaLaCarpetaYNombraCadaFallo) {
+    CarpetaTemporal tmp;
+    std::string registros;
+    for (int k = 0; k < 7; ++k) registros += "<CALL:5>EA" + std::to_string(k) + "AA<EOR>\n";
+    escribir_archivo(tmp / "log.adi", registros);
+    const std::string log = cards::ruta_a_utf8(tmp / "log.adi");
+    const std::string plantilla = cards::ruta_a_utf8(PLANTILLA);
+
+    const fs::path nueva = tmp / "a" / "b" / "tarjetas";
+    Ejecucion r = cli({log, plantilla, "--por-qsl", cards::ruta_a_utf8(nueva)});
+    ASSERT_TRUE(r.termino);
+    EXPECT_EQ(r.estado, 0) << r.errores;
+    EXPECT_THAT(r.errores, HasSubstr("Carpeta creada: " + cards::ruta_a_utf8(nueva)));
+    EXPECT_TRUE(fs::is_regular_file(nueva / "EA6AA.pdf"));
+
+    // Folders in the cards' places: no card can be saved.
+    const fs::path ocupada = tmp / "ocupada";
+    for (int k = 0; k < 7; ++k) fs::create_directories(ocupada / ("EA" + std::to_string(k) + "AA.pdf"));
+    r = cli({log, plantilla, "--por-qsl", cards::ruta_a_utf8(ocupada)});
+    ASSERT_TRUE(r.termino);
+    EXPECT_EQ(r.estado, 1);
+    EXPECT_THAT(r.errores, Not(HasSubstr("Carpeta creada")));
+    for (int k = 0; k < 7; ++k)
+        EXPECT_THAT(r.errores, HasSubstr("No guardada: " + cards::ruta_a_utf8(ocupada / ("EA" + std::to_string(k) +
+                                                                                   "AA.pdf")) + ": "));
+    EXPECT_THAT(r.errores, HasSubstr("Tarjetas no guardadas: No se pudieron guardar 7 tarjetas:\n"));
+    EXPECT_THAT(r.errores, HasSubstr("\ny 2 más.\n"));
+}
+
 // Wrong arguments give status 2, the reason and the help, and touch nothing.
 TEST(ArgumentosDelComando, ErroresDeUsoYAyuda) {
     CarpetaTemporal tmp;
@@ -158,6 +190,8 @@ TEST(ArgumentosDelComando, ErroresDeUsoYAyuda) {
         {"--por-qsl sin valor", {log, plantilla, "--por-qsl"}, "falta el valor de --por-qsl"},
         {"salida vacía", {log, plantilla, "-o", ""}, "la salida no puede estar vacía"},
         {"opción desconocida", {log, plantilla, "-o", pdf, "--pdf"}, "opción desconocida: --pdf"},
+        {"--por-qsl sobre un archivo", {log, plantilla, "--por-qsl", log},
+         "--por-qsl necesita una carpeta y '"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);

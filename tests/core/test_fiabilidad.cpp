@@ -218,7 +218,7 @@ std::vector<CasoHostil> casos_hostiles() {
              e.escribir(LOG_BASICO, con([&](Perfil& p) { p["fondo"] = u8(e.carpeta / "fondo.jpg"); }));
              return e.un_documento();
          },
-         0, "", una_tarjeta_sin_fondo},
+         0, "Aviso: No se encontró o no se pudo leer el fondo de la plantilla", una_tarjeta_sin_fondo},
         {"fondo JPEG truncado",
          [](const Entrada& e) {
              fs::copy_file(pruebas::dato("truncado.jpg"), e.carpeta / "fondo.jpg");
@@ -448,26 +448,32 @@ TEST_P(FalloEnMitadDelTrabajo, LasDemasTarjetasSeEscribenYCadaFalloSeDice) {
     };
     DialogosGuion dialogos;
     cards::PlataformaSistema plataforma;
-    bool exito = true;
+    cards::ResultadoTrabajo resultado;
     try {
-        exito = cards::generar(trabajo, dialogos, plataforma, opciones);
+        resultado = cards::generar(trabajo, dialogos, plataforma, opciones);
     } catch (...) {
         if (en_curso) f.acabar(salida);
         throw;
     }
     if (en_curso) f.acabar(salida);
 
-    EXPECT_FALSE(exito);
+    EXPECT_FALSE(resultado.completo());
+    ASSERT_EQ(resultado.tarjetas.size(), 4u);
+    // The first failure has its dialog; the second is in the summary.
     const auto mostrados = dialogos.mostrados();
     ASSERT_EQ(mostrados.size(), 2u);
-    for (std::size_t k = 0; k < 2; ++k) {
-        SCOPED_TRACE(CALLS[k + 1]);
-        EXPECT_EQ(mostrados[k].titulo, "Error PDF");
-        const std::string inicio = "No se pudo guardar el PDF «" + u8(salida / (CALLS[k + 1] + ".pdf")) + "»: ";
-        EXPECT_THAT(mostrados[k].texto, StartsWith(inicio));
-        EXPECT_GT(mostrados[k].texto.size(), inicio.size()) << "sin el motivo";
-        EXPECT_THAT(mostrados[k].texto, HasSubstr(f.motivo));
-        EXPECT_FALSE(fs::exists(salida / (CALLS[k + 1] + ".pdf")));
+    EXPECT_EQ(mostrados[0].titulo, "Error PDF");
+    EXPECT_EQ(mostrados[0].texto, resultado.tarjetas[1].error);
+    EXPECT_EQ(mostrados[1].titulo, "Tarjetas no guardadas");
+    EXPECT_EQ(mostrados[1].texto, "No se pudieron guardar 2 tarjetas:\nB1B.pdf\nC1C.pdf");
+    for (std::size_t k = 1; k < 3; ++k) {
+        SCOPED_TRACE(CALLS[k]);
+        const std::string& error = resultado.tarjetas[k].error;
+        const std::string inicio = "No se pudo guardar el PDF «" + u8(salida / (CALLS[k] + ".pdf")) + "»: ";
+        EXPECT_THAT(error, StartsWith(inicio));
+        EXPECT_GT(error.size(), inicio.size()) << "sin el motivo";
+        EXPECT_THAT(error, HasSubstr(f.motivo));
+        EXPECT_FALSE(fs::exists(salida / (CALLS[k] + ".pdf")));
     }
     for (const std::string call : {"A1A", "D1D"}) {
         SCOPED_TRACE(call);

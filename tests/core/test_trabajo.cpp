@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "carpeta_temporal.h"
 #include "dialogos_guion.h"
 #include "pdf_leido.h"
 #include "texto.h"
+#include "modelo_plantilla.h"
+#include "rutas.h"
 #include "trabajo.h"
 
 namespace {
@@ -259,7 +262,7 @@ TEST_F(Trabajo, SingleDocumentHasOnePagePerGroup) {
     std::vector<std::pair<std::size_t, std::size_t>> avance;
     cards::OpcionesTrabajo opciones;
     opciones.progreso = [&](std::size_t h, std::size_t t) { avance.emplace_back(h, t); };
-    EXPECT_TRUE(cards::generar(*trabajo, dialogos, plataforma, opciones));
+    EXPECT_TRUE(cards::generar(*trabajo, dialogos, plataforma, opciones).completo());
     EXPECT_EQ(dialogos.cuantos(), 0u);
     // No CALL, EA4X, QB3W/P twice: three cards.
     const auto pdf = pruebas::leer_pdf(ruta("salida.pdf"));
@@ -269,7 +272,7 @@ TEST_F(Trabajo, SingleDocumentHasOnePagePerGroup) {
     EXPECT_EQ(plataforma.pausas[0], std::chrono::milliseconds(300));
     EXPECT_TRUE(plataforma.abiertos.empty()) << "the worker opens nothing itself";
 
-    cards::anunciar_trabajo_completado(*trabajo, dialogos, plataforma);
+    cards::anunciar_trabajo_completado(*trabajo, {}, dialogos, plataforma);
     EXPECT_EQ(plataforma.abiertos, std::vector<std::string>{ruta("salida.pdf")});
     const auto d = dialogos.unico();
     EXPECT_EQ(d.titulo, "Completado");
@@ -281,7 +284,7 @@ TEST_F(Trabajo, PerCardModeNamesFilesAfterTheCallSign) {
     auto trabajo = cards::preparar_trabajo(log_adif(), plantilla(), std::nullopt, ruta("salida"),
                                            true, dialogos);
     ASSERT_TRUE(trabajo);
-    EXPECT_TRUE(cards::generar(*trabajo, dialogos, plataforma));
+    EXPECT_TRUE(cards::generar(*trabajo, dialogos, plataforma).completo());
     std::vector<std::string> nombres;
     for (const auto& e : std::filesystem::directory_iterator(tmp / "salida"))
         nombres.push_back(e.path().filename().string());
@@ -296,8 +299,13 @@ TEST_F(Trabajo, AFailedCardDoesNotStopTheOthers) {
     auto trabajo = cards::preparar_trabajo(log_adif(), plantilla(), std::nullopt, ruta("salida"),
                                            true, dialogos);
     ASSERT_TRUE(trabajo);
-    EXPECT_FALSE(cards::generar(*trabajo, dialogos, plataforma));
+    const auto r = cards::generar(*trabajo, dialogos, plataforma);
+    EXPECT_FALSE(r.completo());
     EXPECT_EQ(dialogos.unico().titulo, "Error PDF");
+    ASSERT_EQ(r.tarjetas.size(), 4u);
+    EXPECT_EQ(r.fallidas(), 1u);
+    EXPECT_EQ(r.tarjetas[2].archivo, ruta("salida/QB3W_P.pdf"));
+    EXPECT_EQ(r.tarjetas[2].error, dialogos.unico().texto);
     EXPECT_TRUE(std::filesystem::is_regular_file(tmp / "salida" / "QB3W_P_2.pdf"));
     EXPECT_TRUE(std::filesystem::is_regular_file(tmp / "salida" / "SIN_CALL.pdf"));
 }
@@ -307,13 +315,13 @@ TEST_F(Trabajo, GroupSizeBelowOneGivesNoCards) {
     auto por_qsl = cards::preparar_trabajo(log_adif(), plantilla(R"("qso_group_size": 0,)"),
                                            std::nullopt, ruta("salida"), true, dialogos);
     ASSERT_TRUE(por_qsl);
-    EXPECT_TRUE(cards::generar(*por_qsl, dialogos, plataforma));
+    EXPECT_TRUE(cards::generar(*por_qsl, dialogos, plataforma).completo());
     EXPECT_TRUE(std::filesystem::is_empty(tmp / "salida"));
 
     auto unico = cards::preparar_trabajo(log_adif(), plantilla(R"("qso_group_size": -1,)"),
                                          ruta("vacio.pdf"), std::nullopt, false, dialogos);
     ASSERT_TRUE(unico);
-    EXPECT_TRUE(cards::generar(*unico, dialogos, plataforma));
+    EXPECT_TRUE(cards::generar(*unico, dialogos, plataforma).completo());
     EXPECT_TRUE(std::filesystem::exists(tmp / "vacio.pdf"));
     EXPECT_EQ(dialogos.cuantos(), 0u);
 }
@@ -327,29 +335,159 @@ TEST_F(Trabajo, UnusableGroupSizeFailsTheWorkerWithoutDialogs) {
     EXPECT_FALSE(std::filesystem::exists(tmp / "s.pdf"));
 }
 
-TEST_F(Trabajo, TemplateWithoutFieldsFailsOncePerCard) {
-    std::filesystem::create_directory(tmp / "salida");
-    escribir_archivo(tmp / "sin_campos.json", R"({"tamaño_mm": [100, 50]})");
-    auto trabajo = cards::preparar_trabajo(log_adif(), ruta("sin_campos.json"), std::nullopt,
-                                           ruta("salida"), true, dialogos);
-    ASSERT_TRUE(trabajo);
-    EXPECT_FALSE(cards::generar(*trabajo, dialogos, plataforma));
-    const auto d = dialogos.mostrados();
-    ASSERT_EQ(d.size(), 4u);
-    for (const auto& x : d) EXPECT_EQ(x.titulo, "Error PDF");
+// A fault of the template itself is found before the first card: one
+// dialog, no file, however many cards there would have been.
+TEST_F(Trabajo, TemplateFailureIsOneDialogAndNoCard) {
+    const std::string sin_campos = R"({"tamaño_mm": [100, 50]})";
+    const std::string segoe =
+        R"({"tamaño_mm": [100, 50], "campos": {"CALL": {"x_mm": 10, "y_mm": 20, "font": "Segoe UI"}}})";
+    const std::string buena = R"({"tamaño_mm": [100, 50], "campos": {"CALL": {"x_mm": 10, "y_mm": 20}}})";
+    struct Caso {
+        const char* nombre;
+        std::string plantilla;
+        bool escritor;
+        bool modo_qsl;
+        const char* titulo;
+        const char* nombrado;  // what the message names
+    };
+    const Caso casos[] = {
+        {"sin_campos_por_tarjeta", sin_campos, true, true, "Error PDF", "campos"},
+        {"fuente_rechazada_por_tarjeta", segoe, true, true, "Error PDF", "Segoe UI"},
+        {"fuente_rechazada_un_documento", segoe, true, false, "Error PDF", "Segoe UI"},
+        {"sin_escritor_por_tarjeta", buena, false, true, "Dependencia faltante", "libharu"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        dialogos.limpiar();
+        std::filesystem::remove_all(tmp / "salida");
+        std::filesystem::create_directory(tmp / "salida");
+        escribir_archivo(tmp / "p.json", c.plantilla);
+        auto trabajo = cards::preparar_trabajo(log_adif(), ruta("p.json"),
+                                               c.modo_qsl ? std::nullopt : std::optional(ruta("salida/t.pdf")),
+                                               ruta("salida"), c.modo_qsl, dialogos);
+        ASSERT_TRUE(trabajo);
+        cards::OpcionesTrabajo opciones;
+        opciones.render.pdf_writer_available = c.escritor;
+        const auto r = cards::generar(*trabajo, dialogos, plataforma, opciones);
+        EXPECT_FALSE(r.completo());
+        EXPECT_FALSE(r.error_plantilla.empty());
+        EXPECT_TRUE(r.tarjetas.empty());
+        const auto d = dialogos.unico();
+        EXPECT_EQ(d.titulo, c.titulo);
+        EXPECT_EQ(d.texto, r.error_plantilla);
+        EXPECT_NE(d.texto.find(c.nombrado), std::string::npos) << d.texto;
+        EXPECT_TRUE(std::filesystem::is_empty(tmp / "salida"));
+    }
 }
 
-TEST_F(Trabajo, MissingPdfWriterIsReportedForEachCard) {
+// Which QSOs went on which card, and where each card went.
+TEST_F(Trabajo, ResultTellsEachCardsFileAndQsos) {
+    using Esperada = std::tuple<std::string, std::size_t, std::vector<std::size_t>>;
+    const auto tarjetas = [](const cards::ResultadoTrabajo& r) {
+        std::vector<Esperada> v;
+        for (std::size_t k = 0; k < r.tarjetas.size(); ++k) {
+            const auto q = r.qsos_de(k);
+            v.emplace_back(std::filesystem::path(r.tarjetas[k].archivo).filename().string(),
+                           r.tarjetas[k].pagina, std::vector<std::size_t>(q.begin(), q.end()));
+            EXPECT_TRUE(r.tarjetas[k].guardada());
+        }
+        return v;
+    };
+    // Log order: QB3W/P, EA4X, qb3w/p, no call. Cards by call sign.
+    auto unico = cards::preparar_trabajo(log_adif(), plantilla(R"("qso_group_size": 2,)"), ruta("t.pdf"),
+                                         std::nullopt, false, dialogos);
+    ASSERT_TRUE(unico);
+    const auto r = cards::generar(*unico, dialogos, plataforma);
+    EXPECT_TRUE(r.completo());
+    EXPECT_EQ(tarjetas(r), (std::vector<Esperada>{{"t.pdf", 1, {3}}, {"t.pdf", 2, {1}}, {"t.pdf", 3, {0, 2}}}));
+
     std::filesystem::create_directory(tmp / "salida");
-    auto trabajo = cards::preparar_trabajo(log_adif(), plantilla(), std::nullopt, ruta("salida"),
-                                           true, dialogos);
+    auto por_qsl = cards::preparar_trabajo(log_adif(), plantilla(), std::nullopt, ruta("salida"), true, dialogos);
+    ASSERT_TRUE(por_qsl);
+    EXPECT_EQ(tarjetas(cards::generar(*por_qsl, dialogos, plataforma)),
+              (std::vector<Esperada>{{"SIN_CALL.pdf", 1, {3}},
+                                     {"EA4X.pdf", 1, {1}},
+                                     {"QB3W_P.pdf", 1, {0}},
+                                     {"QB3W_P_2.pdf", 1, {2}}}));
+    EXPECT_EQ(dialogos.cuantos(), 0u);
+}
+
+// A folder that cannot be written, even by root: its parent is a file. Every
+// card fails; the first failure has its dialog and one summary follows.
+TEST_F(Trabajo, CardsThatCannotBeSavedAreSummedUpInOneDialog) {
+    escribir_archivo(tmp / "archivo", "x");
+    const auto registros = [](int n) {
+        std::string log;
+        for (int k = 0; k < n; ++k) log += "<CALL:5>EA" + std::to_string(k) + "AA<EOR>\n";
+        return log;
+    };
+    const struct {
+        int qsos;
+        std::string resumen;  // empty: no summary
+    } casos[] = {
+        {1, ""},
+        {2, "No se pudieron guardar 2 tarjetas:\nEA0AA.pdf\nEA1AA.pdf"},
+        {5, "No se pudieron guardar 5 tarjetas:\nEA0AA.pdf\nEA1AA.pdf\nEA2AA.pdf\nEA3AA.pdf\nEA4AA.pdf"},
+        {8, "No se pudieron guardar 8 tarjetas:\nEA0AA.pdf\nEA1AA.pdf\nEA2AA.pdf\nEA3AA.pdf\nEA4AA.pdf\n"
+            "y 3 más."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.qsos);
+        dialogos.limpiar();
+        auto trabajo = cards::preparar_trabajo(log_adif(registros(c.qsos)), plantilla(), std::nullopt,
+                                               ruta("archivo/tarjetas"), true, dialogos);
+        ASSERT_TRUE(trabajo);
+        const auto r = cards::generar(*trabajo, dialogos, plataforma);
+        EXPECT_FALSE(r.completo());
+        ASSERT_EQ(r.tarjetas.size(), static_cast<std::size_t>(c.qsos));
+        EXPECT_EQ(r.fallidas(), r.tarjetas.size());
+        for (const auto& t : r.tarjetas) EXPECT_FALSE(t.error.empty()) << t.archivo;
+        const auto d = dialogos.mostrados();
+        ASSERT_EQ(d.size(), c.resumen.empty() ? 1u : 2u);
+        EXPECT_EQ(d[0].titulo, "Error PDF");
+        EXPECT_EQ(d[0].texto, r.tarjetas[0].error);
+        if (!c.resumen.empty()) {
+            EXPECT_EQ(d[1].tipo, "error");
+            EXPECT_EQ(d[1].titulo, "Tarjetas no guardadas");
+            EXPECT_EQ(d[1].texto, c.resumen);
+        }
+    }
+}
+
+// A background set but not there: the job succeeds and says so once. A
+// relative path is looked up beside the template first.
+TEST_F(Trabajo, BackgroundNotFoundIsToldInTheCompletionMessage) {
+    std::filesystem::create_directories(tmp / "plantillas");
+    escribir_archivo(tmp / "plantillas" / "fondo.jpg", "x");
+    const std::string abs_fondo = (tmp / "plantillas" / "fondo.jpg").generic_string();
+    const struct {
+        std::string fondo;
+        bool encontrado;
+    } casos[] = {
+        {"fondo.jpg", true},  // beside the template, not in the current folder
+        {abs_fondo, true},
+        {"falta.jpg", false},
+        {"plantillas", false},  // a folder, not an image
+        {"", true},             // no background at all
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.fondo);
+        const cards::Perfil perfil = {{"fondo", c.fondo}};
+        EXPECT_EQ(cards::fondo_no_encontrado(perfil, cards::ruta_desde_utf8(ruta("plantillas/p.json"))).value_or(""),
+                  c.encontrado ? "" : c.fondo);
+    }
+
+    std::filesystem::create_directory(tmp / "salida");
+    auto trabajo = cards::preparar_trabajo(log_adif(), plantilla(R"("fondo": "examples/no_esta.jpg",)"),
+                                           ruta("t.pdf"), std::nullopt, false, dialogos);
     ASSERT_TRUE(trabajo);
-    cards::OpcionesTrabajo opciones;
-    opciones.render.pdf_writer_available = false;
-    EXPECT_FALSE(cards::generar(*trabajo, dialogos, plataforma, opciones));
-    const auto d = dialogos.mostrados();
-    ASSERT_EQ(d.size(), 4u);
-    EXPECT_EQ(d[0].titulo, "Dependencia faltante");
+    const auto r = cards::generar(*trabajo, dialogos, plataforma);
+    EXPECT_TRUE(r.completo());
+    EXPECT_EQ(r.fondo_no_encontrado, "examples/no_esta.jpg");
+    cards::anunciar_trabajo_completado(*trabajo, r, dialogos, plataforma);
+    EXPECT_EQ(dialogos.unico().texto,
+              "PDF generado correctamente.\n\nNo se encontró o no se pudo leer el fondo de la plantilla, "
+              "\"examples/no_esta.jpg\": las tarjetas no lo llevan.");
 }
 
 }  // namespace

@@ -147,6 +147,35 @@ TEST_F(TrabajoGui, PlantillaSinCamposMuestraErrorPdfYNadaMas) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+// A background that is set and not found: the job ends well and says so in
+// one more line of its completion message.
+TEST_F(TrabajoGui, FondoNoEncontradoSeDiceAlAcabar) {
+    std::string texto = plantilla("1");
+    const std::string sin_fondo = "\"fondo\": \"\"";
+    texto.replace(texto.find(sin_fondo), sin_fondo.size(), "\"fondo\": \"examples/no_esta.jpg\"");
+    pruebas::escribir_archivo(plantilla_path, texto);
+    esperar_fin(empezar((tmp / "salida.pdf").string(), std::nullopt, false));
+    const auto fin = dialogos.unico();
+    EXPECT_EQ(fin.titulo, "Completado");
+    EXPECT_EQ(fin.texto, "PDF generado correctamente.\n\nNo se encontró o no se pudo leer el fondo de la "
+                         "plantilla, \"examples/no_esta.jpg\": las tarjetas no lo llevan.");
+}
+
+// A font the PDF writer refuses, in per-card mode: one dialog, no file.
+TEST_F(TrabajoGui, FuenteRechazadaPorTarjetaEsUnSoloDialogo) {
+    std::string texto = plantilla("1");
+    texto.replace(texto.find("Helvetica"), 9, "Segoe UI");
+    pruebas::escribir_archivo(plantilla_path, texto);
+    const std::string carpeta = (tmp / "qsl").string();
+    std::filesystem::create_directory(carpeta);
+    esperar_fin(empezar(std::nullopt, carpeta, true));
+    const auto error = dialogos.unico();
+    EXPECT_EQ(error.titulo, "Error PDF");
+    EXPECT_NE(error.texto.find("Segoe UI"), std::string::npos) << error.texto;
+    EXPECT_TRUE(std::filesystem::is_empty(carpeta));
+    EXPECT_TRUE(plataforma.salidas_abiertas().empty());
+}
+
 TEST_F(TrabajoGui, FalloDelTrabajadorCierraElProgresoYSeEscribeEnStderr) {
     pruebas::escribir_archivo(plantilla_path, plantilla("\"dos\""));
     testing::internal::CaptureStderr();

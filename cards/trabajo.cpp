@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "adif_reader.h"
+#include "nombres_archivo.h"
 #include "rutas.h"
 #include "texto.h"
 #include "valores.h"
@@ -157,10 +158,7 @@ std::string raiz_nombre_qsl(std::string_view call) {
     // Characters a Windows file name may not hold, and separators, become "_"
     // so that the document always lands directly in the output folder.
     for (char& c : raiz) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F || c == '/' || c == '\\' || c == ' ' || c == ':' ||
-            c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|')
-            c = '_';
+        if (caracter_prohibido(c) || c == ' ') c = '_';
     }
     if (raiz.size() > MAX_BYTES_RAIZ) {
         std::size_t corte = MAX_BYTES_RAIZ;
@@ -171,14 +169,7 @@ std::string raiz_nombre_qsl(std::string_view call) {
     for (auto it = raiz.rbegin(); it != raiz.rend() && (*it == '.' || *it == ' '); ++it) *it = '_';
 
     // Device names stay devices whatever extension follows them.
-    const std::string base = raiz.substr(0, raiz.find('.'));
-    static constexpr std::string_view reservados[] = {"CON", "PRN", "AUX", "NUL"};
-    bool reservado = std::find(std::begin(reservados), std::end(reservados), base) !=
-                     std::end(reservados);
-    if (base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
-        base[3] >= '1' && base[3] <= '9')
-        reservado = true;
-    if (reservado) raiz.insert(base.size(), "_");
+    if (es_nombre_de_dispositivo(raiz)) raiz.insert(std::min(raiz.find('.'), raiz.size()), "_");
     return raiz;
 }
 
@@ -209,7 +200,9 @@ bool generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& plataforma,
         NombresQsl nombres;
         const auto carpeta = ruta_desde_utf8(trabajo.output_dir);
         for (std::size_t i = 0; i < grupos.size(); ++i) {
-            const std::string ruta = ruta_a_utf8(carpeta / ruta_desde_utf8(nombres.siguiente(grupos[i].front())));
+            // Native separators throughout, also in messages: C:\QSL\EA1ABC.pdf.
+            const std::string ruta =
+                ruta_a_utf8((carpeta / ruta_desde_utf8(nombres.siguiente(grupos[i].front()))).make_preferred());
             std::vector<Grupo> una{std::move(grupos[i])};
             // A failed card does not stop the ones after it.
             if (!_generar_pdf_logic(una, trabajo.perfil, ruta, dialogos, render)) todo_bien = false;

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include <QList>
 
+#include "nombres_archivo.h"
 #include "valores.h"
 
 namespace editor {
@@ -110,6 +112,9 @@ void comprobar_nombre_archivo(const QString& nombre) {
             "El nombre '" + nombre.toStdString() +
             "' no sirve como nombre de archivo: no puede contener / ni \\ ni ser . o .., "
             "porque la plantilla se guardaría fuera de la carpeta 'perfiles'.");
+    const std::string texto = nombre.toStdString();
+    if (const std::string motivo = cards::motivo_nombre_no_valido(texto); !motivo.empty())
+        throw std::invalid_argument("El nombre «" + texto + "» no sirve como nombre de archivo: " + motivo);
 }
 
 QString paso_caja_grupo(const QString& texto, int pasos) {

@@ -7,9 +7,9 @@
 #include <QDir>
 #include <QOperatingSystemVersion>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
-#include <QStandardPaths>
 #include <QSysInfo>
 
 #include "rutas.h"

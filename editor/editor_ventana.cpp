@@ -157,6 +157,11 @@ std::filesystem::path carpeta_perfiles(EstadoEditor& e) {
     return perfiles_en(e.plataforma->carpeta_trabajo());
 }
 
+// Where the Load and Save as dialogs open, UTF-8.
+std::string carpeta_de_carga(EstadoEditor& e) {
+    return cards::ruta_a_utf8(carpeta_para_cargar(e.plataforma->carpeta_trabajo(), e.plataforma->carpeta_documentos()));
+}
+
 const std::vector<cards::TipoArchivo>& tipos_perfil() {
     static const std::vector<cards::TipoArchivo> tipos{{"Perfil JSON", "*.json"}};
     return tipos;
@@ -201,7 +206,8 @@ bool guardar_perfil_logic(EstadoEditor& e, const std::optional<std::filesystem::
             destino = *ruta_destino;
         } else {
             comprobar_nombre_archivo(nombre);
-            const std::filesystem::path carpeta = carpeta_para_guardar(e.plataforma->carpeta_trabajo(), e.plataforma->carpeta_documentos());
+            const std::filesystem::path carpeta =
+                carpeta_para_guardar(e.plataforma->carpeta_trabajo(), e.plataforma->carpeta_documentos());
             if (carpeta_usada) *carpeta_usada = carpeta;
             std::error_code error;
             std::filesystem::create_directories(carpeta, error);
@@ -223,7 +229,7 @@ bool guardar_perfil_logic(EstadoEditor& e, const std::optional<std::filesystem::
 // failure stops there and leaves applied what came before.
 void cargar_plantilla_existente(EstadoEditor& e) {
     const auto elegida = e.dialogos->abrir_archivo("Selecciona plantilla JSON",
-                                                   cards::ruta_a_utf8(carpeta_para_cargar(e.plataforma->carpeta_trabajo(), e.plataforma->carpeta_documentos())),
+                                                   carpeta_de_carga(e),
                                                    tipos_perfil());
     if (!elegida) return;
     bool lista_a_medias = false;
@@ -335,7 +341,7 @@ void construir_cabecera(EstadoEditor& e, QVBoxLayout* columna) {
         if (e.destruyendo) return;
         sin_escapar("guardar_perfil_como", [&e] {
             const auto elegida = e.dialogos->guardar_archivo(
-                "Guardar plantilla como...", cards::ruta_a_utf8(carpeta_para_cargar(e.plataforma->carpeta_trabajo(), e.plataforma->carpeta_documentos())), ".json",
+                "Guardar plantilla como...", carpeta_de_carga(e), ".json",
                 tipos_perfil());
             if (!elegida) return;
             const std::filesystem::path ruta = cards::ruta_desde_utf8(*elegida);

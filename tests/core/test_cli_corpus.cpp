@@ -151,7 +151,8 @@ TEST(ArgumentosDelComando, NombresConEnesYTildes) {
     EXPECT_THAT(r.salida, StartsWith("PDF generado correctamente: " + cards::ruta_a_utf8(pdf)));
     EXPECT_EQ(pruebas::leer_pdf(pdf).paginas.size(), 1u);
 
-    const Ejecucion misma = cli({cards::ruta_a_utf8(log), cards::ruta_a_utf8(PLANTILLA), "-o", cards::ruta_a_utf8(log)});
+    const Ejecucion misma =
+        cli({cards::ruta_a_utf8(log), cards::ruta_a_utf8(PLANTILLA), "-o", cards::ruta_a_utf8(log)});
     EXPECT_EQ(misma.estado, 2);
     EXPECT_THAT(misma.errores,
                 StartsWith("velcarta-cli: la salida no puede ser el log ni la plantilla: " + cards::ruta_a_utf8(log)));

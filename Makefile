@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build test run clean test-asan fuzz
+.PHONY: all deps configure build test run clean test-asan fuzz check-windows
 
 all: build
 
@@ -22,6 +22,11 @@ test: build
 
 run: build
 	$(BUILD_DIR)/app/velcarta
+
+# Every source and test file compiled for Windows (MinGW-w64, syntax only):
+# the check that keeps the Windows build working; needs no configured build.
+check-windows:
+	@bash scripts/check-windows
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 ASAN_DIR ?= build-asan

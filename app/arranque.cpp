@@ -9,7 +9,6 @@
 #include <QTranslator>
 #include <QWidget>
 
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 
@@ -30,23 +29,12 @@ Componentes sondear_componentes() {
     return c;
 }
 
-long long numero_de_version(std::string_view version) {
-    const auto blanco = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!version.empty() && blanco(version.front())) version.remove_prefix(1);
-    while (!version.empty() && blanco(version.back())) version.remove_suffix(1);
-    if (!version.empty() && version.front() == '+') version.remove_prefix(1);
-    long long numero = 0;
-    const auto [fin, fallo] = std::from_chars(version.data(), version.data() + version.size(), numero);
-    if (version.empty() || fin != version.data() + version.size()) return 0;
-    // A whole number too long for the type is still a whole number.
-    if (fallo == std::errc::result_out_of_range) return version.front() == '-' ? 0 : 999;
-    return numero;
-}
-
 bool verificar_version_windows(cards::Plataforma& plataforma, cards::Dialogos& dialogos) {
     if (plataforma.nombre_sistema() != "Windows") return true;
+    // The kernel's number, not the release's name: Windows Server reads as
+    // "server2022" and a release Qt does not know yet as "unknown".
+    if (plataforma.version_principal_sistema() >= 10) return true;
     const std::string version = plataforma.version_sistema();
-    if (numero_de_version(version) >= 10) return true;
     dialogos.error("Sistema no compatible",
                    "Esta versi\u00f3n de VELCARTA requiere Windows 10 o superior.\n\n"
                    "Detectado: Windows " +

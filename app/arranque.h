@@ -2,7 +2,6 @@
 // Start-up: the component probe, the check of the Windows release, and the
 // program's main steps as a function that returns the exit status.
 
-#include <string_view>
 
 #include "dialogos.h"
 #include "plataforma.h"
@@ -15,9 +14,6 @@ class RegistroTrabajos;
 // Which optional components are present. Needs the QApplication (the image
 // readers are plugins).
 Componentes sondear_componentes();
-
-// The release as a whole number: "10" gives 10; "8.1", "XP" and "" give 0.
-long long numero_de_version(std::string_view version);
 
 // True when the program may run: any system but Windows, or Windows 10 and
 // later. Otherwise tells the user and returns false; the caller then ends

@@ -26,4 +26,21 @@ void sin_fallos(std::string_view donde, Manejador&& manejador) noexcept {
     }
 }
 
+// Like sin_fallos, and `avisar` is then given the reason too: what follows a
+// user's own action must also reach a dialog, since a GUI program on Windows
+// has no console.
+template <class Manejador, class Aviso>
+void sin_fallos(std::string_view donde, Manejador&& manejador, Aviso&& avisar) noexcept {
+    std::string motivo;
+    sin_fallos(donde, [&] {
+        try {
+            manejador();
+        } catch (const std::exception& e) {
+            motivo = e.what();
+            throw;
+        }
+    });
+    if (!motivo.empty()) sin_fallos(donde, [&] { avisar(motivo); });
+}
+
 }  // namespace app

@@ -92,7 +92,7 @@ std::optional<std::string> DialogosQt::abrir_archivo(const std::string& titulo,
     en_hilo_gui(receptor_.get(), [&] {
         const QString elegida = QFileDialog::getOpenFileName(
             padre_actual(), qs(titulo), carpeta_existente(carpeta_inicial), filtro_qt(tipos));
-        if (!elegida.isEmpty()) ruta = elegida.toStdString();
+        if (!elegida.isEmpty()) ruta = QDir::toNativeSeparators(elegida).toStdString();
     });
     return ruta;
 }
@@ -111,7 +111,7 @@ std::optional<std::string> DialogosQt::guardar_archivo(const std::string& titulo
         if (sufijo.startsWith(QLatin1Char('.'))) sufijo.remove(0, 1);
         dialogo.setDefaultSuffix(sufijo);
         if (dialogo.exec() == QDialog::Accepted && !dialogo.selectedFiles().isEmpty())
-            ruta = dialogo.selectedFiles().constFirst().toStdString();
+            ruta = QDir::toNativeSeparators(dialogo.selectedFiles().constFirst()).toStdString();
     });
     return ruta;
 }
@@ -122,7 +122,7 @@ std::optional<std::string> DialogosQt::elegir_carpeta(const std::string& titulo,
     en_hilo_gui(receptor_.get(), [&] {
         const QString elegida = QFileDialog::getExistingDirectory(
             padre_actual(), qs(titulo), carpeta_existente(carpeta_inicial));
-        if (!elegida.isEmpty()) ruta = elegida.toStdString();
+        if (!elegida.isEmpty()) ruta = QDir::toNativeSeparators(elegida).toStdString();
     });
     return ruta;
 }

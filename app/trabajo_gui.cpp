@@ -100,11 +100,13 @@ QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno
     // The worker touches no widget: its dialogs are handed to the GUI thread
     // by the Dialogos it is given.
     QThread* hilo = QThread::create([estado, dialogos, plataforma] {
-        sin_fallos("generación de PDF", [&] {
-            estado->resultado =
-                cards::generar(estado->trabajo, *dialogos, *plataforma, estado->opciones);
-            estado->terminado = true;
-        });
+        sin_fallos(
+            "generación de PDF",
+            [&] {
+                estado->resultado = cards::generar(estado->trabajo, *dialogos, *plataforma, estado->opciones);
+                estado->terminado = true;
+            },
+            [&](const std::string& motivo) { dialogos->error("Error", motivo); });
     });
     hilo->setObjectName(QStringLiteral("trabajo_pdf"));
 

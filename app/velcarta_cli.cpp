@@ -85,18 +85,20 @@ int uso(const std::string& motivo) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const cards::ConsolaUtf8 consola;
+    const std::vector<std::string> args = cards::argumentos_utf8(argc, argv);
     std::vector<std::string> posicionales;
     std::optional<std::string> salida_pdf;
     std::optional<std::string> carpeta;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
         if (a == "-h" || a == "--help") {
             std::cout << AYUDA;
             return SALIDA_BIEN;
         }
         if (a == "-o" || a == "--salida" || a == "--por-qsl") {
-            if (i + 1 >= argc) return uso("falta el valor de " + a);
-            (a == "--por-qsl" ? carpeta : salida_pdf) = std::string(argv[++i]);
+            if (i + 1 >= args.size()) return uso("falta el valor de " + a);
+            (a == "--por-qsl" ? carpeta : salida_pdf) = args[++i];
         } else if (a.size() > 1 && a[0] == '-') {
             return uso("opción desconocida: " + a);
         } else {

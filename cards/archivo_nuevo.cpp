@@ -3,6 +3,7 @@
 #include <atomic>
 #include <random>
 #include <system_error>
+#include <thread>
 
 #include <QFile>
 #include <QString>
@@ -29,6 +30,23 @@ std::filesystem::path nombre_temporal(const std::filesystem::path& destino) {
 }
 
 std::string texto(const QString& s) { return s.toStdString(); }
+
+void renombrar(const std::filesystem::path& temporal, const std::filesystem::path& destino, std::error_code& ec) {
+    std::filesystem::rename(temporal, destino, ec);
+}
+
+std::atomic<FuncionReemplazo> funcion_reemplazo{renombrar};
+
+// The errors of a destination another program holds open. Windows refuses
+// to rename over a file open without delete sharing with "access denied"
+// (or a sharing violation, reported as busy).
+bool en_uso(const std::error_code& ec) {
+    if (ec == std::errc::device_or_resource_busy || ec == std::errc::text_file_busy) return true;
+#ifdef _WIN32
+    if (ec == std::errc::permission_denied) return true;
+#endif
+    return false;
+}
 
 }  // namespace
 
@@ -84,12 +102,18 @@ void ArchivoNuevo::confirmar() {
     }
     const std::filesystem::path temporal = ruta_desde_qt(e_->archivo.fileName());
     std::error_code ec;
-    std::filesystem::rename(temporal, e_->destino, ec);
+    const FuncionReemplazo reemplazar = funcion_reemplazo.load();
+    for (int intento = 1;; ++intento) {
+        ec.clear();
+        reemplazar(temporal, e_->destino, ec);
+        if (!ec || !en_uso(ec) || intento >= INTENTOS_REEMPLAZO) break;
+        std::this_thread::sleep_for(ESPERA_REEMPLAZO);
+    }
     if (ec) {
         // The system's message comes in the local code page (ANSI on Windows).
         const std::string razon = texto(QString::fromLocal8Bit(ec.message()));
         descartar();
-        throw ErrorArchivo(razon);
+        throw ErrorArchivo(razon, en_uso(ec));
     }
     e_->abierto = false;
 }
@@ -99,6 +123,10 @@ void ArchivoNuevo::descartar() {
     e_->abierto = false;
     e_->archivo.close();
     QFile::remove(e_->archivo.fileName());
+}
+
+FuncionReemplazo cambiar_funcion_reemplazo(FuncionReemplazo f) {
+    return funcion_reemplazo.exchange(f ? f : renombrar);
 }
 
 void reemplazar_archivo(const std::filesystem::path& destino, std::string_view contenido) {

@@ -4,6 +4,7 @@
 // complete, so a failure at any point leaves the old file as it was. The
 // template file and the PDF writer both write through this.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -14,11 +15,30 @@
 namespace cards {
 
 // A file that could not be written or put in place; what() is the system's
-// reason in UTF-8, ready to follow a colon in a message.
+// reason in UTF-8, ready to follow a colon in a message. en_uso() is true when
+// the destination stayed held by another program (a PDF viewer on Windows)
+// through every try, so callers can tell the user to close it.
 class ErrorArchivo : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ErrorArchivo(const std::string& razon, bool en_uso = false)
+        : std::runtime_error(razon), en_uso_(en_uso) {}
+    bool en_uso() const { return en_uso_; }
+
+private:
+    bool en_uso_;
 };
+
+// How a finished temporary file takes the destination's place: a rename by
+// default. Tests put in one that fails to see the tries and the final error.
+using FuncionReemplazo = void (*)(const std::filesystem::path& temporal, const std::filesystem::path& destino,
+                                  std::error_code& ec);
+// Installs `f` (nullptr for the default) and returns the one it replaces.
+FuncionReemplazo cambiar_funcion_reemplazo(FuncionReemplazo f);
+
+// A destination held open by another program (or an antivirus scanner
+// looking at a new file) is tried again this many times, this far apart.
+inline constexpr int INTENTOS_REEMPLAZO = 10;
+inline constexpr std::chrono::milliseconds ESPERA_REEMPLAZO{100};
 
 // Why the path cannot be read or replaced as a file: "es una carpeta, no un
 // archivo." or "no es un archivo normal." when something other than a
@@ -46,8 +66,10 @@ public:
     // The file that will be replaced (the link's target when it was a link).
     const std::filesystem::path& destino() const;
 
-    // Completes the file and puts it in place of the destination. Throws
-    // ErrorArchivo and removes the temporary file on failure.
+    // Completes the file and puts it in place of the destination, trying
+    // again for about a second while the destination is in use. Throws
+    // ErrorArchivo and removes the temporary file on failure; the old file
+    // is then left as it was.
     void confirmar();
     // Removes the temporary file; nothing at the destination changes.
     void descartar();

@@ -1475,6 +1475,8 @@ void EscritorPdf::guardar() {
     try {
         e.archivo->confirmar();
     } catch (const ErrorArchivo& error) {
+        if (error.en_uso())
+            e.fallar("El PDF «" + e.ruta + "» está abierto en otro programa. Ciérralo y vuelve a generar.");
         e.fallar_guardado(error.what());
     }
     e.abierto = false;

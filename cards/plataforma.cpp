@@ -5,7 +5,9 @@
 #include <thread>
 
 #include <QDir>
+#include <QOperatingSystemVersion>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QSysInfo>
@@ -82,14 +84,47 @@ std::string PlataformaSistema::version_sistema() {
 #endif
 }
 
+int PlataformaSistema::version_principal_sistema() {
+    return QOperatingSystemVersion::current().majorVersion();
+}
+
 std::string PlataformaSistema::carpeta_trabajo() {
     std::error_code ec;
     const auto actual = std::filesystem::current_path(ec);
     return ec ? std::string(".") : ruta_a_utf8(actual);
 }
 
+std::vector<std::string> argumentos_utf8(int argc, char** argv) {
+#ifdef _WIN32
+    int n = 0;
+    if (LPWSTR* anchos = CommandLineToArgvW(GetCommandLineW(), &n)) {
+        std::vector<std::string> args;
+        for (int i = 0; i < n; ++i) args.push_back(ruta_a_utf8(std::filesystem::path(anchos[i])));
+        LocalFree(anchos);
+        return args;
+    }
+#endif
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+#ifdef _WIN32
+ConsolaUtf8::ConsolaUtf8() : pagina_anterior_(GetConsoleOutputCP()) { SetConsoleOutputCP(CP_UTF8); }
+ConsolaUtf8::~ConsolaUtf8() {
+    if (pagina_anterior_ != 0) SetConsoleOutputCP(pagina_anterior_);
+}
+#else
+ConsolaUtf8::ConsolaUtf8() = default;
+ConsolaUtf8::~ConsolaUtf8() = default;
+#endif
+
 std::string PlataformaSistema::carpeta_temporal() {
     return ruta_a_utf8(ruta_desde_qt(QDir::toNativeSeparators(QDir::tempPath())));
+}
+
+std::string PlataformaSistema::carpeta_documentos() {
+    const QByteArray d =
+        QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).toUtf8();
+    return std::string(d.constData(), static_cast<std::size_t>(d.size()));
 }
 
 }  // namespace cards

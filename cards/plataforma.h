@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace cards {
 
@@ -21,10 +22,16 @@ public:
 
     // "Windows", "Linux", "Darwin", ...
     virtual std::string nombre_sistema() = 0;
-    // The release name: "10", "11", "8.1", "7" on Windows.
+    // The release name, for messages: "10", "11", "8.1", "7", "server2022"
+    // on Windows.
     virtual std::string version_sistema() = 0;
+    // The kernel's major version, for decisions: 10 on Windows 10, 11 and
+    // their servers, 6 on Windows 7 to 8.1.
+    virtual int version_principal_sistema() = 0;
     virtual std::string carpeta_trabajo() = 0;
     virtual std::string carpeta_temporal() = 0;
+    // The user's documents folder (Windows' "Documentos").
+    virtual std::string carpeta_documentos() = 0;
 };
 
 // The real platform (Win32 shell, "open" or "xdg-open" without a shell).
@@ -35,8 +42,27 @@ public:
     void pausa(std::chrono::milliseconds duracion) override;
     std::string nombre_sistema() override;
     std::string version_sistema() override;
+    int version_principal_sistema() override;
     std::string carpeta_trabajo() override;
     std::string carpeta_temporal() override;
+    std::string carpeta_documentos() override;
+};
+
+// The program's arguments in UTF-8, argv[0] first. Windows hands `argv` over
+// in the ANSI code page, so there they come from the wide command line.
+std::vector<std::string> argumentos_utf8(int argc, char** argv);
+
+// While one lives, UTF-8 text written to the console shows as such: a Windows
+// console is switched to UTF-8 output and back at the end. Nothing elsewhere.
+class ConsolaUtf8 {
+public:
+    ConsolaUtf8();
+    ~ConsolaUtf8();
+    ConsolaUtf8(const ConsolaUtf8&) = delete;
+    ConsolaUtf8& operator=(const ConsolaUtf8&) = delete;
+
+private:
+    unsigned pagina_anterior_ = 0;
 };
 
 }  // namespace cards

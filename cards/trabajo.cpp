@@ -11,6 +11,7 @@
 #include "adif_reader.h"
 #include "archivo_nuevo.h"
 #include "modelo_plantilla.h"
+#include "nombres_archivo.h"
 #include "rutas.h"
 #include "texto.h"
 #include "valores.h"
@@ -162,10 +163,7 @@ std::string raiz_nombre_qsl(std::string_view call) {
     // Characters a Windows file name may not hold, and separators, become "_"
     // so that the document always lands directly in the output folder.
     for (char& c : raiz) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F || c == '/' || c == '\\' || c == ' ' || c == ':' ||
-            c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|')
-            c = '_';
+        if (caracter_prohibido(c) || c == ' ') c = '_';
     }
     if (raiz.size() > MAX_BYTES_RAIZ) {
         std::size_t corte = MAX_BYTES_RAIZ;
@@ -176,14 +174,7 @@ std::string raiz_nombre_qsl(std::string_view call) {
     for (auto it = raiz.rbegin(); it != raiz.rend() && (*it == '.' || *it == ' '); ++it) *it = '_';
 
     // Device names stay devices whatever extension follows them.
-    const std::string base = raiz.substr(0, raiz.find('.'));
-    static constexpr std::string_view reservados[] = {"CON", "PRN", "AUX", "NUL"};
-    bool reservado = std::find(std::begin(reservados), std::end(reservados), base) !=
-                     std::end(reservados);
-    if (base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
-        base[3] >= '1' && base[3] <= '9')
-        reservado = true;
-    if (reservado) raiz.insert(base.size(), "_");
+    if (es_nombre_de_dispositivo(raiz)) raiz.insert(std::min(raiz.find('.'), raiz.size()), "_");
     return raiz;
 }
 
@@ -241,7 +232,9 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& pl
         const auto carpeta = ruta_desde_utf8(trabajo.output_dir);
         for (std::size_t i = 0; i < total; ++i) {
             TarjetaHecha& tarjeta = resultado.tarjetas[i];
-            tarjeta.archivo = ruta_a_utf8(carpeta / ruta_desde_utf8(nombres.siguiente(grupos[i].front())));
+            // Native separators throughout, also in messages: C:\QSL\EA1ABC.pdf.
+            tarjeta.archivo =
+                ruta_a_utf8((carpeta / ruta_desde_utf8(nombres.siguiente(grupos[i].front()))).make_preferred());
             std::vector<Grupo> una{std::move(grupos[i])};
             // A failed card does not stop the ones after it; only the first
             // one waits for the user.

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "carpeta_perfiles.h"
 #include "estado_editor.h"
 #include "filtro_eventos.h"
 #include "lectura.h"
@@ -51,7 +52,6 @@ constexpr char TEXTO_FONDO_NO_ENCONTRADO[] = "(no encontrado)";
 constexpr int PUNTOS_TITULO = 15;
 constexpr int FOCO_TRAS_CARGA_MS = 10;
 
-constexpr char CARPETA_PERFILES[] = "perfiles";
 constexpr char TITULO_PLANTILLA[] = "Plantilla";
 
 // The editor's window: it owns the state its handlers work on.
@@ -163,7 +163,12 @@ void leer_medida(const QString& texto) {
 }
 
 std::filesystem::path carpeta_perfiles(EstadoEditor& e) {
-    return cards::ruta_desde_utf8(e.plataforma->carpeta_trabajo()) / CARPETA_PERFILES;
+    return perfiles_en(e.plataforma->carpeta_trabajo());
+}
+
+// Where the Load and Save as dialogs open, UTF-8.
+std::string carpeta_de_carga(EstadoEditor& e) {
+    return cards::ruta_a_utf8(carpeta_para_cargar(e.plataforma->carpeta_trabajo(), e.plataforma->carpeta_documentos()));
 }
 
 const std::vector<cards::TipoArchivo>& tipos_perfil() {
@@ -174,7 +179,8 @@ const std::vector<cards::TipoArchivo>& tipos_perfil() {
 // guardar_perfil_logic: checks the values, builds the record and writes it,
 // to `ruta_destino` or else to perfiles/<nombre>.json. Shows its own warning
 // or error dialog and returns false on failure; changes_made is then kept.
-bool guardar_perfil_logic(EstadoEditor& e, const std::optional<std::filesystem::path>& ruta_destino) {
+bool guardar_perfil_logic(EstadoEditor& e, const std::optional<std::filesystem::path>& ruta_destino,
+                          std::filesystem::path* carpeta_usada = nullptr) {
     const QString nombre = e.nombre_entry->text().trimmed();
     if (nombre.isEmpty()) {
         e.dialogos->aviso(TITULO_PLANTILLA, "El nombre no puede estar vacío.");
@@ -195,12 +201,14 @@ bool guardar_perfil_logic(EstadoEditor& e, const std::optional<std::filesystem::
             destino = *ruta_destino;
         } else {
             comprobar_nombre_archivo(nombre);
-            const std::filesystem::path carpeta = carpeta_perfiles(e);
+            const std::filesystem::path carpeta =
+                carpeta_para_guardar(e.plataforma->carpeta_trabajo(), e.plataforma->carpeta_documentos());
+            if (carpeta_usada) *carpeta_usada = carpeta;
             std::error_code error;
             std::filesystem::create_directories(carpeta, error);
             if (error)
                 throw std::runtime_error("No se pudo crear la carpeta '" + cards::ruta_a_utf8(carpeta) +
-                                         "': " + error.message());
+                                         "': " + QString::fromLocal8Bit(error.message()).toStdString());
             destino = carpeta / cards::ruta_desde_utf8(utf8(nombre + QStringLiteral(".json")));
         }
         cards::escribir_plantilla(destino, perfil);
@@ -218,7 +226,8 @@ bool guardar_perfil_logic(EstadoEditor& e, const std::optional<std::filesystem::
 // failure stops there and leaves applied what came before.
 void cargar_plantilla_existente(EstadoEditor& e) {
     const auto elegida = e.dialogos->abrir_archivo("Selecciona plantilla JSON",
-                                                   cards::ruta_a_utf8(carpeta_perfiles(e)), tipos_perfil());
+                                                   carpeta_de_carga(e),
+                                                   tipos_perfil());
     if (!elegida) return;
     bool lista_a_medias = false;
     try {
@@ -317,16 +326,20 @@ void construir_cabecera(EstadoEditor& e, QVBoxLayout* columna) {
     QObject::connect(guardar, &QPushButton::clicked, guardar, [&e] {
         if (e.destruyendo) return;
         sin_escapar("guardar_perfil", [&e] {
-            if (guardar_perfil_logic(e, std::nullopt))
-                e.dialogos->info(TITULO_PLANTILLA,
-                                 "Plantilla '" + utf8(e.nombre_entry->text()) + "' guardada.");
+            std::filesystem::path carpeta;
+            if (!guardar_perfil_logic(e, std::nullopt, &carpeta)) return;
+            // Saved elsewhere than perfiles/ here: the user is told where.
+            const std::string donde = carpeta == carpeta_perfiles(e)
+                                          ? std::string(".")
+                                          : " en «" + cards::ruta_a_utf8(carpeta.make_preferred()) + "».";
+            e.dialogos->info(TITULO_PLANTILLA, "Plantilla '" + utf8(e.nombre_entry->text()) + "' guardada" + donde);
         });
     });
     QObject::connect(guardar_como, &QPushButton::clicked, guardar_como, [&e] {
         if (e.destruyendo) return;
         sin_escapar("guardar_perfil_como", [&e] {
             const auto elegida = e.dialogos->guardar_archivo(
-                "Guardar plantilla como...", cards::ruta_a_utf8(carpeta_perfiles(e)), ".json",
+                "Guardar plantilla como...", carpeta_de_carga(e), ".json",
                 tipos_perfil());
             if (!elegida) return;
             const std::filesystem::path ruta = cards::ruta_desde_utf8(*elegida);

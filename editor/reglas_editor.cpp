@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include <QList>
 
 #include "modelo_plantilla.h"
+#include "nombres_archivo.h"
 #include "valores.h"
 
 namespace editor {
@@ -105,6 +107,9 @@ void comprobar_nombre_archivo(const QString& nombre) {
             "El nombre '" + nombre.toStdString() +
             "' no sirve como nombre de archivo: no puede contener / ni \\ ni ser . o .., "
             "porque la plantilla se guardaría fuera de la carpeta 'perfiles'.");
+    const std::string texto = nombre.toStdString();
+    if (const std::string motivo = cards::motivo_nombre_no_valido(texto); !motivo.empty())
+        throw std::invalid_argument("El nombre «" + texto + "» no sirve como nombre de archivo: " + motivo);
 }
 
 QString paso_caja_grupo(const QString& texto, int pasos) {

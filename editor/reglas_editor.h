@@ -35,7 +35,8 @@ bool leer_imprimir_etiquetas(const cards::Perfil& valor);
 CampoEntrada entrada_cargada(const std::string& nombre, const cards::Perfil& colocacion);
 
 // Save writes perfiles/<nombre>.json: a name holding a path separator, or
-// "." or "..", would leave that folder. Throws std::invalid_argument.
+// "." or "..", would leave that folder, and one Windows cannot store (see
+// nombres_archivo.h) is refused on every system. Throws std::invalid_argument.
 void comprobar_nombre_archivo(const QString& nombre);
 
 // The group-size box after `pasos` arrow steps: its number plus the steps,

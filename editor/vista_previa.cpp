@@ -551,7 +551,10 @@ void generar_preview_pdf(const DatosPreview& datos, cards::Dialogos& dialogos,
         perfil = perfil_de_preview(datos);
         ruta = crear_archivo_temporal(plataforma.carpeta_temporal());
     } catch (const std::exception& e) {
+        // The console line for those who have one; the dialog for everyone
+        // (a GUI program on Windows has no console).
         std::cerr << PREFIJO_CONSOLA << e.what() << std::endl;
+        dialogos.error(TITULO_VISTA_PREVIA, e.what());
         return;
     }
 

@@ -132,7 +132,7 @@ TEST(CorpusPorLotesPorQsl, UnArchivoPorTarjeta) {
     ASSERT_TRUE(r.termino) << r.errores;
     EXPECT_EQ(r.estado, 0) << r.errores;
     std::vector<std::string> nombres;
-    for (const auto& e : fs::directory_iterator(tmp.ruta())) nombres.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(tmp.ruta())) nombres.push_back(cards::ruta_a_utf8(e.path().filename()));
     EXPECT_EQ(nombres.size(), grupos.size());
     EXPECT_TRUE(fs::is_regular_file(tmp / "SIN_CALL.pdf"));
     EXPECT_EQ(pruebas::leer_pdf(tmp / "SIN_CALL.pdf").paginas.size(), 1u);
@@ -169,6 +169,27 @@ TEST(CorpusPorLotesPorQsl, CreaLaCarpetaYNombraCadaFallo) {
     EXPECT_THAT(r.errores, HasSubstr("\ny 2 más.\n"));
 }
 
+// Names beyond ASCII arrive whole, in the arguments and in the messages.
+TEST(ArgumentosDelComando, NombresConEnesYTildes) {
+    CarpetaTemporal tmp;
+    fs::create_directories(tmp / "Señales");
+    const fs::path log = tmp / "Señales/log ñ.adi";
+    escribir_archivo(log, "<CALL:4>W1AW<BAND:3>20m<EOR>");
+    const fs::path pdf = tmp / "Señales/tarjetas José.pdf";
+
+    const Ejecucion r = cli({cards::ruta_a_utf8(log), cards::ruta_a_utf8(PLANTILLA), "-o", cards::ruta_a_utf8(pdf)});
+    ASSERT_TRUE(r.termino);
+    EXPECT_EQ(r.estado, 0) << r.errores;
+    EXPECT_THAT(r.salida, StartsWith("PDF generado correctamente: " + cards::ruta_a_utf8(pdf)));
+    EXPECT_EQ(pruebas::leer_pdf(pdf).paginas.size(), 1u);
+
+    const Ejecucion misma =
+        cli({cards::ruta_a_utf8(log), cards::ruta_a_utf8(PLANTILLA), "-o", cards::ruta_a_utf8(log)});
+    EXPECT_EQ(misma.estado, 2);
+    EXPECT_THAT(misma.errores,
+                StartsWith("velcarta-cli: la salida no puede ser el log ni la plantilla: " + cards::ruta_a_utf8(log)));
+}
+
 // Wrong arguments give status 2, the reason and the help, and touch nothing.
 TEST(ArgumentosDelComando, ErroresDeUsoYAyuda) {
     CarpetaTemporal tmp;
@@ -192,6 +213,9 @@ TEST(ArgumentosDelComando, ErroresDeUsoYAyuda) {
         {"opción desconocida", {log, plantilla, "-o", pdf, "--pdf"}, "opción desconocida: --pdf"},
         {"--por-qsl sobre un archivo", {log, plantilla, "--por-qsl", log},
          "--por-qsl necesita una carpeta y '"},
+        {"tres archivos, uno con eñe", {log, plantilla, "Señales/log ñ.adi", "-o", pdf},
+         "se esperan un log ADIF y una plantilla"},
+        {"opción con eñe", {log, plantilla, "-o", pdf, "--señal"}, "opción desconocida: --señal"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
@@ -214,7 +238,8 @@ TEST(ArgumentosDelComando, ErroresDeUsoYAyuda) {
         EXPECT_EQ(r.errores, "");
     }
 
-    // The output may not replace an input, however it is written.
+    // The output may not replace an input, however it is written (and
+    // whatever letters its name has).
     escribir_archivo(tmp / "log.adi", "<CALL:4>W1AW<EOR>");
     fs::copy_file(PLANTILLA, tmp / "plantilla.json");
     const std::string log_tmp = cards::ruta_a_utf8(tmp / "log.adi");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "adif_reader.h"
+#include "archivo_nuevo.h"
 #include "carpeta_temporal.h"
 #include "dialogos_guion.h"
 #include "ejecutar.h"
@@ -71,7 +72,7 @@ constexpr const char* LOG_BASICO = "<CALL:6>EA1ABC <BAND:3>20m <QSO_DATE:8>20240
 std::vector<std::string> temporales(const fs::path& carpeta) {
     std::vector<std::string> r;
     for (const auto& e : fs::recursive_directory_iterator(carpeta)) {
-        const std::string nombre = e.path().filename().string();
+        const std::string nombre = cards::ruta_a_utf8(e.path().filename());
         if (nombre.ends_with(".tmp") || nombre.find(".velcarta-") != std::string::npos) r.push_back(nombre);
     }
     return r;
@@ -536,6 +537,84 @@ TEST(GuardarPdf, UnEnlaceSeSigue) {
     EXPECT_EQ(pruebas::leer_pdf(tmp / "real" / "tarjetas.pdf").paginas.size(), 1u);
 }
 #endif
+
+// A viewer holding the old document open refuses the replace for a while (on
+// Windows); a stand-in replace fails the first `fallos_pendientes` times.
+std::atomic<int> fallos_pendientes{0};
+std::atomic<int> intentos{0};
+void reemplazo_ocupado(const fs::path& temporal, const fs::path& destino, std::error_code& ec) {
+    ++intentos;
+    if (fallos_pendientes > 0) {
+        --fallos_pendientes;
+        ec = std::make_error_code(std::errc::device_or_resource_busy);
+        return;
+    }
+    fs::rename(temporal, destino, ec);
+}
+
+class DestinoOcupado : public testing::Test {
+protected:
+    void SetUp() override {
+        intentos = 0;
+        anterior_ = cards::cambiar_funcion_reemplazo(reemplazo_ocupado);
+    }
+    void TearDown() override { cards::cambiar_funcion_reemplazo(anterior_); }
+
+    bool generar(const fs::path& pdf, DialogosGuion& dialogos) {
+        return cards::_generar_pdf_logic({{Qso{{"CALL", "EA1ABC"}, {"BAND", "20m"}}}}, plantilla_base(), u8(pdf),
+                                         dialogos);
+    }
+
+private:
+    cards::FuncionReemplazo anterior_ = nullptr;
+};
+
+TEST_F(DestinoOcupado, UnArchivoLiberadoPocoDespuesSeReemplaza) {
+    CarpetaTemporal tmp;
+    escribir_archivo(tmp / "tarjetas.pdf", "VIEJO");
+    fallos_pendientes = 3;
+    DialogosGuion dialogos;
+    EXPECT_TRUE(generar(tmp / "tarjetas.pdf", dialogos));
+    EXPECT_EQ(intentos, 4);
+    EXPECT_EQ(pruebas::leer_pdf(tmp / "tarjetas.pdf").paginas.size(), 1u);
+    EXPECT_EQ(temporales(tmp.ruta()), std::vector<std::string>{});
+}
+
+TEST_F(DestinoOcupado, UnArchivoQueSigueAbiertoSeDiceYElAnteriorQueda) {
+    CarpetaTemporal tmp;
+    escribir_archivo(tmp / "tarjetas.pdf", "VIEJO");
+    fallos_pendientes = 1000;
+    DialogosGuion dialogos;
+    EXPECT_FALSE(generar(tmp / "tarjetas.pdf", dialogos));
+    EXPECT_EQ(intentos, cards::INTENTOS_REEMPLAZO);
+    const auto d = dialogos.unico();
+    EXPECT_EQ(d.titulo, "Error PDF");
+    EXPECT_EQ(d.texto, "El PDF «" + u8(tmp / "tarjetas.pdf") +
+                           "» está abierto en otro programa. Ciérralo y vuelve a generar.");
+    EXPECT_EQ(leer_archivo(tmp / "tarjetas.pdf"), "VIEJO");
+    EXPECT_EQ(temporales(tmp.ruta()), std::vector<std::string>{});
+}
+
+// Any other failure is not waited on: it is said once, with its reason.
+TEST_F(DestinoOcupado, OtroFalloNoSeReintenta) {
+    CarpetaTemporal tmp;
+    escribir_archivo(tmp / "plantilla.json", "{}");
+    const auto anterior = cards::cambiar_funcion_reemplazo(
+        [](const fs::path&, const fs::path&, std::error_code& ec) {
+            ++intentos;
+            ec = std::make_error_code(std::errc::no_space_on_device);
+        });
+    try {
+        cards::reemplazar_archivo(tmp / "plantilla.json", "{\"nombre\": \"x\"}");
+        ADD_FAILURE() << "el reemplazo no falló";
+    } catch (const cards::ErrorArchivo& e) {
+        EXPECT_FALSE(e.en_uso());
+    }
+    cards::cambiar_funcion_reemplazo(anterior);
+    EXPECT_EQ(intentos, 1);
+    EXPECT_EQ(leer_archivo(tmp / "plantilla.json"), "{}");
+    EXPECT_EQ(temporales(tmp.ruta()), std::vector<std::string>{});
+}
 
 // Two editors save the same template at once (or the file changes on disk
 // while one has it open): the file is always exactly one of the writes.

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "carpeta_temporal.h"
+#include "rutas.h"
 
 #ifndef _WIN32
 #include <csignal>
@@ -366,9 +367,9 @@ TEST(LeerPlantilla, FallosDelArchivo) {
     CarpetaTemporal carpeta;
     const fs::path falta = carpeta / "no_existe.json";
     EXPECT_TRUE(empieza(mensaje_de([&] { cards::leer_plantilla(falta); }),
-                        "No se pudo abrir '" + falta.string() + "': "));
+                        "No se pudo abrir '" + cards::ruta_a_utf8(falta) + "': "));
     EXPECT_TRUE(empieza(mensaje_de([&] { cards::leer_plantilla(carpeta.ruta()); }),
-                        "No se pudo abrir '" + carpeta.ruta().string() + "': "));
+                        "No se pudo abrir '" + cards::ruta_a_utf8(carpeta.ruta()) + "': "));
     escribir_archivo(carpeta / "bom.json",
                      "\xEF\xBB\xBF" + leer_archivo(dato("plantillas/estandar.json")));
     EXPECT_TRUE(empieza(mensaje_de([&] { cards::leer_plantilla(carpeta / "bom.json"); }),
@@ -389,7 +390,7 @@ TEST(EscribirPlantilla, NoCreaCarpetas) {
     CarpetaTemporal carpeta;
     const fs::path ruta = carpeta / "perfiles" / "a.json";
     EXPECT_TRUE(empieza(mensaje_de([&] { cards::escribir_plantilla(ruta, tarjeta_estandar()); }),
-                        "No se pudo guardar la plantilla en '" + ruta.string() + "': "));
+                        "No se pudo guardar la plantilla en '" + cards::ruta_a_utf8(ruta) + "': "));
     EXPECT_FALSE(fs::exists(carpeta / "perfiles"));
     // A folder in the place of the file is not replaced either.
     fs::create_directory(carpeta / "b.json");
@@ -427,7 +428,7 @@ TEST_F(EscribirPlantillaFallida, CarpetaDeSoloLectura) {
         GTEST_SKIP() << "los permisos de la carpeta no se aplican (¿root o Windows?)";
     }
     EXPECT_TRUE(empieza(mensaje_de([&] { cards::escribir_plantilla(ruta_, tarjeta_estandar()); }),
-                        "No se pudo guardar la plantilla en '" + ruta_.string() + "': "));
+                        "No se pudo guardar la plantilla en '" + cards::ruta_a_utf8(ruta_) + "': "));
     comprobar_intacto();
 }
 
@@ -439,7 +440,7 @@ TEST_F(EscribirPlantillaFallida, ArchivoDeSoloLectura) {
     if (std::ofstream(ruta_, std::ios::app))
         GTEST_SKIP() << "los permisos del archivo no se aplican (¿root?)";
     EXPECT_TRUE(empieza(mensaje_de([&] { cards::escribir_plantilla(ruta_, tarjeta_estandar()); }),
-                        "No se pudo guardar la plantilla en '" + ruta_.string() + "': "));
+                        "No se pudo guardar la plantilla en '" + cards::ruta_a_utf8(ruta_) + "': "));
     comprobar_intacto();
 }
 
@@ -457,7 +458,7 @@ TEST_F(EscribirPlantillaFallida, DiscoLleno) {
     const std::string m = mensaje_de([&] { cards::escribir_plantilla(ruta_, grande); });
     setrlimit(RLIMIT_FSIZE, &anterior);
     std::signal(SIGXFSZ, senal);
-    EXPECT_TRUE(empieza(m, "No se pudo guardar la plantilla en '" + ruta_.string() + "': "));
+    EXPECT_TRUE(empieza(m, "No se pudo guardar la plantilla en '" + cards::ruta_a_utf8(ruta_) + "': "));
     comprobar_intacto();
 }
 #endif

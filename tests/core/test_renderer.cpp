@@ -15,6 +15,7 @@
 #include "pdf_leido.h"
 #include "pdf_writer.h"
 #include "renderer.h"
+#include "rutas.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ protected:
     std::filesystem::path pdf = carpeta / "tarjetas.pdf";
 
     bool generar(const std::vector<Grupo>& grupos, const Perfil& perfil, cards::OpcionesRender op = {}) {
-        return cards::_generar_pdf_logic(grupos, perfil, pdf.string(), dialogos, op);
+        return cards::_generar_pdf_logic(grupos, perfil, cards::ruta_a_utf8(pdf), dialogos, op);
     }
     // Renders and reads back, expecting success and no dialog.
     pruebas::PdfLeido generar_y_leer(const std::vector<Grupo>& grupos, const Perfil& perfil) {
@@ -531,19 +532,19 @@ TEST_F(Renderer, UnwritablePaths) {
     std::filesystem::create_directory(carpeta / "carpeta.pdf");
     pruebas::escribir_archivo(carpeta / "carpeta.pdf" / "dentro.txt", "x");
     for (const auto& ruta : casos) {
-        SCOPED_TRACE(ruta.string());
+        SCOPED_TRACE(cards::ruta_a_utf8(ruta));
         dialogos.limpiar();
-        EXPECT_FALSE(cards::_generar_pdf_logic({{QSO_1}}, perfil, ruta.string(), dialogos));
+        EXPECT_FALSE(cards::_generar_pdf_logic({{QSO_1}}, perfil, cards::ruta_a_utf8(ruta), dialogos));
         const auto d = dialogos.unico();
         EXPECT_EQ(d.titulo, "Error PDF");
-        EXPECT_THAT(d.texto, StartsWith("No se pudo guardar el PDF «" + ruta.string() + "»: "));
-        EXPECT_GT(d.texto.size(), ("No se pudo guardar el PDF «" + ruta.string() + "»: ").size());
+        EXPECT_THAT(d.texto, StartsWith("No se pudo guardar el PDF «" + cards::ruta_a_utf8(ruta) + "»: "));
+        EXPECT_GT(d.texto.size(), ("No se pudo guardar el PDF «" + cards::ruta_a_utf8(ruta) + "»: ").size());
     }
     EXPECT_EQ(pruebas::leer_archivo(carpeta / "carpeta.pdf" / "dentro.txt"), "x");
     // No temporary file is left behind.
     std::vector<std::string> nombres;
     for (const auto& e : std::filesystem::directory_iterator(carpeta.ruta()))
-        nombres.push_back(e.path().filename().string());
+        nombres.push_back(cards::ruta_a_utf8(e.path().filename()));
     EXPECT_EQ(nombres, std::vector<std::string>{"carpeta.pdf"});
 }
 
@@ -599,7 +600,7 @@ protected:
 
     Perfil con_fondo(const std::filesystem::path& ruta) {
         Perfil p = plantilla(Perfil{{"CALL", colocacion(10, 10)}});
-        p["fondo"] = ruta.string();
+        p["fondo"] = cards::ruta_a_utf8(ruta);
         return p;
     }
     std::size_t imagenes_en_pdf() { return contar(pruebas::leer_archivo(pdf), "/Subtype /Image"); }
@@ -711,7 +712,7 @@ TEST_F(Fondo, CacheReadsTheFileOnceWhileSizeAndTimeStay) {
 
 TEST(EscritorPdf, RefusesEverythingAfterTheFirstError) {
     CarpetaTemporal c;
-    cards::EscritorPdf e(200, 100, (c / "x.pdf").string());
+    cards::EscritorPdf e(200, 100, cards::ruta_a_utf8(c / "x.pdf"));
     EXPECT_THROW(e.fijar_fuente("Arial", 10), cards::ErrorPdf);
     try {
         e.dibujar_texto(10, 10, "x");
@@ -729,7 +730,7 @@ TEST(EscritorPdf, RefusesEverythingAfterTheFirstError) {
 TEST(EscritorPdf, LeavesNoFileWhenDroppedUnsaved) {
     CarpetaTemporal c;
     {
-        cards::EscritorPdf e(200, 100, (c / "x.pdf").string());
+        cards::EscritorPdf e(200, 100, cards::ruta_a_utf8(c / "x.pdf"));
         e.fijar_fuente("Helvetica", 10);
         for (int i = 0; i < 3; ++i) {
             e.dibujar_texto(10, 10, "EA1ABC");

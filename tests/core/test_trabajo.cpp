@@ -11,6 +11,7 @@
 #include "modelo_plantilla.h"
 #include "rutas.h"
 #include "trabajo.h"
+#include "rutas.h"
 
 namespace {
 
@@ -28,8 +29,10 @@ public:
     void pausa(std::chrono::milliseconds d) override { pausas.push_back(d); }
     std::string nombre_sistema() override { return "Linux"; }
     std::string version_sistema() override { return "6"; }
+    int version_principal_sistema() override { return 6; }
     std::string carpeta_trabajo() override { return "."; }
     std::string carpeta_temporal() override { return "."; }
+    std::string carpeta_documentos() override { return "."; }
 };
 
 std::vector<Qso> qsos_con_calls(std::initializer_list<const char*> calls) {
@@ -157,7 +160,7 @@ protected:
     DialogosGuion dialogos;
     PlataformaAnotada plataforma;
 
-    std::string ruta(const std::string& nombre) { return (tmp / nombre).string(); }
+    std::string ruta(const std::string& nombre) { return cards::ruta_a_utf8(tmp / nombre); }
 
     std::string log_adif(const std::string& contenido = "") {
         const std::string texto =
@@ -287,7 +290,7 @@ TEST_F(Trabajo, PerCardModeNamesFilesAfterTheCallSign) {
     EXPECT_TRUE(cards::generar(*trabajo, dialogos, plataforma).completo());
     std::vector<std::string> nombres;
     for (const auto& e : std::filesystem::directory_iterator(tmp / "salida"))
-        nombres.push_back(e.path().filename().string());
+        nombres.push_back(cards::ruta_a_utf8(e.path().filename()));
     std::sort(nombres.begin(), nombres.end());
     EXPECT_EQ(nombres, (std::vector<std::string>{"EA4X.pdf", "QB3W_P.pdf", "QB3W_P_2.pdf",
                                                  "SIN_CALL.pdf"}));

@@ -36,8 +36,11 @@ public:
     void pausa(std::chrono::milliseconds) override {}
     std::string nombre_sistema() override { return "Linux"; }
     std::string version_sistema() override { return "12"; }
+    int version_principal_sistema() override { return 12; }
     std::string carpeta_trabajo() override { return trabajo_; }
     std::string carpeta_temporal() override { return trabajo_; }
+    // A folder of the test's own: the user's real documents are never touched.
+    std::string carpeta_documentos() override { return trabajo_ + "/Documentos"; }
 
     std::vector<std::string> vistas_previas;
 

@@ -32,6 +32,7 @@ QWidget* ventana_principal() {
 struct CasoVersion {
     const char* sistema;
     const char* version;
+    int principal;
     bool admitido;
 };
 
@@ -42,6 +43,7 @@ TEST_P(VerificarVersion, AdmiteWindows10OPosteriorYCualquierOtroSistema) {
     pruebas::PlataformaGuion plataforma;
     plataforma.nombre = caso.sistema;
     plataforma.version = caso.version;
+    plataforma.version_principal = caso.principal;
     pruebas::DialogosGuion dialogos;
 
     EXPECT_EQ(app::verificar_version_windows(plataforma, dialogos), caso.admitido);
@@ -58,19 +60,22 @@ TEST_P(VerificarVersion, AdmiteWindows10OPosteriorYCualquierOtroSistema) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Versiones, VerificarVersion,
-                         ::testing::Values(CasoVersion{"Windows", "10", true},
-                                           CasoVersion{"Windows", "11", true},
-                                           CasoVersion{"Windows", "8.1", false},
-                                           CasoVersion{"Windows", "7", false},
-                                           CasoVersion{"Windows", "XP", false},
-                                           CasoVersion{"Windows", "", false},
-                                           CasoVersion{"Linux", "6.1", true},
-                                           CasoVersion{"Darwin", "8.1", true}));
+                         ::testing::Values(CasoVersion{"Windows", "10", 10, true},
+                                           CasoVersion{"Windows", "11", 10, true},
+                                           CasoVersion{"Windows", "server2022", 10, true},
+                                           CasoVersion{"Windows", "unknown", 10, true},
+                                           CasoVersion{"Windows", "8.1", 6, false},
+                                           CasoVersion{"Windows", "7", 6, false},
+                                           CasoVersion{"Windows", "XP", 5, false},
+                                           CasoVersion{"Windows", "", 0, false},
+                                           CasoVersion{"Linux", "6.1", 6, true},
+                                           CasoVersion{"Darwin", "8.1", 8, true}));
 
 TEST(Ejecutar, VersionRechazadaTerminaConEstado1SinVentana) {
     pruebas::PlataformaGuion plataforma;
     plataforma.nombre = "Windows";
     plataforma.version = "8.1";
+    plataforma.version_principal = 6;
     pruebas::DialogosGuion dialogos;
     app::RegistroTrabajos trabajos;
 

@@ -323,7 +323,11 @@ INSTANTIATE_TEST_SUITE_P(
         CasoGuardar{"NombreConBarraInvertida", "a\\b", "", "1", "7.0", true, "error", "Guardar",
                     nombre_archivo("a\\b")},
         CasoGuardar{"NombrePunto", ".", "", "1", "7.0", true, "error", "Guardar", nombre_archivo(".")},
-        CasoGuardar{"NombreDosPuntos", "..", "", "1", "7.0", true, "error", "Guardar", nombre_archivo("..")}),
+        CasoGuardar{"NombreDosPuntos", "..", "", "1", "7.0", true, "error", "Guardar", nombre_archivo("..")},
+        CasoGuardar{"NombreConDosPuntos", "QSL: EA8", "", "1", "7.0", true, "error", "Guardar",
+                    "El nombre «QSL: EA8» no sirve como nombre de archivo: contiene «:»."},
+        CasoGuardar{"NombreDeDispositivo", "nul.txt", "", "1", "7.0", true, "error", "Guardar",
+                    nombre_archivo("nul.txt")}),
     [](const auto& info) { return std::string(info.param.caso); });
 
 TEST_F(Editor, NombreQueSaldriaDePerfilesSeRechazaConMotivo) {
@@ -331,6 +335,43 @@ TEST_F(Editor, NombreQueSaldriaDePerfilesSeRechazaConMotivo) {
               "El nombre 'a/b' no sirve como nombre de archivo: no puede contener / ni \\ ni ser . o .., "
               "porque la plantilla se guardaría fuera de la carpeta 'perfiles'.");
     EXPECT_EQ(nombre_archivo("Tarjeta 2025.v2"), "(no falló)");
+}
+
+// Names Windows cannot store are refused on every system, each with its reason.
+TEST_F(Editor, NombreQueWindowsNoGuardaSeRechazaConMotivo) {
+    const std::string inicio = "no sirve como nombre de archivo: ";
+    const struct {
+        const char* nombre;
+        std::string motivo;  // empty: accepted
+    } casos[] = {
+        {"QSL: EA8", "contiene «:»."},
+        {"a<b", "contiene «<»."},
+        {"a>b", "contiene «>»."},
+        {"di \"hola\"", "contiene «\"»."},
+        {"a|b", "contiene «|»."},
+        {"¿qué?", "contiene «?»."},
+        {"todo*", "contiene «*»."},
+        {"tab\tulador", "contiene un carácter de control."},
+        {"CON", "«CON» es el nombre de un dispositivo en Windows."},
+        {"prn", "«prn» es el nombre de un dispositivo en Windows."},
+        {"Aux", "«Aux» es el nombre de un dispositivo en Windows."},
+        {"nul.txt", "«nul» es el nombre de un dispositivo en Windows."},
+        {"com1", "«com1» es el nombre de un dispositivo en Windows."},
+        {"LPT9.json", "«LPT9» es el nombre de un dispositivo en Windows."},
+        {"fin.", "acaba en punto, que Windows quita."},
+        {"fin ", "acaba en espacio, que Windows quita."},
+        {"COM0", ""},
+        {"LPT10", ""},
+        {"CONSOLA", ""},
+        {"Concurso.nul", ""},
+        {"Ñandú 2025", ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        EXPECT_EQ(nombre_archivo(c.nombre), c.motivo.empty() ? std::string("(no falló)")
+                                                            : "El nombre «" + std::string(c.nombre) + "» " +
+                                                                  inicio + c.motivo);
+    }
 }
 
 TEST_F(Editor, GuardarEscribeElRegistroEnSuOrdenYTipos) {
@@ -368,6 +409,33 @@ TEST_F(Editor, GuardarSinRangoEnElGrupo) {
         EXPECT_EQ(grupo, std::stoll(texto));
         ventana = abrir();
     }
+}
+
+// perfiles/ under the current folder cannot be made (as under Program Files):
+// Save goes to the documents folder and says where, and Load opens there
+// until perfiles/ here exists.
+TEST_F(Editor, SinPerfilesEscribibleGuardaEnDocumentos) {
+    const std::filesystem::path documentos =
+        cards::ruta_desde_utf8(plataforma.carpeta_documentos()) / "VELCARTA" / "perfiles";
+    pruebas::escribir_archivo(perfiles(), "no es una carpeta");
+    preparar(QStringLiteral("Tarjeta"));
+    pulsar("guardar_btn");
+    const auto d = dialogos.unico();
+    EXPECT_EQ(d.tipo, "info");
+    EXPECT_EQ(d.texto, "Plantilla 'Tarjeta' guardada en «" + cards::ruta_a_utf8(documentos) + "».");
+    EXPECT_EQ(cards::leer_plantilla(documentos / "Tarjeta.json")["nombre"], "Tarjeta");
+    EXPECT_EQ(pruebas::leer_archivo(perfiles()), "no es una carpeta");
+
+    const auto carpeta_de_carga = [this] {
+        dialogos.limpiar();
+        dialogos.responder_ruta(std::nullopt);
+        pulsar("cargar_btn");
+        return dialogos.unico().carpeta_inicial;
+    };
+    EXPECT_EQ(carpeta_de_carga(), cards::ruta_a_utf8(documentos));
+    std::filesystem::remove(perfiles());
+    std::filesystem::create_directory(perfiles());
+    EXPECT_EQ(carpeta_de_carga(), cards::ruta_a_utf8(perfiles()));
 }
 
 TEST_F(Editor, GuardarComoTomaElNombreDelArchivoElegido) {

@@ -29,6 +29,7 @@
 #include "pdf_leido.h"
 #include "plataforma_guion.h"
 #include "trabajo_gui.h"
+#include "rutas.h"
 
 namespace {
 
@@ -54,8 +55,8 @@ protected:
     pruebas::PlataformaGuion plataforma;
     app::RegistroTrabajos registro;
     QPointer<QWidget> ventana;
-    std::string log_path = (tmp / "log.adi").string();
-    std::string plantilla_path = (tmp / "plantilla.json").string();
+    std::string log_path = cards::ruta_a_utf8(tmp / "log.adi");
+    std::string plantilla_path = cards::ruta_a_utf8(tmp / "plantilla.json");
 
     void SetUp() override {
         pruebas::escribir_archivo(log_path, LOG);
@@ -87,7 +88,7 @@ protected:
 };
 
 TEST_F(TrabajoGui, VentanaDeProgresoModalCentradaYTrabajoCompleto) {
-    const std::string salida = (tmp / "salida.pdf").string();
+    const std::string salida = cards::ruta_a_utf8(tmp / "salida.pdf");
     QWidget* progreso = empezar(salida, std::nullopt, false);
     ASSERT_NE(progreso, nullptr);
 
@@ -127,7 +128,7 @@ TEST_F(TrabajoGui, VentanaDeProgresoModalCentradaYTrabajoCompleto) {
 }
 
 TEST_F(TrabajoGui, PorQslEscribeUnPdfPorTarjetaYAbreLaCarpeta) {
-    const std::string carpeta = (tmp / "qsl").string();
+    const std::string carpeta = cards::ruta_a_utf8(tmp / "qsl");
     std::filesystem::create_directory(carpeta);
     esperar_fin(empezar(std::nullopt, carpeta, true));
     EXPECT_TRUE(std::filesystem::exists(tmp / "qsl" / "EA1AAA.pdf"));
@@ -138,7 +139,7 @@ TEST_F(TrabajoGui, PorQslEscribeUnPdfPorTarjetaYAbreLaCarpeta) {
 
 TEST_F(TrabajoGui, PlantillaSinCamposMuestraErrorPdfYNadaMas) {
     pruebas::escribir_archivo(plantilla_path, "{\"nombre\": \"incompleta\"}");
-    esperar_fin(empezar((tmp / "salida.pdf").string(), std::nullopt, false));
+    esperar_fin(empezar(cards::ruta_a_utf8(tmp / "salida.pdf"), std::nullopt, false));
     const auto error = dialogos.unico();
     EXPECT_EQ(error.tipo, "error");
     EXPECT_EQ(error.titulo, "Error PDF");
@@ -176,20 +177,24 @@ TEST_F(TrabajoGui, FuenteRechazadaPorTarjetaEsUnSoloDialogo) {
     EXPECT_TRUE(plataforma.salidas_abiertas().empty());
 }
 
-TEST_F(TrabajoGui, FalloDelTrabajadorCierraElProgresoYSeEscribeEnStderr) {
+TEST_F(TrabajoGui, FalloDelTrabajadorCierraElProgresoYSeDiceEnDialogoYEnStderr) {
     pruebas::escribir_archivo(plantilla_path, plantilla("\"dos\""));
     testing::internal::CaptureStderr();
-    esperar_fin(empezar((tmp / "salida.pdf").string(), std::nullopt, false));
+    esperar_fin(empezar(cards::ruta_a_utf8(tmp / "salida.pdf"), std::nullopt, false));
     const std::string consola = testing::internal::GetCapturedStderr();
     EXPECT_EQ(consola.rfind("[Error] ", 0), 0u) << consola;
-    EXPECT_EQ(dialogos.cuantos(), 0u);
+    const auto d = dialogos.unico();
+    EXPECT_EQ(d.tipo, "error");
+    EXPECT_EQ(d.titulo, "Error");
+    EXPECT_FALSE(d.texto.empty());
+    EXPECT_NE(consola.find(d.texto), std::string::npos) << consola;
     EXPECT_TRUE(plataforma.salidas_abiertas().empty());
     EXPECT_FALSE(std::filesystem::exists(tmp / "salida.pdf"));
 }
 
 TEST_F(TrabajoGui, ComprobacionFallidaNoAbreVentanaNiHilo) {
-    log_path = (tmp / "no_existe.adi").string();
-    EXPECT_EQ(empezar((tmp / "salida.pdf").string(), std::nullopt, false), nullptr);
+    log_path = cards::ruta_a_utf8(tmp / "no_existe.adi");
+    EXPECT_EQ(empezar(cards::ruta_a_utf8(tmp / "salida.pdf"), std::nullopt, false), nullptr);
     const auto aviso = dialogos.unico();
     EXPECT_EQ(aviso.titulo, "Faltan archivos");
     EXPECT_EQ(ventana->findChild<QWidget*>(QStringLiteral("progreso_pdf")), nullptr);
@@ -203,7 +208,7 @@ TEST_F(TrabajoGui, CerrarLaVentanaPrincipalAbandonaElTrabajo) {
     std::shared_future<void> liberado = liberar->get_future().share();
     plataforma.al_pausar = [liberado] { liberado.wait(); };
 
-    QPointer<QWidget> progreso = empezar((tmp / "salida.pdf").string(), std::nullopt, false);
+    QPointer<QWidget> progreso = empezar(cards::ruta_a_utf8(tmp / "salida.pdf"), std::nullopt, false);
     ASSERT_TRUE(progreso);
     ASSERT_TRUE(QTest::qWaitFor([&] { return plataforma.pausas().size() == 1; }, 20000));
     delete ventana;
@@ -304,9 +309,9 @@ TEST(DialogosQt, GuardarAbreEnLaCarpetaConTiposYExtensionPorDefecto) {
         dialogo->selectFile(QStringLiteral("tarjetas"));
         static_cast<QDialog*>(dialogo)->accept();  // as the Save button does
     });
-    const auto ruta = dialogos.guardar_archivo("Guardar PDF como", tmp.ruta().string(), ".pdf",
+    const auto ruta = dialogos.guardar_archivo("Guardar PDF como", cards::ruta_a_utf8(tmp.ruta()), ".pdf",
                                                {{"PDF", "*.pdf"}, {"Todos", "*.*"}});
-    const QString esperada = QDir(QString::fromStdString(tmp.ruta().string())).absolutePath();
+    const QString esperada = QDir(QString::fromStdString(cards::ruta_a_utf8(tmp.ruta()))).absolutePath();
     EXPECT_EQ(titulo, QStringLiteral("Guardar PDF como"));
     EXPECT_EQ(carpeta, esperada);
     EXPECT_EQ(filtros, (QStringList{QStringLiteral("PDF (*.pdf)"), QStringLiteral("Todos (*.*)")}));

@@ -27,6 +27,7 @@
 #include "plataforma_guion.h"
 #include "pdf_writer.h"
 #include "renderer.h"
+#include "rutas.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ void escribir_imagen(const fs::path& ruta, int ancho, int alto, const char* form
     p.fillRect(0, 0, ancho / 2, alto, Qt::red);
     p.fillRect(ancho / 2, 0, ancho - ancho / 2, alto, Qt::blue);
     p.end();
-    ASSERT_TRUE(img.save(QString::fromStdString(ruta.string()), formato));
+    ASSERT_TRUE(img.save(QString::fromStdString(cards::ruta_a_utf8(ruta)), formato));
 }
 
 TEST(DummyQso, SonLosDieciochoParesDeLaMuestraEnOrden) {
@@ -517,7 +518,7 @@ TEST(PreviewFondo, OpcionIlegibleTerminaTrasTarjetaYFondoYPasaElFallo) {
         (std::string(cual) == "grupo" ? v.grupo : v.espaciado) = QStringLiteral("");
         v.campos = {campo("CALL", 10, 10)};
         DatosPreview d = v.datos();
-        d.fondo = QString::fromStdString((dir / "fondo.png").string());
+        d.fondo = QString::fromStdString(cards::ruta_a_utf8(dir / "fondo.png"));
         EXPECT_THROW(l.redibujar(d), std::invalid_argument);
         EXPECT_EQ(l.items().size(), 2u);
         EXPECT_EQ(l.items(QStringLiteral("tarjeta")).size(), 1u);
@@ -564,7 +565,7 @@ TEST(PreviewFondo, LaImagenSeEstiraSobreLaTarjetaComoEnElPdf) {
         Valores v;
         v.campos = {campo("CALL", 10, 10)};
         DatosPreview d = v.datos();
-        d.fondo = QString::fromStdString((dir / archivo).string());
+        d.fondo = QString::fromStdString(cards::ruta_a_utf8(dir / archivo));
         l.redibujar(d);
 
         auto* fondo = l.fondo();
@@ -594,7 +595,7 @@ TEST(PreviewFondo, ArchivoAusenteOIlegibleSeOmiteEnSilencio) {
         Valores v;
         v.campos = {campo("CALL", 10, 10)};
         DatosPreview d = v.datos();
-        d.fondo = QString::fromStdString((dir / nombre).string());
+        d.fondo = QString::fromStdString(cards::ruta_a_utf8(dir / nombre));
         ASSERT_NO_THROW(l.redibujar(d));
         EXPECT_EQ(l.fondo(), nullptr);
         EXPECT_TRUE(l.items(QStringLiteral("nota_fondo")).empty());
@@ -610,7 +611,7 @@ TEST(PreviewFondo, UnFondoSinCambiosNoSeDecodificaOtraVezYUnoCambiadoSi) {
     Valores v;
     v.campos = {campo("CALL", 10, 10)};
     DatosPreview d = v.datos();
-    d.fondo = QString::fromStdString(ruta.string());
+    d.fondo = QString::fromStdString(cards::ruta_a_utf8(ruta));
 
     for (int i = 0; i < 3; ++i) l.redibujar(d);
     EXPECT_EQ(l.cache().decodificaciones(), 1u);
@@ -637,7 +638,7 @@ TEST(PreviewFondo, UnFondoSinCambiosNoSeDecodificaOtraVezYUnoCambiadoSi) {
 
 // A scripted platform whose temporary folder is a fresh one.
 struct Plataforma : pruebas::PlataformaGuion {
-    explicit Plataforma(const fs::path& carpeta) { temporal = carpeta.string(); }
+    explicit Plataforma(const fs::path& carpeta) { temporal = cards::ruta_a_utf8(carpeta); }
     std::vector<std::string> abiertos() const {
         EXPECT_TRUE(salidas_abiertas().empty());
         return vistas_previas_abiertas();
@@ -726,7 +727,7 @@ TEST(GenerarPreviewPdf, SinEscritorPdfOSinCamposSoloElDialogo) {
     }
 }
 
-TEST(GenerarPreviewPdf, UnNumeroIlegibleTerminaSinArchivoNiDialogoConUnaLineaEnConsola) {
+TEST(GenerarPreviewPdf, UnNumeroIlegibleTerminaSinArchivoConElMotivoEnDialogoYConsola) {
     struct Caso {
         const char* ancho;
         const char* alto;
@@ -749,7 +750,11 @@ TEST(GenerarPreviewPdf, UnNumeroIlegibleTerminaSinArchivoNiDialogoConUnaLineaEnC
         const std::string consola = testing::internal::GetCapturedStderr();
         EXPECT_EQ(std::count(consola.begin(), consola.end(), '\n'), 1) << consola;
         EXPECT_NE(consola.find("No es un número"), std::string::npos) << consola;
-        EXPECT_EQ(dialogos.cuantos(), 0u);
+        const auto d = dialogos.unico();
+        EXPECT_EQ(d.tipo, "error");
+        EXPECT_EQ(d.titulo, "Vista previa");
+        EXPECT_NE(consola.find(d.texto), std::string::npos) << d.texto;
+        EXPECT_NE(d.texto.find("No es un número"), std::string::npos) << d.texto;
         EXPECT_TRUE(archivos_en(tmp.ruta()).empty());
         EXPECT_TRUE(plataforma.abiertos().empty());
     }

@@ -1,4 +1,5 @@
 #include "carpeta_temporal.h"
+#include "rutas.h"
 
 #include <atomic>
 #include <chrono>
@@ -39,13 +40,13 @@ CarpetaTemporal::~CarpetaTemporal() {
 
 void escribir_archivo(const std::filesystem::path& ruta, std::string_view contenido) {
     std::ofstream f(ruta, std::ios::binary | std::ios::trunc);
-    if (!f) throw std::runtime_error("no se pudo escribir " + ruta.string());
+    if (!f) throw std::runtime_error("no se pudo escribir " + cards::ruta_a_utf8(ruta));
     f.write(contenido.data(), static_cast<std::streamsize>(contenido.size()));
 }
 
 std::string leer_archivo(const std::filesystem::path& ruta) {
     std::ifstream f(ruta, std::ios::binary);
-    if (!f) throw std::runtime_error("no se pudo leer " + ruta.string());
+    if (!f) throw std::runtime_error("no se pudo leer " + cards::ruta_a_utf8(ruta));
     std::ostringstream s;
     s << f.rdbuf();
     return s.str();

@@ -3,6 +3,9 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
+
+#include "rutas.h"
 
 namespace pruebas {
 
@@ -14,7 +17,10 @@ public:
     CarpetaTemporal& operator=(const CarpetaTemporal&) = delete;
 
     const std::filesystem::path& ruta() const { return ruta_; }
-    std::filesystem::path operator/(const std::string& nombre) const { return ruta_ / nombre; }
+    // `nombre` is UTF-8 ("Señales/log ñ.adi"), on every system.
+    std::filesystem::path operator/(const std::string& nombre) const { return ruta_ / cards::ruta_desde_utf8(nombre); }
+    std::filesystem::path operator/(const char* nombre) const { return *this / std::string(nombre); }
+    std::filesystem::path operator/(const std::filesystem::path& nombre) const { return ruta_ / nombre; }
 
 private:
     std::filesystem::path ruta_;

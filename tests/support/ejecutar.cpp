@@ -12,7 +12,12 @@ QString qt(const std::string& utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-std::string texto(const QByteArray& b) { return std::string(b.constData(), static_cast<std::size_t>(b.size())); }
+// Windows writes the command's text-mode "\n" as "\r\n"; tests compare
+// against "\n".
+std::string texto(QByteArray b) {
+    b.replace("\r\n", "\n");
+    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
 
 }  // namespace
 

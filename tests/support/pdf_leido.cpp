@@ -10,6 +10,9 @@
 #include <poppler/cpp/poppler-page-renderer.h>
 #include <poppler/cpp/poppler-page.h>
 
+#include "carpeta_temporal.h"
+#include "rutas.h"
+
 namespace pruebas {
 
 namespace {
@@ -51,10 +54,18 @@ std::string palabras(const std::string& s) {
     return r;
 }
 
+// The bytes are read here and handed over: poppler opens files by a narrow
+// name, which on Windows is not UTF-8.
 std::unique_ptr<poppler::document> abrir(const std::filesystem::path& ruta) {
     poppler::set_debug_error_function(callar, nullptr);
-    std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(ruta.string()));
-    if (!doc) ADD_FAILURE() << "poppler no puede abrir " << ruta;
+    std::unique_ptr<poppler::document> doc;
+    try {
+        const std::string bytes = leer_archivo(ruta);
+        poppler::byte_array datos(bytes.begin(), bytes.end());
+        doc.reset(poppler::document::load_from_data(&datos));
+    } catch (const std::exception&) {
+    }
+    if (!doc) ADD_FAILURE() << "poppler no puede abrir " << cards::ruta_a_utf8(ruta);
     return doc;
 }
 

@@ -17,8 +17,10 @@ class PlataformaGuion : public cards::Plataforma {
 public:
     std::string nombre = "Linux";
     std::string version = "6.1";
+    int version_principal = 10;
     std::string trabajo = ".";
     std::string temporal = ".";
+    std::string documentos = ".";
     // Runs inside pausa() on the caller's thread, instead of waiting; a test
     // can hold a worker there.
     std::function<void()> al_pausar;
@@ -28,8 +30,10 @@ public:
     void pausa(std::chrono::milliseconds duracion) override;
     std::string nombre_sistema() override { return nombre; }
     std::string version_sistema() override { return version; }
+    int version_principal_sistema() override { return version_principal; }
     std::string carpeta_trabajo() override { return trabajo; }
     std::string carpeta_temporal() override { return temporal; }
+    std::string carpeta_documentos() override { return documentos; }
 
     std::vector<std::string> salidas_abiertas() const;
     std::vector<std::string> vistas_previas_abiertas() const;

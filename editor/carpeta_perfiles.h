@@ -1,0 +1,26 @@
+#pragma once
+// Where templates are saved and looked for. The editor keeps them in
+// perfiles/ under the current folder; started from the Start menu that is
+// the program's folder under Program Files, which the user cannot write, and
+// then they go to VELCARTA/perfiles/ under the user's documents folder.
+
+#include <filesystem>
+#include <string>
+
+namespace editor {
+
+// perfiles/ under `carpeta_trabajo` (UTF-8).
+std::filesystem::path perfiles_en(const std::string& carpeta_trabajo);
+// VELCARTA/perfiles/ under the user's documents folder `documentos` (UTF-8).
+std::filesystem::path perfiles_en_documentos(const std::string& documentos);
+
+// Where Save writes: perfiles/ under the current folder when it can be
+// created and a file written there; else the documents one. When neither
+// can, the first, so that the error the user sees names it.
+std::filesystem::path carpeta_para_guardar(const std::string& carpeta_trabajo, const std::string& documentos);
+
+// Where Load's dialog opens: perfiles/ under the current folder when it
+// exists; else the documents one when that exists; else the first.
+std::filesystem::path carpeta_para_cargar(const std::string& carpeta_trabajo, const std::string& documentos);
+
+}  // namespace editor

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "pdf_leido.h"
 #include "pdf_writer.h"
 #include "renderer.h"
+#include "texto.h"
 
 namespace {
 
@@ -752,6 +754,29 @@ TEST(EscritorPdf, MeasuresWithTheStandardMetrics) {
     EXPECT_DOUBLE_EQ(e.ancho_texto("Wi", "Helvetica", 10), 11.66);
     EXPECT_DOUBLE_EQ(e.ancho_texto("País€", "Courier", 10), 30);
     EXPECT_DOUBLE_EQ(e.ancho_texto("", "Times-Roman", 10), 0);
+}
+
+// Every code of the three encodings measures what it measured when the
+// metrics came from libharu (tests/data/anchos_estandar.txt says how that
+// table was captured).
+TEST(EscritorPdf, StandardWidthsMatchTheCapturedTable) {
+    cards::EscritorPdf e(200, 100, "no-se-escribe.pdf");
+    std::istringstream datos(pruebas::leer_archivo(pruebas::dato("anchos_estandar.txt")));
+    std::string linea;
+    std::size_t comprobados = 0;
+    while (std::getline(datos, linea)) {
+        if (linea.empty() || linea[0] == '#') continue;
+        std::istringstream campos(linea);
+        std::string fuente, codigo, caracter;
+        double ancho = 0;
+        ASSERT_TRUE(campos >> fuente >> codigo >> caracter >> ancho) << linea;
+        std::string utf8;
+        cards::anadir_utf8(utf8, static_cast<char32_t>(std::stoul(caracter, nullptr, 16)));
+        EXPECT_EQ(e.ancho_texto(utf8, fuente, 1000), ancho) << linea;
+        ++comprobados;
+    }
+    // 218 codes in each text font, 189 in Symbol, 202 in ZapfDingbats.
+    EXPECT_EQ(comprobados, 12u * 218 + 189 + 202);
 }
 
 }  // namespace

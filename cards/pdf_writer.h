@@ -1,7 +1,8 @@
 #pragma once
-// Our layer over libharu: the few operations the card renderer needs. Text is
-// UTF-8 here and converted to each font's encoding inside. After the first
-// failure the document is freed and every further call throws the same error.
+// The PDF writer: the few operations the card renderer needs, written by the
+// parts in pdf/. Text is UTF-8 here and converted to each font's encoding
+// inside. After the first failure the document is dropped and every further
+// call throws the same error.
 
 #include <array>
 #include <cstddef>
@@ -26,7 +27,8 @@ inline constexpr std::array<std::string_view, 14> FUENTES_ESTANDAR = {
     "Times-Roman", "Times-Bold",       "Times-Italic",        "Times-BoldItalic",
     "Symbol",      "ZapfDingbats"};
 
-// Limits that libharu enforces, in points.
+// Limits in points: a page side as PDF viewers take it, and the largest
+// letter size the writer accepts.
 inline constexpr double PAGINA_MIN_PT = 3;
 inline constexpr double PAGINA_MAX_PT = 14400;
 inline constexpr double LETRA_MAX_PT = 600;
@@ -39,20 +41,11 @@ struct ImagenPdf {
     Tipo tipo = Tipo::jpeg;
     unsigned ancho = 0;
     unsigned alto = 0;
+    unsigned componentes = 0;         // JPEG: 1 grey, 3 colour, 4 CMYK
+    bool invertida = false;           // JPEG CMYK stored inverted (Adobe)
     bool gris = false;                // pixels: one grey byte each, else RGB
     std::vector<unsigned char> datos; // the JPEG file, or the pixel rows
     std::vector<unsigned char> alfa;  // one byte per pixel; empty when opaque
-    // A JPEG's image dictionary as libharu built it when the header was
-    // checked, in order, so a document rebuilds it without reading the file
-    // again. Empty when not known (the image was not made by preparar_imagen).
-    struct Entrada {
-        std::string clave;
-        std::string nombre;         // a name value
-        std::vector<int> numeros;   // one: a number; more: an array of numbers
-        bool es_nombre = false;
-        bool es_lista = false;
-    };
-    std::vector<Entrada> diccionario;
 };
 
 // Files larger than this are not taken as images.
@@ -87,7 +80,7 @@ public:
     void dibujar_imagen(Imagen imagen, double x, double y, double ancho, double alto);
 
     // Later text is drawn in this font and size. Throws for an unknown name
-    // and for sizes libharu refuses (not above 0, above 600).
+    // and for sizes not above 0 or above 600.
     void fijar_fuente(std::string_view nombre, double tamano);
     // The same checks without touching the document.
     static void comprobar_fuente(std::string_view nombre, double tamano);

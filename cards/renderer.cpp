@@ -44,7 +44,7 @@ namespace {
 constexpr std::string_view TITULO_ERROR = "Error PDF";
 constexpr std::string_view TITULO_DEPENDENCIA = "Dependencia faltante";
 constexpr std::string_view TEXTO_DEPENDENCIA =
-    "No está disponible el componente que genera los PDF (libharu). "
+    "No está disponible el componente que genera los PDF. "
     "Instale el componente de PDF o reinstale VELCARTA para poder generar las tarjetas.";
 
 // The label gaps use the exact millimetre, not mm_to_pt's rounded factor.

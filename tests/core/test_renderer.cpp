@@ -13,6 +13,7 @@
 
 #include "carpeta_temporal.h"
 #include "dialogos_guion.h"
+#include "ejecutar.h"
 #include "pdf_leido.h"
 #include "pdf_writer.h"
 #include "renderer.h"
@@ -425,7 +426,7 @@ TEST_F(Renderer, WriterMissing) {
     EXPECT_EQ(d.tipo, "error");
     EXPECT_EQ(d.titulo, "Dependencia faltante");
     EXPECT_EQ(d.texto,
-              "No está disponible el componente que genera los PDF (libharu). Instale el componente de PDF o "
+              "No está disponible el componente que genera los PDF. Instale el componente de PDF o "
               "reinstale VELCARTA para poder generar las tarjetas.");
     EXPECT_FALSE(std::filesystem::exists(pdf));
 }
@@ -562,7 +563,7 @@ TEST_F(Renderer, HostileInputFinishesWithoutCrash) {
         EXPECT_NEAR(textos[1].x, cards::mm_to_pt(10), TOL);
     }
     {
-        SCOPED_TRACE("texto más largo de lo que libharu toma de una vez");
+        SCOPED_TRACE("texto más largo que una cadena del PDF");
         // 70 000 blanks of 0.278 pt (Helvetica 1) from x = -19 440 pt put
         // "FIN" at 20 pt only if every piece goes on where the last ended.
         const Qso qso{{"COMMENT", std::string(70'000, ' ') + "FIN"}};
@@ -623,7 +624,18 @@ TEST_F(Fondo, JpegCoversEveryPageAndIsEmbeddedOnce) {
     }
 }
 
-// The JPEG is handed to libharu as a stream read at save time; with and
+TEST_F(Fondo, ProgressiveJpegIsEmbeddedAsItIs) {
+    std::filesystem::copy_file(pruebas::dato("progresivo.jpg"), fondo);
+    const auto leido = generar_y_leer({{QSO_1}}, con_fondo(fondo));
+    ASSERT_EQ(leido.paginas.size(), 1u);
+    EXPECT_EQ(contar(pruebas::leer_archivo(pdf), pruebas::leer_archivo(fondo)), 1u);
+    const auto arriba = pruebas::color_en(pdf, 0, 100, 250);
+    const auto abajo = pruebas::color_en(pdf, 0, 100, 5);
+    EXPECT_GT(arriba.b, arriba.r + 60);
+    EXPECT_GT(abajo.r, abajo.b + 60);
+}
+
+// The JPEG is kept as it is and copied into the file at save time; with and
 // without the job's cache it must reach the file whole, exactly once.
 TEST_F(Fondo, JpegIsEmbeddedByteForByte) {
     std::filesystem::copy_file(pruebas::dato("fondo.jpg"), fondo);
@@ -650,8 +662,53 @@ TEST_F(Fondo, PngKeepsItsTransparency) {
     EXPECT_EQ(pruebas::color_en(pdf, 0, 300, 150), BLANCO);
 }
 
+// qpdf finds nothing wrong in the files the writer makes: no page, pages in
+// every standard font, more pages than one node of the page tree holds, and
+// both kinds of background.
+TEST_F(Fondo, QpdfFindsNoProblem) {
+    Perfil campos = Perfil::object();
+    for (std::size_t i = 0; i < cards::FUENTES_ESTANDAR.size(); ++i)
+        campos["F" + std::to_string(i)] =
+            colocacion(5, 5 + 6 * static_cast<double>(i), std::string(cards::FUENTES_ESTANDAR[i]).c_str());
+    const Qso qso{{"F0", "Ñandú"}, {"F4", "(paréntesis) \\ <>"}, {"F12", "αβγ"}, {"F13", "✈"}};
+    std::vector<Grupo> muchos(1100, Grupo{qso});
+    std::filesystem::copy_file(pruebas::dato("fondo.jpg"), carpeta / "fondo.jpg");
+    std::filesystem::copy_file(pruebas::dato("transparente.png"), carpeta / "transparente.png");
+    struct Caso {
+        const char* nombre;
+        std::vector<Grupo> grupos;
+        std::string fondo;
+    };
+    const Caso casos[] = {
+        {"sin páginas", {}, ""},
+        {"14 fuentes, 1100 páginas", muchos, ""},
+        {"fondo JPEG", {{qso}, {qso}}, (carpeta / "fondo.jpg").string()},
+        {"fondo PNG transparente", {{qso}}, (carpeta / "transparente.png").string()},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Perfil perfil = plantilla(campos);
+        perfil["fondo"] = c.fondo;
+        ASSERT_TRUE(generar(c.grupos, perfil));
+        const auto r = pruebas::ejecutar("qpdf", {"--check", pdf.string()});
+        ASSERT_TRUE(r.termino);
+        EXPECT_EQ(r.estado, 0) << r.salida << r.errores;
+        EXPECT_THAT(r.salida, HasSubstr("No syntax or stream encoding errors found"));
+        EXPECT_EQ(r.errores, "");
+    }
+}
+
 TEST_F(Fondo, UnusableBackgroundsAreSkippedSilently) {
     const std::string png = pruebas::leer_archivo(pruebas::dato("transparente.png"));
+    // fondo.jpg with another frame marker or sample precision: kinds of JPEG
+    // that PDF viewers do not decode.
+    const auto cambiar_jpeg = [](unsigned marcador, unsigned precision) {
+        std::string jpeg = pruebas::leer_archivo(pruebas::dato("fondo.jpg"));
+        const auto sof = jpeg.find("\xFF\xC0");
+        jpeg[sof + 1] = static_cast<char>(marcador);
+        jpeg[sof + 4] = static_cast<char>(precision);
+        return jpeg;
+    };
     struct Caso {
         const char* nombre;
         std::function<void(const std::filesystem::path&)> preparar;
@@ -670,6 +727,9 @@ TEST_F(Fondo, UnusableBackgroundsAreSkippedSilently) {
         {"texto", [](const auto& r) { pruebas::escribir_archivo(r, "no soy una imagen"); }},
         {"vacío", [](const auto& r) { pruebas::escribir_archivo(r, ""); }},
         {"solo cabecera JPEG", [](const auto& r) { pruebas::escribir_archivo(r, "\xFF\xD8\xFF\xD9"); }},
+        {"JPEG sin pérdida (SOF3)", [&](const auto& r) { pruebas::escribir_archivo(r, cambiar_jpeg(0xC3, 8)); }},
+        {"JPEG aritmético (SOF9)", [&](const auto& r) { pruebas::escribir_archivo(r, cambiar_jpeg(0xC9, 8)); }},
+        {"JPEG de 12 bits", [&](const auto& r) { pruebas::escribir_archivo(r, cambiar_jpeg(0xC0, 12)); }},
     };
     int n = 0;
     for (const auto& c : casos) {
@@ -756,9 +816,8 @@ TEST(EscritorPdf, MeasuresWithTheStandardMetrics) {
     EXPECT_DOUBLE_EQ(e.ancho_texto("", "Times-Roman", 10), 0);
 }
 
-// Every code of the three encodings measures what it measured when the
-// metrics came from libharu (tests/data/anchos_estandar.txt says how that
-// table was captured).
+// Every code of the three encodings measures what it measured in version 1.11
+// (tests/data/anchos_estandar.txt says how that table was captured).
 TEST(EscritorPdf, StandardWidthsMatchTheCapturedTable) {
     cards::EscritorPdf e(200, 100, "no-se-escribe.pdf");
     std::istringstream datos(pruebas::leer_archivo(pruebas::dato("anchos_estandar.txt")));

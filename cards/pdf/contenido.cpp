@@ -1,0 +1,90 @@
+#include "pdf/contenido.h"
+
+#include <cmath>
+
+#include "pdf/sintaxis.h"
+
+namespace cards::pdf {
+
+namespace {
+constexpr int MOVIMIENTOS_POR_BLOQUE = 16;
+constexpr double SALTO_MAX_PT = 16384;
+}  // namespace
+
+void Contenido::empezar() {
+    c_.clear();
+    en_texto_ = false;
+    fuente_ = 0;
+}
+
+void Contenido::fuente(std::uint32_t recurso, float tamano) {
+    // Applied when text is shown, so that a font chosen for nothing costs
+    // nothing.
+    fuente_pedida_ = recurso;
+    tamano_pedido_ = tamano;
+}
+
+void Contenido::cerrar_texto() {
+    if (en_texto_) c_ += "ET\012";
+    en_texto_ = false;
+}
+
+void Contenido::mover(double x, double y) {
+    if (!en_texto_ || movimientos_ >= MOVIMIENTOS_POR_BLOQUE || std::fabs(x - tx_) > SALTO_MAX_PT ||
+        std::fabs(y - ty_) > SALTO_MAX_PT) {
+        cerrar_texto();
+        c_ += "BT\012";
+        en_texto_ = true;
+        tx_ = ty_ = 0;
+        movimientos_ = 0;
+    }
+    if (fuente_ != fuente_pedida_ || tamano_ != tamano_pedido_) {
+        c_ += "/F";
+        anadir_entero(c_, fuente_pedida_);
+        c_ += ' ';
+        anadir_real(c_, tamano_pedido_);
+        c_ += " Tf\012";
+        fuente_ = fuente_pedida_;
+        tamano_ = tamano_pedido_;
+    }
+    const auto dx = static_cast<float>(x - tx_);
+    const auto dy = static_cast<float>(y - ty_);
+    anadir_real(c_, dx);
+    c_ += ' ';
+    anadir_real(c_, dy);
+    c_ += " Td\012";
+    tx_ += dx;
+    ty_ += dy;
+    ++movimientos_;
+}
+
+void Contenido::mostrar(const char* p, std::size_t n) {
+    anadir_cadena(c_, p, n);
+    c_ += " Tj\012";
+}
+
+void Contenido::imagen(std::size_t recurso, double x, double y, double ancho, double alto) {
+    cerrar_texto();
+    // The image's unit square scaled and moved onto the rectangle.
+    c_ += "q\012";
+    anadir_real(c_, static_cast<float>(ancho));
+    c_ += " 0 0 ";
+    anadir_real(c_, static_cast<float>(alto));
+    c_ += ' ';
+    anadir_real(c_, static_cast<float>(x));
+    c_ += ' ';
+    anadir_real(c_, static_cast<float>(y));
+    c_ += " cm\012/X";
+    anadir_entero(c_, recurso);
+    c_ += " Do\012Q\012";
+}
+
+std::string Contenido::terminar() {
+    cerrar_texto();
+    fuente_ = 0;
+    std::string r = std::move(c_);
+    c_ = std::string();
+    return r;
+}
+
+}  // namespace cards::pdf

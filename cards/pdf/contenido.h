@@ -1,0 +1,46 @@
+#pragma once
+// A page's content stream: the operators for text and images, written as they
+// are drawn. Text is placed with relative moves inside one text object; a new
+// object after some moves, or for a long jump, keeps the rounding of the
+// written moves from adding up (at most some 1e-4 pt).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace cards::pdf {
+
+class Contenido {
+public:
+    // Starts an empty page.
+    void empezar();
+    // The text of a font resource ("/F3") and size, written only when they
+    // change.
+    void fuente(std::uint32_t recurso, float tamano);
+    // Moves to (x, y), where the next shown string starts.
+    void mover(double x, double y);
+    // Shows encoded bytes (a string operand) at the current point; later
+    // strings go on where this one ended.
+    void mostrar(const char* p, std::size_t n);
+    // Image resource i stretched over the rectangle.
+    void imagen(std::size_t recurso, double x, double y, double ancho, double alto);
+    // Ends the page: its operators, the page ready for the next one.
+    std::string terminar();
+
+private:
+    void cerrar_texto();
+
+    std::string c_;
+    bool en_texto_ = false;
+    // Start of the current line inside the text object, as the viewer will
+    // add up the moves written so far.
+    double tx_ = 0, ty_ = 0;
+    int movimientos_ = 0;
+    std::uint32_t fuente_ = 0;  // 0: none set on this page
+    float tamano_ = 0;
+    std::uint32_t fuente_pedida_ = 0;
+    float tamano_pedido_ = 0;
+};
+
+}  // namespace cards::pdf

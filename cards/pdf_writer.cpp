@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <optional>
@@ -332,6 +333,56 @@ void EscritorPdf::dibujar_imagen(Imagen imagen, double x, double y, double ancho
         e.fallar("No se puede dibujar una imagen con medidas no finitas.");
     e.asegurar_pagina();
     e.contenido.imagen(imagen.indice + 1, a_pdf(x), a_pdf(y), a_pdf(ancho), a_pdf(alto));
+}
+
+namespace {
+bool finitos(std::initializer_list<double> valores) {
+    for (double v : valores)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+}  // namespace
+
+void EscritorPdf::dibujar_linea(double x1, double y1, double x2, double y2, double grosor, double gris) {
+    Estado& e = *e_;
+    e.exigir_vivo();
+    if (!finitos({x1, y1, x2, y2, grosor, gris}) || grosor < 0)
+        e.fallar("No se puede dibujar una línea con medidas no finitas o grosor negativo.");
+    e.asegurar_pagina();
+    e.contenido.linea(a_pdf(x1), a_pdf(y1), a_pdf(x2), a_pdf(y2), std::min(grosor, COORDENADA_MAX_PT),
+                      std::clamp(gris, 0.0, 1.0));
+}
+
+void EscritorPdf::dibujar_rectangulo(double x, double y, double ancho, double alto, double grosor, double gris) {
+    Estado& e = *e_;
+    e.exigir_vivo();
+    if (!finitos({x, y, ancho, alto, grosor, gris}) || grosor < 0)
+        e.fallar("No se puede dibujar un rectángulo con medidas no finitas o grosor negativo.");
+    e.asegurar_pagina();
+    e.contenido.rectangulo(a_pdf(x), a_pdf(y), a_pdf(ancho), a_pdf(alto), std::min(grosor, COORDENADA_MAX_PT),
+                           std::clamp(gris, 0.0, 1.0));
+}
+
+void EscritorPdf::recortar(double x, double y, double ancho, double alto) {
+    Estado& e = *e_;
+    e.exigir_vivo();
+    if (!finitos({x, y, ancho, alto})) e.fallar("No se puede recortar con medidas no finitas.");
+    e.asegurar_pagina();
+    e.contenido.recortar(a_pdf(x), a_pdf(y), a_pdf(ancho), a_pdf(alto));
+}
+
+void EscritorPdf::quitar_recorte() {
+    e_->exigir_vivo();
+    if (e_->pagina_abierta) e_->contenido.quitar_recorte();
+}
+
+void EscritorPdf::transformar_paginas(double escala, double dx, double dy) {
+    Estado& e = *e_;
+    e.exigir_vivo();
+    if (!finitos({escala, dx, dy}) || !(escala > 0) || escala > COORDENADA_MAX_PT)
+        e.fallar("La transformación de la página no es válida: la escala debe ser mayor que 0 y las medidas "
+                 "finitas.");
+    e.contenido.transformar(escala, a_pdf(dx), a_pdf(dy));
 }
 
 void EscritorPdf::comprobar_fuente(std::string_view nombre, double tamano) {

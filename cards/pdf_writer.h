@@ -79,6 +79,19 @@ public:
     // Draws the image stretched over the rectangle, under what comes later.
     void dibujar_imagen(Imagen imagen, double x, double y, double ancho, double alto);
 
+    // A straight line, and a rectangle's outline, `grosor` points wide in a
+    // grey from 0 (black) to 1 (white).
+    void dibujar_linea(double x1, double y1, double x2, double y2, double grosor, double gris);
+    void dibujar_rectangulo(double x, double y, double ancho, double alto, double grosor, double gris);
+    // What is drawn next shows only inside the rectangle, until
+    // quitar_recorte(); clippings nest, and a page's end removes them all.
+    void recortar(double x, double y, double ancho, double alto);
+    void quitar_recorte();
+    // The content of every page begun from now on is scaled by `escala`
+    // (above 0) and then moved by (dx, dy) points: one card drawn at another
+    // size or place on the sheet.
+    void transformar_paginas(double escala, double dx, double dy);
+
     // Later text is drawn in this font and size. Throws for an unknown name
     // and for sizes not above 0 or above 600.
     void fijar_fuente(std::string_view nombre, double tamano);

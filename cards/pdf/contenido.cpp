@@ -15,6 +15,93 @@ void Contenido::empezar() {
     c_.clear();
     en_texto_ = false;
     fuente_ = 0;
+    recortes_ = 0;
+    transformada_ = escala_ != 1 || dx_ != 0 || dy_ != 0;
+    if (transformada_) {
+        // The page's own transform, undone by the Q that ends the page.
+        c_ += "q\012";
+        anadir_real(c_, static_cast<float>(escala_));
+        c_ += " 0 0 ";
+        anadir_real(c_, static_cast<float>(escala_));
+        c_ += ' ';
+        anadir_real(c_, static_cast<float>(dx_));
+        c_ += ' ';
+        anadir_real(c_, static_cast<float>(dy_));
+        c_ += " cm\012";
+    }
+}
+
+void Contenido::transformar(double escala, double dx, double dy) {
+    escala_ = escala;
+    dx_ = dx;
+    dy_ = dy;
+}
+
+void Contenido::guardar_estado() {
+    cerrar_texto();
+    c_ += "q\012";
+}
+
+// The font belongs to the graphics state: after Q it is written again.
+void Contenido::restaurar_estado() {
+    cerrar_texto();
+    c_ += "Q\012";
+    fuente_ = 0;
+}
+
+void Contenido::trazo(double grosor, double gris) {
+    anadir_real(c_, static_cast<float>(grosor));
+    c_ += " w ";
+    anadir_real(c_, static_cast<float>(gris));
+    c_ += " G\012";
+}
+
+void Contenido::linea(double x1, double y1, double x2, double y2, double grosor, double gris) {
+    guardar_estado();
+    trazo(grosor, gris);
+    anadir_real(c_, static_cast<float>(x1));
+    c_ += ' ';
+    anadir_real(c_, static_cast<float>(y1));
+    c_ += " m ";
+    anadir_real(c_, static_cast<float>(x2));
+    c_ += ' ';
+    anadir_real(c_, static_cast<float>(y2));
+    c_ += " l S\012";
+    restaurar_estado();
+}
+
+namespace {
+void anadir_rectangulo(std::string& c, double x, double y, double ancho, double alto) {
+    anadir_real(c, static_cast<float>(x));
+    c += ' ';
+    anadir_real(c, static_cast<float>(y));
+    c += ' ';
+    anadir_real(c, static_cast<float>(ancho));
+    c += ' ';
+    anadir_real(c, static_cast<float>(alto));
+    c += " re";
+}
+}  // namespace
+
+void Contenido::rectangulo(double x, double y, double ancho, double alto, double grosor, double gris) {
+    guardar_estado();
+    trazo(grosor, gris);
+    anadir_rectangulo(c_, x, y, ancho, alto);
+    c_ += " S\012";
+    restaurar_estado();
+}
+
+void Contenido::recortar(double x, double y, double ancho, double alto) {
+    guardar_estado();
+    anadir_rectangulo(c_, x, y, ancho, alto);
+    c_ += " W n\012";
+    ++recortes_;
+}
+
+void Contenido::quitar_recorte() {
+    if (recortes_ == 0) return;
+    restaurar_estado();
+    --recortes_;
 }
 
 void Contenido::fuente(std::uint32_t recurso, float tamano) {
@@ -80,7 +167,9 @@ void Contenido::imagen(std::size_t recurso, double x, double y, double ancho, do
 }
 
 std::string Contenido::terminar() {
+    while (recortes_ > 0) quitar_recorte();
     cerrar_texto();
+    if (transformada_) c_ += "Q\012";
     fuente_ = 0;
     std::string r = std::move(c_);
     c_ = std::string();

@@ -25,11 +25,25 @@ public:
     void mostrar(const char* p, std::size_t n);
     // Image resource i stretched over the rectangle.
     void imagen(std::size_t recurso, double x, double y, double ancho, double alto);
+    // A straight line, or a rectangle's outline, `grosor` points wide in a
+    // grey from 0 (black) to 1 (white).
+    void linea(double x1, double y1, double x2, double y2, double grosor, double gris);
+    void rectangulo(double x, double y, double ancho, double alto, double grosor, double gris);
+    // Later drawing shows only inside the rectangle, until quitar_recorte
+    // gives back the state from before (recortes nest).
+    void recortar(double x, double y, double ancho, double alto);
+    void quitar_recorte();
+    // Everything on the pages begun from now on is scaled by `escala` and
+    // moved by (dx, dy) points.
+    void transformar(double escala, double dx, double dy);
     // Ends the page: its operators, the page ready for the next one.
     std::string terminar();
 
 private:
     void cerrar_texto();
+    void trazo(double grosor, double gris);
+    void guardar_estado();
+    void restaurar_estado();
 
     std::string c_;
     bool en_texto_ = false;
@@ -41,6 +55,10 @@ private:
     float tamano_ = 0;
     std::uint32_t fuente_pedida_ = 0;
     float tamano_pedido_ = 0;
+    int recortes_ = 0;  // open q ... Q pairs of clipping
+    // The page's transform: scale, then offset.
+    double escala_ = 1, dx_ = 0, dy_ = 0;
+    bool transformada_ = false;  // this page began with a transform
 };
 
 }  // namespace cards::pdf

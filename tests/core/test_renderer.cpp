@@ -816,6 +816,79 @@ TEST(EscritorPdf, MeasuresWithTheStandardMetrics) {
     EXPECT_DOUBLE_EQ(e.ancho_texto("", "Times-Roman", 10), 0);
 }
 
+TEST(EscritorPdf, LinesRectanglesAndClipping) {
+    CarpetaTemporal c;
+    const auto ruta = c / "formas.pdf";
+    {
+        cards::EscritorPdf e(200, 100, ruta.string());
+        const std::string jpeg = pruebas::leer_archivo(pruebas::dato("fondo.jpg"));
+        const auto fondo = cards::preparar_imagen(std::vector<unsigned char>(jpeg.begin(), jpeg.end()));
+        ASSERT_TRUE(fondo);
+        const auto img = e.cargar_imagen(fondo);
+        e.dibujar_linea(10, 50, 190, 50, 4, 0);
+        e.dibujar_rectangulo(20, 10, 40, 30, 2, 0.5);
+        e.fijar_fuente("Helvetica", 10);
+        e.recortar(120, 0, 40, 100);
+        e.dibujar_imagen(img, 0, 0, 200, 100);
+        e.dibujar_texto(125, 80, "DENTRO");  // its font is set inside the clipping
+        e.quitar_recorte();
+        e.dibujar_texto(10, 80, "FUERA");  // so it must be set again here
+        e.terminar_pagina();
+        e.guardar();
+    }
+    const pruebas::ColorLeido negro{0, 0, 0};
+    EXPECT_EQ(pruebas::color_en(ruta, 0, 100, 50), negro);   // the line, 4 pt thick
+    EXPECT_EQ(pruebas::color_en(ruta, 0, 100, 55), BLANCO);  // beside it
+    const auto borde = pruebas::color_en(ruta, 0, 20, 25);   // the outline, 50 % grey
+    EXPECT_NEAR(borde.r, 128, 3);
+    EXPECT_EQ(borde.r, borde.g);
+    EXPECT_EQ(pruebas::color_en(ruta, 0, 40, 25), BLANCO);   // inside the outline
+    EXPECT_NE(pruebas::color_en(ruta, 0, 140, 30), BLANCO);  // the image, inside the clipping
+    EXPECT_EQ(pruebas::color_en(ruta, 0, 110, 30), BLANCO);  // and none of it outside
+    EXPECT_EQ(pruebas::color_en(ruta, 0, 170, 30), BLANCO);
+    const auto leido = pruebas::leer_pdf(ruta);
+    ASSERT_EQ(leido.paginas.size(), 1u);
+    const auto& fuera = uno(leido.paginas[0], "FUERA");
+    EXPECT_EQ(fuera.fuente, "Helvetica");
+    EXPECT_NEAR(fuera.tamano, 10, TOL);
+    EXPECT_NEAR(fuera.x, 10, TOL);
+}
+
+// A transform set before a page applies to it and to the next ones, until
+// another one is set.
+TEST(EscritorPdf, PageTransformScalesAndMovesEverything) {
+    CarpetaTemporal c;
+    const auto ruta = c / "escalada.pdf";
+    {
+        cards::EscritorPdf e(200, 100, ruta.string());
+        e.fijar_fuente("Helvetica", 10);
+        e.transformar_paginas(0.5, 100, 20);
+        for (const char* texto : {"UNO", "DOS"}) {
+            e.dibujar_texto(10, 20, texto);
+            e.dibujar_linea(0, 100, 200, 100, 4, 0);  // 2 pt thick at y = 70 once scaled
+            e.terminar_pagina();
+        }
+        e.transformar_paginas(1, 0, 0);
+        e.dibujar_texto(10, 20, "TRES");
+        e.terminar_pagina();
+        e.guardar();
+    }
+    const auto leido = pruebas::leer_pdf(ruta);
+    ASSERT_EQ(leido.paginas.size(), 3u);
+    for (const auto& [pagina, texto] : {std::pair{0, "UNO"}, std::pair{1, "DOS"}}) {
+        SCOPED_TRACE(texto);
+        const auto& t = uno(leido.paginas[static_cast<std::size_t>(pagina)], texto);
+        EXPECT_NEAR(t.x, 105, TOL);
+        EXPECT_NEAR(t.y, 30, TOL);
+        EXPECT_NEAR(t.tamano, 5, TOL);
+        EXPECT_EQ(pruebas::color_en(ruta, pagina, 150, 70), (pruebas::ColorLeido{0, 0, 0}));
+    }
+    const auto& tres = uno(leido.paginas[2], "TRES");
+    EXPECT_NEAR(tres.x, 10, TOL);
+    EXPECT_NEAR(tres.y, 20, TOL);
+    EXPECT_NEAR(tres.tamano, 10, TOL);
+}
+
 // Every code of the three encodings measures what it measured in version 1.11
 // (tests/data/anchos_estandar.txt says how that table was captured).
 TEST(EscritorPdf, StandardWidthsMatchTheCapturedTable) {

@@ -132,6 +132,14 @@ int main(int argc, char** argv) {
         };
     }
 
+    // A character no font can show prints as "?": the job still succeeds,
+    // but says so.
+    opciones.render.sin_glifo = [&](const cards::Qso& qso, char32_t c) {
+        if (dialogos.linea_abierta) std::cerr << '\n';
+        dialogos.linea_abierta = false;
+        std::cerr << cards::aviso_sin_glifo(qso, c) << std::endl;
+    };
+
     bool exito = false;
     try {
         exito = cards::generar(*trabajo, dialogos, plataforma, opciones);

@@ -85,6 +85,7 @@ struct EscritorPdf::Estado {
     std::array<bool, FUENTES_ESTANDAR.size()> fuentes_usadas{};
     std::vector<std::shared_ptr<const ImagenPdf>> imagenes;
     std::string texto;  // reused for every conversion
+    std::u32string sin_glifo;  // of the last text drawn
     pdf::Contenido contenido;
     std::vector<unsigned char> comprimido;
     pdf::Compresor deflactor;
@@ -411,6 +412,7 @@ double EscritorPdf::ancho_texto(std::string_view texto, std::string_view fuente,
 void EscritorPdf::dibujar_texto(double x, double y, std::string_view texto) {
     Estado& e = *e_;
     e.exigir_vivo();
+    e.sin_glifo.clear();
     if (!coordenada_valida(x) || !coordenada_valida(y))
         e.fallar("No se puede escribir un texto en la posición (" + numero(x) + ", " + numero(y) +
                  "): las coordenadas deben ser números finitos.");
@@ -421,7 +423,8 @@ void EscritorPdf::dibujar_texto(double x, double y, std::string_view texto) {
     // Every page shares the resources, where font i is named F(i+1).
     e.contenido.fuente(static_cast<std::uint32_t>(e.fuente) + 1, e.tamano);
     e.contenido.mover(a_pdf(x), a_pdf(y));
-    pdf::convertir_estandar(texto, e.fuente, e.texto);
+    e.sin_glifo.clear();
+    pdf::convertir_estandar(texto, e.fuente, e.texto, &e.sin_glifo);
     // A piece whose glyphs have no width at all is left out.
     const std::string& t = e.texto;
     for (std::size_t desde = 0; desde < t.size(); desde += TEXTO_MAX_BYTES) {
@@ -430,6 +433,8 @@ void EscritorPdf::dibujar_texto(double x, double y, std::string_view texto) {
         e.contenido.mostrar(t.data() + desde, n);
     }
 }
+
+const std::u32string& EscritorPdf::sin_glifo() const { return e_->sin_glifo; }
 
 void EscritorPdf::terminar_pagina() {
     Estado& e = *e_;
@@ -462,6 +467,14 @@ void EscritorPdf::guardar() {
         e.imagenes.clear();
         e.cerrado = true;
     });
+}
+
+double ancho_texto_pdf(std::string_view texto, std::string_view fuente, double tamano) {
+    EscritorPdf::comprobar_fuente(fuente, tamano);
+    std::string codigos;
+    const int i = pdf::indice_estandar(fuente);
+    pdf::convertir_estandar(texto, i, codigos);
+    return static_cast<double>(pdf::ancho_estandar(i, codigos)) * tamano / 1000.0;
 }
 
 std::string a_win_ansi(std::string_view utf8) {

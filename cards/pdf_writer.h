@@ -101,6 +101,9 @@ public:
     double ancho_texto(std::string_view texto, std::string_view fuente, double tamano);
     // Draws the text left-aligned on the baseline starting at (x, y).
     void dibujar_texto(double x, double y, std::string_view texto);
+    // The characters of the last text drawn that its font cannot show,
+    // each once: they were printed as "?".
+    const std::u32string& sin_glifo() const;
     // Finishes the current page (an empty one if nothing was drawn on it).
     void terminar_pagina();
     std::size_t paginas_terminadas() const;
@@ -115,6 +118,11 @@ public:
 private:
     std::unique_ptr<Estado> e_;
 };
+
+// Width in points of the text in that font and size, as a document draws it;
+// needs no document (the editor's preview measures with it). Throws ErrorPdf
+// for an unknown font or a size out of range.
+double ancho_texto_pdf(std::string_view texto, std::string_view fuente, double tamano);
 
 // Text converted to Windows-1252, the encoding of the twelve text fonts; a
 // character it lacks becomes "?". Exposed for tests.

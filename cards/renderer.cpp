@@ -1,6 +1,7 @@
 #include "renderer.h"
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -254,6 +255,15 @@ std::shared_ptr<const ImagenPdf> cargar_fondo(const std::string& fondo, CacheFon
     return bytes ? preparar_imagen(std::move(*bytes)) : nullptr;
 }
 
+void avisar_sin_glifo(const EscritorPdf& escritor, const Qso& qso, std::u32string& avisados,
+                      const std::function<void(const Qso&, char32_t)>& aviso) {
+    for (char32_t c : escritor.sin_glifo()) {
+        if (avisados.find(c) != std::u32string::npos) continue;
+        avisados.push_back(c);
+        aviso(qso, c);
+    }
+}
+
 void dibujar_documento(const std::vector<Grupo>& qso_groups, const Perfil& perfil, const std::string& ruta_pdf,
                        const OpcionesRender& opciones) {
     const Plantilla p = leer_plantilla_render(perfil);
@@ -268,6 +278,7 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Perfil& perfi
     std::vector<Campo> campos;
     bool campos_leidos = false;
     std::string valor;
+    std::u32string avisados;  // the current QSO's characters already reported
 
     for (const Grupo& grupo : qso_groups) {
         if (!fondo_buscado) {
@@ -282,6 +293,7 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Perfil& perfi
                 campos_leidos = true;
             }
             const Qso& qso = grupo[i];
+            avisados.clear();
             const double desplazamiento = static_cast<double>(i) * p.espaciado_pt;
             for (const Campo& c : campos) {
                 if (i > 0 && c.solo_primera_fila) continue;
@@ -294,6 +306,7 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Perfil& perfi
                 escritor.fijar_fuente(c.fuente, c.tamano);
                 if (i == 0 && !c.etiqueta.empty()) escritor.dibujar_texto(c.x_etiqueta, c.y_etiqueta, c.etiqueta);
                 escritor.dibujar_texto(c.x, c.y - desplazamiento, valor);
+                if (opciones.sin_glifo) avisar_sin_glifo(escritor, qso, avisados, opciones.sin_glifo);
             }
         }
         escritor.terminar_pagina();
@@ -305,6 +318,16 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Perfil& perfi
 }  // namespace
 
 double mm_to_pt(double mm_val) { return mm_val * MM_A_PT; }
+
+std::string aviso_sin_glifo(const Qso& qso, char32_t caracter) {
+    char codigo[16];
+    std::snprintf(codigo, sizeof codigo, "U+%04X", static_cast<unsigned>(caracter));
+    std::string c;
+    anadir_utf8(c, caracter);
+    return "Aviso: el QSO con " + std::string(qso.get("CALL")) + " del " + formatear_fecha(qso.get("QSO_DATE")) +
+           " a las " + formatear_hora(qso.get("TIME_ON")) + " tiene el carácter «" + c + "» (" + codigo +
+           "), que ninguna fuente del PDF puede mostrar: se imprime «?».";
+}
 
 std::string_view etiqueta_de(std::string_view campo) {
     for (const auto& e : ETIQUETAS_ADIF)

@@ -42,9 +42,16 @@ struct OpcionesRender {
     std::function<void(std::size_t)> progreso;
     // Shared between the calls of one job; may be null.
     std::shared_ptr<CacheFondos> fondos;
+    // Called once for each character of a QSO's values that no font can
+    // show (it prints as "?"); may be empty. The document is still made.
+    std::function<void(const Qso& qso, char32_t caracter)> sin_glifo;
 };
 
 std::shared_ptr<CacheFondos> crear_cache_fondos();
+
+// The warning for a character no font can show, naming the QSO (call, date
+// and time) and the character: «Ж» (U+0416).
+std::string aviso_sin_glifo(const Qso& qso, char32_t caracter);
 
 // Draws every group as one page of the template's size and saves the
 // document at ruta_pdf (replaced only once the new file is complete). Reports

@@ -57,25 +57,29 @@ char32_t siguiente_cp(std::string_view s, std::size_t& i) {
 
 namespace {
 
-char byte_win_ansi(char32_t cp) {
-    const int b = a_cp1252(cp);
-    return b < 0 ? '?' : static_cast<char>(static_cast<unsigned char>(b));
-}
-
 bool ascii_imprimible(std::string_view s) {
     for (char c : s)
         if (c < 0x20 || c > 0x7E) return false;
     return true;
 }
 
-void convertir_win_ansi(std::string_view utf8, std::string& destino) {
+void anotar(std::u32string* sin_glifo, char32_t cp) {
+    if (sin_glifo && cp >= 0x20 && sin_glifo->find(cp) == std::u32string::npos) sin_glifo->push_back(cp);
+}
+
+void convertir_win_ansi(std::string_view utf8, std::string& destino, std::u32string* sin_glifo) {
     destino.clear();
     if (ascii_imprimible(utf8)) {
         destino.assign(utf8);
         return;
     }
     destino.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) destino.push_back(byte_win_ansi(siguiente_cp(utf8, i)));
+    for (std::size_t i = 0; i < utf8.size();) {
+        const char32_t cp = siguiente_cp(utf8, i);
+        const int b = a_cp1252(cp);
+        if (b < 0) anotar(sin_glifo, cp);
+        destino.push_back(b < 0 ? '?' : static_cast<char>(static_cast<unsigned char>(b)));
+    }
 }
 
 // The built-in encodings of Symbol and ZapfDingbats: the Unicode character of
@@ -165,13 +169,16 @@ const MapaFuente& mapa_zapf_dingbats() {
 
 // A character the font lacks becomes the code of "?" (in ZapfDingbats that
 // code holds a dingbat: the font has no question mark).
-void convertir_con_mapa(std::string_view utf8, const MapaFuente& mapa, std::string& destino) {
+void convertir_con_mapa(std::string_view utf8, const MapaFuente& mapa, std::string& destino,
+                        std::u32string* sin_glifo) {
     destino.clear();
     destino.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
         const char32_t cp = siguiente_cp(utf8, i);
         const auto it = std::lower_bound(mapa.begin(), mapa.end(), std::make_pair(cp, static_cast<unsigned char>(0)));
-        destino.push_back(it != mapa.end() && it->first == cp ? static_cast<char>(it->second) : '?');
+        const bool tiene = it != mapa.end() && it->first == cp;
+        if (!tiene) anotar(sin_glifo, cp);
+        destino.push_back(tiene ? static_cast<char>(it->second) : '?');
     }
 }
 
@@ -183,13 +190,13 @@ int indice_estandar(std::string_view nombre) {
     return -1;
 }
 
-void convertir_estandar(std::string_view utf8, int i, std::string& destino) {
+void convertir_estandar(std::string_view utf8, int i, std::string& destino, std::u32string* sin_glifo) {
     if (static_cast<std::size_t>(i) < FUENTES_DE_TEXTO)
-        convertir_win_ansi(utf8, destino);
+        convertir_win_ansi(utf8, destino, sin_glifo);
     else
         convertir_con_mapa(utf8, FUENTES_ESTANDAR[static_cast<std::size_t>(i)] == "Symbol" ? mapa_symbol()
                                                                                          : mapa_zapf_dingbats(),
-                           destino);
+                           destino, sin_glifo);
 }
 
 long ancho_estandar(int i, std::string_view codigos) {

@@ -889,6 +889,35 @@ TEST(EscritorPdf, PageTransformScalesAndMovesEverything) {
     EXPECT_NEAR(tres.tamano, 10, TOL);
 }
 
+// The free measuring function gives what a document measures, and refuses
+// what a document refuses.
+TEST(EscritorPdf, MeasuringWithoutADocument) {
+    cards::EscritorPdf e(200, 100, "no-se-escribe.pdf");
+    for (const auto& [texto, fuente] : {std::pair{"Wi", "Helvetica"}, std::pair{"País€", "Times-BoldItalic"},
+                                        std::pair{"αβγ", "Symbol"}, std::pair{"Łódź", "Courier"}})
+        EXPECT_DOUBLE_EQ(cards::ancho_texto_pdf(texto, fuente, 12.5), e.ancho_texto(texto, fuente, 12.5)) << texto;
+    EXPECT_THROW(cards::ancho_texto_pdf("x", "Arial", 10), cards::ErrorPdf);
+    EXPECT_THROW(cards::ancho_texto_pdf("x", "Helvetica", 0), cards::ErrorPdf);
+}
+
+// Each character a field's font cannot show is reported once per QSO, with
+// the QSO; labels and characters the font has are not.
+TEST_F(Renderer, CharactersNoFontCanShowAreReportedOncePerQso) {
+    const Qso polaco{{"CALL", "SP9ABC"}, {"NAME", "Łukasz Łź"}, {"QTH", "Łódź"}};
+    const Qso ruso{{"CALL", "UA3ABC"}, {"NAME", "Иван"}};
+    const Qso espanol{{"CALL", "EA4XYZ"}, {"NAME", "José Ñúñez €"}};
+    std::vector<std::pair<std::string, char32_t>> avisos;
+    cards::OpcionesRender op;
+    op.sin_glifo = [&](const Qso& q, char32_t c) { avisos.emplace_back(std::string(q.get("CALL")), c); };
+    const Perfil perfil = plantilla(Perfil{{"NAME", colocacion(10, 10)}, {"QTH", colocacion(10, 30)}});
+    ASSERT_TRUE(generar({{polaco}, {ruso, espanol}, {polaco}}, perfil, op));
+    const std::vector<std::pair<std::string, char32_t>> esperados = {
+        {"SP9ABC", U'Ł'}, {"SP9ABC", U'ź'}, {"UA3ABC", U'И'}, {"UA3ABC", U'в'}, {"UA3ABC", U'а'},
+        {"UA3ABC", U'н'}, {"SP9ABC", U'Ł'}, {"SP9ABC", U'ź'}};
+    EXPECT_EQ(avisos, esperados);
+    EXPECT_EQ(dialogos.cuantos(), 0u);
+}
+
 // Every code of the three encodings measures what it measured in version 1.11
 // (tests/data/anchos_estandar.txt says how that table was captured).
 TEST(EscritorPdf, StandardWidthsMatchTheCapturedTable) {

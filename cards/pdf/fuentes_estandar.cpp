@@ -64,7 +64,8 @@ bool ascii_imprimible(std::string_view s) {
 }
 
 void anotar(std::u32string* sin_glifo, char32_t cp) {
-    if (sin_glifo && cp >= 0x20 && sin_glifo->find(cp) == std::u32string::npos) sin_glifo->push_back(cp);
+    const bool control = cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+    if (sin_glifo && !control && sin_glifo->find(cp) == std::u32string::npos) sin_glifo->push_back(cp);
 }
 
 void convertir_win_ansi(std::string_view utf8, std::string& destino, std::u32string* sin_glifo) {

@@ -13,8 +13,8 @@ int indice_estandar(std::string_view nombre);
 
 // The text in the encoding of font i, into `destino`; a character the font
 // lacks becomes the code of "?" (in ZapfDingbats that code holds a dingbat:
-// the font has no question mark). Those characters (printable ones: controls
-// are not drawn anyway) are added to `sin_glifo` when it is given.
+// the font has no question mark). Those characters (not the C0 and C1
+// controls: they are never drawn) are added to `sin_glifo` when it is given.
 void convertir_estandar(std::string_view utf8, int i, std::string& destino, std::u32string* sin_glifo = nullptr);
 
 // Width of encoded bytes in font i, in thousandths of the font size.

@@ -14,10 +14,14 @@
 #include "pdf/contenido.h"
 #include "pdf/estructura.h"
 #include "pdf/fuentes_estandar.h"
+#include "pdf/fuentes_incrustadas.h"
+#include "pdf/fuentes_sistema.h"
 #include "pdf/imagenes.h"
 #include "pdf/salida.h"
 #include "pdf/sintaxis.h"
+#include "pdf/tramos.h"
 #include "rutas.h"
+#include "texto.h"
 
 namespace cards {
 
@@ -47,13 +51,21 @@ std::string lista_fuentes() {
 
 std::string mensaje_fuente_desconocida(std::string_view nombre) {
     return "La fuente «" + std::string(nombre) +
-           "» no está disponible para el PDF. Use una de las 14 fuentes estándar: " + lista_fuentes() + ".";
+           "» no está disponible para el PDF. Use una de las 14 fuentes estándar (" + lista_fuentes() +
+           "), una familia de fuentes instalada o la ruta de un archivo .ttf, .otf o .ttc.";
 }
 
-int resolver_fuente(std::string_view nombre) {
-    const int i = pdf::indice_estandar(nombre);
-    if (i < 0) throw ErrorPdf(mensaje_fuente_desconocida(nombre));
-    return i;
+// A font name as the writer draws it: a standard font, or a face to embed.
+struct FuenteResuelta {
+    int estandar = -1;
+    std::shared_ptr<const pdf::CaraFuente> cara;
+};
+
+FuenteResuelta resolver_fuente(std::string_view nombre, const std::filesystem::path& carpeta) {
+    if (const int i = pdf::indice_estandar(nombre); i >= 0) return {i, nullptr};
+    auto cara = pdf::cara_por_nombre(nombre, carpeta);
+    if (!cara) throw ErrorPdf(mensaje_fuente_desconocida(nombre));
+    return {-1, std::move(cara)};
 }
 
 bool coordenada_valida(double v) { return std::isfinite(v); }
@@ -78,11 +90,20 @@ struct EscritorPdf::Estado {
     float ancho = 0;
     float alto = 0;
     bool pagina_abierta = false;
+    std::filesystem::path carpeta_fuentes;
+    // The font set for text: standard, or embedded (and then `fuente` is
+    // -1).
     int fuente = -1;
+    std::shared_ptr<const pdf::CaraFuente> cara;
+    bool con_fuente = false;
     float tamano = 0;
     std::size_t terminadas = 0;
 
     std::array<bool, FUENTES_ESTANDAR.size()> fuentes_usadas{};
+    // Embedded fonts in the order first drawn; the k-th is resource
+    // F(15+k), after the standard ones.
+    std::vector<std::unique_ptr<pdf::FuenteDocumento>> incrustadas;
+    std::vector<pdf::Contenido::Glifo> glifos;
     std::vector<std::shared_ptr<const ImagenPdf>> imagenes;
     std::string texto;  // reused for every conversion
     std::u32string sin_glifo;  // of the last text drawn
@@ -150,6 +171,48 @@ struct EscritorPdf::Estado {
         if (pagina_abierta) return;
         pagina_abierta = true;
         contenido.empezar();
+    }
+
+    // ---- Text ----
+
+    // The text object starts at (x, y) before the first run; later runs go
+    // on where the last one ended.
+    void empezar_tramo(std::uint32_t recurso, double x, double y, bool& movido) {
+        contenido.fuente(recurso, tamano);
+        if (!movido) contenido.mover(a_pdf(x), a_pdf(y));
+        else contenido.mover_seguido();
+        movido = true;
+    }
+
+    void dibujar_estandar(int i, std::string_view utf8, double x, double y, bool& movido) {
+        fuentes_usadas[static_cast<std::size_t>(i)] = true;
+        pdf::convertir_estandar(utf8, i, texto);
+        // A piece whose glyphs have no width at all is left out.
+        const std::string& t = texto;
+        for (std::size_t desde = 0; desde < t.size(); desde += TEXTO_MAX_BYTES) {
+            const std::size_t n = std::min(t.size() - desde, TEXTO_MAX_BYTES);
+            if (pdf::ancho_estandar(i, std::string_view(t).substr(desde, n)) == 0) continue;
+            // Every page shares the resources, where font i is named F(i+1).
+            empezar_tramo(static_cast<std::uint32_t>(i) + 1, x, y, movido);
+            contenido.mostrar(t.data() + desde, n);
+        }
+    }
+
+    void dibujar_incrustado(const pdf::Tramo& t, double x, double y, bool& movido) {
+        std::size_t k = 0;
+        while (k < incrustadas.size() && &incrustadas[k]->cara() != t.cara.get()) ++k;
+        if (k == incrustadas.size()) incrustadas.push_back(std::make_unique<pdf::FuenteDocumento>(t.cara));
+        glifos.clear();
+        float final = 0;
+        incrustadas[k]->preparar(t.texto, glifos, final);
+        if (glifos.empty()) return;
+        empezar_tramo(static_cast<std::uint32_t>(FUENTES_ESTANDAR.size() + k + 1), x, y, movido);
+        // A long run goes in pieces, each starting where the last ended.
+        constexpr std::size_t POR_PIEZA = TEXTO_MAX_BYTES / 2;
+        for (std::size_t desde = 0; desde < glifos.size(); desde += POR_PIEZA) {
+            const std::size_t n = std::min(glifos.size() - desde, POR_PIEZA);
+            contenido.mostrar_glifos(glifos.data() + desde, n, desde + n == glifos.size() ? final : 0.0f);
+        }
     }
 
     // ---- The file ----
@@ -247,8 +310,13 @@ struct EscritorPdf::Estado {
             c += "\012endobj\012";
             salida.escribir(c);
         }
-        std::vector<std::uint32_t> numeros_imagen;
         pdf::Compresor compresor_imagenes(pdf::NIVEL_RECURSOS);
+        std::vector<std::uint32_t> numeros_incrustadas;
+        for (const auto& f : incrustadas) {
+            numeros_incrustadas.push_back(estructura.nuevo_numero());
+            f->escribir(numeros_incrustadas.back(), estructura, salida, compresor_imagenes);
+        }
+        std::vector<std::uint32_t> numeros_imagen;
         for (const auto& img : imagenes)
             numeros_imagen.push_back(pdf::escribir_imagen(*img, estructura, salida, compresor_imagenes));
 
@@ -263,6 +331,15 @@ struct EscritorPdf::Estado {
             anadir_entero(c, i + 1);
             c += ' ';
             anadir_referencia(c, fuentes[i]);
+            c += '\012';
+        }
+        for (std::size_t k = 0; k < numeros_incrustadas.size(); ++k) {
+            if (!alguna) c += "/Font <<\012";
+            alguna = true;
+            c += "/F";
+            anadir_entero(c, fuentes.size() + k + 1);
+            c += ' ';
+            anadir_referencia(c, numeros_incrustadas[k]);
             c += '\012';
         }
         if (alguna) c += ">>\012";
@@ -386,8 +463,12 @@ void EscritorPdf::transformar_paginas(double escala, double dx, double dy) {
     e.contenido.transformar(escala, a_pdf(dx), a_pdf(dy));
 }
 
-void EscritorPdf::comprobar_fuente(std::string_view nombre, double tamano) {
-    resolver_fuente(nombre);
+void EscritorPdf::fijar_carpeta_fuentes(std::filesystem::path carpeta) { e_->carpeta_fuentes = std::move(carpeta); }
+
+const std::filesystem::path& EscritorPdf::carpeta_fuentes() const { return e_->carpeta_fuentes; }
+
+void EscritorPdf::comprobar_fuente(std::string_view nombre, double tamano, const std::filesystem::path& carpeta) {
+    resolver_fuente(nombre, carpeta);
     if (!(tamano > 0 && tamano <= LETRA_MAX_PT))
         throw ErrorPdf("El tamaño de letra " + numero(tamano) + " de la fuente «" + std::string(nombre) +
                        "» no es válido: debe ser mayor que 0 y no pasar de 600 puntos.");
@@ -395,17 +476,18 @@ void EscritorPdf::comprobar_fuente(std::string_view nombre, double tamano) {
 
 void EscritorPdf::fijar_fuente(std::string_view nombre, double tamano) {
     e_->proteger([&] {
-        comprobar_fuente(nombre, tamano);
-        e_->fuente = pdf::indice_estandar(nombre);
+        comprobar_fuente(nombre, tamano, e_->carpeta_fuentes);
+        auto f = resolver_fuente(nombre, e_->carpeta_fuentes);
+        e_->fuente = f.estandar;
+        e_->cara = std::move(f.cara);
+        e_->con_fuente = true;
         e_->tamano = static_cast<float>(tamano);
     });
 }
 
 double EscritorPdf::ancho_texto(std::string_view texto, std::string_view fuente, double tamano) {
     return e_->proteger([&] {
-        const int i = resolver_fuente(fuente);
-        pdf::convertir_estandar(texto, i, e_->texto);
-        return static_cast<double>(pdf::ancho_estandar(i, e_->texto)) * tamano / 1000.0;
+        return ancho_texto_pdf(texto, fuente, tamano, e_->carpeta_fuentes);
     });
 }
 
@@ -417,21 +499,23 @@ void EscritorPdf::dibujar_texto(double x, double y, std::string_view texto) {
         e.fallar("No se puede escribir un texto en la posición (" + numero(x) + ", " + numero(y) +
                  "): las coordenadas deben ser números finitos.");
     if (texto.empty()) return;
-    if (e.fuente < 0) e.fallar("No se puede escribir un texto sin haber elegido una fuente.");
+    if (!e.con_fuente) e.fallar("No se puede escribir un texto sin haber elegido una fuente.");
     e.asegurar_pagina();
-    e.fuentes_usadas[static_cast<std::size_t>(e.fuente)] = true;
-    // Every page shares the resources, where font i is named F(i+1).
-    e.contenido.fuente(static_cast<std::uint32_t>(e.fuente) + 1, e.tamano);
-    e.contenido.mover(a_pdf(x), a_pdf(y));
     e.sin_glifo.clear();
-    pdf::convertir_estandar(texto, e.fuente, e.texto, &e.sin_glifo);
-    // A piece whose glyphs have no width at all is left out.
-    const std::string& t = e.texto;
-    for (std::size_t desde = 0; desde < t.size(); desde += TEXTO_MAX_BYTES) {
-        const std::size_t n = std::min(t.size() - desde, TEXTO_MAX_BYTES);
-        if (pdf::ancho_estandar(e.fuente, std::string_view(t).substr(desde, n)) == 0) continue;
-        e.contenido.mostrar(t.data() + desde, n);
-    }
+    e.proteger([&] {
+        const auto tramos = pdf::cortar_en_tramos(texto, e.fuente, e.cara, &e.sin_glifo);
+        bool movido = false;
+        std::string utf8;
+        for (const auto& t : tramos) {
+            if (t.cara) {
+                e.dibujar_incrustado(t, x, y, movido);
+                continue;
+            }
+            utf8.clear();
+            for (char32_t ch : t.texto) anadir_utf8(utf8, ch);
+            e.dibujar_estandar(t.estandar, utf8, x, y, movido);
+        }
+    });
 }
 
 const std::u32string& EscritorPdf::sin_glifo() const { return e_->sin_glifo; }
@@ -469,13 +553,14 @@ void EscritorPdf::guardar() {
     });
 }
 
-double ancho_texto_pdf(std::string_view texto, std::string_view fuente, double tamano) {
-    EscritorPdf::comprobar_fuente(fuente, tamano);
-    std::string codigos;
-    const int i = pdf::indice_estandar(fuente);
-    pdf::convertir_estandar(texto, i, codigos);
-    return static_cast<double>(pdf::ancho_estandar(i, codigos)) * tamano / 1000.0;
+double ancho_texto_pdf(std::string_view texto, std::string_view fuente, double tamano,
+                       const std::filesystem::path& carpeta) {
+    EscritorPdf::comprobar_fuente(fuente, tamano, carpeta);
+    const auto f = resolver_fuente(fuente, carpeta);
+    return pdf::ancho_tramos(pdf::cortar_en_tramos(texto, f.estandar, f.cara, nullptr)) * tamano / 1000.0;
 }
+
+std::vector<std::string> familias_instaladas() { return pdf::familias_instaladas(); }
 
 std::string a_win_ansi(std::string_view utf8) {
     std::string s;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -20,7 +21,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The fourteen standard PDF fonts, the only names the writer knows.
+// The fourteen standard PDF fonts, drawn by the viewer. Any other font name
+// is an installed family ("DejaVu Sans Bold") or a .ttf, .otf or .ttc file,
+// embedded in the document.
 inline constexpr std::array<std::string_view, 14> FUENTES_ESTANDAR = {
     "Helvetica",   "Helvetica-Bold",   "Helvetica-Oblique",   "Helvetica-BoldOblique",
     "Courier",     "Courier-Bold",     "Courier-Oblique",     "Courier-BoldOblique",
@@ -92,12 +95,16 @@ public:
     // size or place on the sheet.
     void transformar_paginas(double escala, double dx, double dy);
 
+    // The folder a relative font file path starts from (the template's).
+    void fijar_carpeta_fuentes(std::filesystem::path carpeta);
+    const std::filesystem::path& carpeta_fuentes() const;
     // Later text is drawn in this font and size. Throws for an unknown name
     // and for sizes not above 0 or above 600.
     void fijar_fuente(std::string_view nombre, double tamano);
     // The same checks without touching the document.
-    static void comprobar_fuente(std::string_view nombre, double tamano);
-    // Width in points of the text in that font and size.
+    static void comprobar_fuente(std::string_view nombre, double tamano, const std::filesystem::path& carpeta = {});
+    // Width in points of the text in that font and size, drawn as
+    // dibujar_texto draws it (fallback fonts included).
     double ancho_texto(std::string_view texto, std::string_view fuente, double tamano);
     // Draws the text left-aligned on the baseline starting at (x, y).
     void dibujar_texto(double x, double y, std::string_view texto);
@@ -122,7 +129,11 @@ private:
 // Width in points of the text in that font and size, as a document draws it;
 // needs no document (the editor's preview measures with it). Throws ErrorPdf
 // for an unknown font or a size out of range.
-double ancho_texto_pdf(std::string_view texto, std::string_view fuente, double tamano);
+double ancho_texto_pdf(std::string_view texto, std::string_view fuente, double tamano,
+                       const std::filesystem::path& carpeta = {});
+
+// The families of the installed fonts a template may name, sorted.
+std::vector<std::string> familias_instaladas();
 
 // Text converted to Windows-1252, the encoding of the twelve text fonts; a
 // character it lacks becomes "?". Exposed for tests.

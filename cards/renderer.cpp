@@ -180,7 +180,7 @@ std::vector<Campo> leer_campos(const Plantilla& p, EscritorPdf& escritor) {
         }
         const Perfil* t = buscar(colocacion, "size");
         c.tamano = static_cast<double>(t ? a_entero(*t, nombre_clave + ".size") : TAMANO_DEFECTO);
-        EscritorPdf::comprobar_fuente(c.fuente, c.tamano);
+        EscritorPdf::comprobar_fuente(c.fuente, c.tamano, escritor.carpeta_fuentes());
 
         if (p.etiquetas && p.posicion != Posicion::ninguna) {
             c.etiqueta = std::string(etiqueta_de(c.nombre)) + ":";
@@ -270,6 +270,8 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Perfil& perfi
     const double ancho_pt = mm_to_pt(p.ancho_mm);
     const double alto_pt = mm_to_pt(p.alto_mm);
     EscritorPdf escritor(ancho_pt, alto_pt, ruta_pdf);
+    // A font file named by a relative path sits beside the template.
+    escritor.fijar_carpeta_fuentes(opciones.ruta_plantilla.parent_path());
 
     // The background is looked up once per document and embedded once; every
     // page draws the same image object.

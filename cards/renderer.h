@@ -2,6 +2,7 @@
 // The card renderer: groups of QSOs drawn into a PDF through a template.
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,6 +46,9 @@ struct OpcionesRender {
     // Called once for each character of a QSO's values that no font can
     // show (it prints as "?"); may be empty. The document is still made.
     std::function<void(const Qso& qso, char32_t caracter)> sin_glifo;
+    // The template file; a font file it names by a relative path is looked
+    // for in its folder. May be empty.
+    std::filesystem::path ruta_plantilla;
 };
 
 std::shared_ptr<CacheFondos> crear_cache_fondos();

@@ -116,15 +116,7 @@ void Contenido::cerrar_texto() {
     en_texto_ = false;
 }
 
-void Contenido::mover(double x, double y) {
-    if (!en_texto_ || movimientos_ >= MOVIMIENTOS_POR_BLOQUE || std::fabs(x - tx_) > SALTO_MAX_PT ||
-        std::fabs(y - ty_) > SALTO_MAX_PT) {
-        cerrar_texto();
-        c_ += "BT\012";
-        en_texto_ = true;
-        tx_ = ty_ = 0;
-        movimientos_ = 0;
-    }
+void Contenido::aplicar_fuente() {
     if (fuente_ != fuente_pedida_ || tamano_ != tamano_pedido_) {
         c_ += "/F";
         anadir_entero(c_, fuente_pedida_);
@@ -134,6 +126,20 @@ void Contenido::mover(double x, double y) {
         fuente_ = fuente_pedida_;
         tamano_ = tamano_pedido_;
     }
+}
+
+void Contenido::mover_seguido() { aplicar_fuente(); }
+
+void Contenido::mover(double x, double y) {
+    if (!en_texto_ || movimientos_ >= MOVIMIENTOS_POR_BLOQUE || std::fabs(x - tx_) > SALTO_MAX_PT ||
+        std::fabs(y - ty_) > SALTO_MAX_PT) {
+        cerrar_texto();
+        c_ += "BT\012";
+        en_texto_ = true;
+        tx_ = ty_ = 0;
+        movimientos_ = 0;
+    }
+    aplicar_fuente();
     const auto dx = static_cast<float>(x - tx_);
     const auto dy = static_cast<float>(y - ty_);
     anadir_real(c_, dx);
@@ -148,6 +154,34 @@ void Contenido::mover(double x, double y) {
 void Contenido::mostrar(const char* p, std::size_t n) {
     anadir_cadena(c_, p, n);
     c_ += " Tj\012";
+}
+
+void Contenido::mostrar_glifos(const Glifo* g, std::size_t n, float final) {
+    static constexpr char HEX[] = "0123456789ABCDEF";
+    c_ += '[';
+    bool en_cadena = false;
+    const auto ajuste = [&](float v) {
+        if (v == 0) return;
+        if (en_cadena) c_ += '>';
+        en_cadena = false;
+        c_ += ' ';
+        // TJ moves left for positive numbers.
+        anadir_real(c_, -v);
+        c_ += ' ';
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        ajuste(g[i].antes);
+        if (!en_cadena) c_ += '<';
+        en_cadena = true;
+        const unsigned v = g[i].codigo;
+        c_ += HEX[(v >> 12) & 15];
+        c_ += HEX[(v >> 8) & 15];
+        c_ += HEX[(v >> 4) & 15];
+        c_ += HEX[v & 15];
+    }
+    ajuste(final);
+    if (en_cadena) c_ += '>';
+    c_ += "] TJ\012";
 }
 
 void Contenido::imagen(std::size_t recurso, double x, double y, double ancho, double alto) {

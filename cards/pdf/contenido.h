@@ -20,9 +20,18 @@ public:
     void fuente(std::uint32_t recurso, float tamano);
     // Moves to (x, y), where the next shown string starts.
     void mover(double x, double y);
+    // Applies a font change for a string that goes on where the last ended.
+    void mover_seguido();
     // Shows encoded bytes (a string operand) at the current point; later
     // strings go on where this one ended.
     void mostrar(const char* p, std::size_t n);
+    // Shows two-byte glyph codes, each moved by its adjustment first (in
+    // thousandths of the size, to the right): a shaped run as one TJ.
+    struct Glifo {
+        std::uint16_t codigo = 0;
+        float antes = 0;
+    };
+    void mostrar_glifos(const Glifo* g, std::size_t n, float final);
     // Image resource i stretched over the rectangle.
     void imagen(std::size_t recurso, double x, double y, double ancho, double alto);
     // A straight line, or a rectangle's outline, `grosor` points wide in a
@@ -41,6 +50,7 @@ public:
 
 private:
     void cerrar_texto();
+    void aplicar_fuente();
     void trazo(double grosor, double gris);
     void guardar_estado();
     void restaurar_estado();

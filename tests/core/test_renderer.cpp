@@ -444,7 +444,7 @@ TEST_F(Renderer, TemplateAndWriterFailures) {
     const std::string fuentes =
         "Helvetica, Helvetica-Bold, Helvetica-Oblique, Helvetica-BoldOblique, Courier, Courier-Bold, "
         "Courier-Oblique, Courier-BoldOblique, Times-Roman, Times-Bold, Times-Italic, Times-BoldItalic, Symbol, "
-        "ZapfDingbats.";
+        "ZapfDingbats), una familia de fuentes instalada o la ruta de un archivo .ttf, .otf o .ttc.";
     const Caso casos[] = {
         {"no es un objeto", [](Perfil& p) { p = Perfil::array({1, 2}); },
          "La plantilla no es un objeto JSON: [1,2]."},
@@ -477,7 +477,7 @@ TEST_F(Renderer, TemplateAndWriterFailures) {
         {"x_mm 1e308 en texto", [](Perfil& p) { p["campos"]["BAND"]["x_mm"] = "1e308"; },
          "La posición del campo 'BAND' está fuera de rango."},
         {"fuente Segoe UI", [](Perfil& p) { p["campos"]["BAND"]["font"] = "Segoe UI"; },
-         "La fuente «Segoe UI» no está disponible para el PDF. Use una de las 14 fuentes estándar: " + fuentes},
+         "La fuente «Segoe UI» no está disponible para el PDF. Use una de las 14 fuentes estándar (" + fuentes},
         {"fuente Consolas", [](Perfil& p) { p["campos"]["BAND"]["font"] = "Consolas"; }, "~«Consolas»"},
         {"fuente en minúsculas", [](Perfil& p) { p["campos"]["BAND"]["font"] = "helvetica"; }, "~«helvetica»"},
         {"fuente número", [](Perfil& p) { p["campos"]["BAND"]["font"] = 3; },
@@ -900,11 +900,12 @@ TEST(EscritorPdf, MeasuringWithoutADocument) {
     EXPECT_THROW(cards::ancho_texto_pdf("x", "Helvetica", 0), cards::ErrorPdf);
 }
 
-// Each character a field's font cannot show is reported once per QSO, with
-// the QSO; labels and characters the font has are not.
+// Each character no font can show (here code points with no character yet)
+// is reported once per QSO, with the QSO; labels, characters the font has and
+// those a fallback font draws (Ł, Cyrillic) are not.
 TEST_F(Renderer, CharactersNoFontCanShowAreReportedOncePerQso) {
-    const Qso polaco{{"CALL", "SP9ABC"}, {"NAME", "Łukasz Łź"}, {"QTH", "Łódź"}};
-    const Qso ruso{{"CALL", "UA3ABC"}, {"NAME", "Иван"}};
+    const Qso polaco{{"CALL", "SP9ABC"}, {"NAME", "Łukasz \u0378\u0379"}, {"QTH", "Łód\u0378"}};
+    const Qso ruso{{"CALL", "UA3ABC"}, {"NAME", "Иван \u0380\u0381\u0382\u0383"}};
     const Qso espanol{{"CALL", "EA4XYZ"}, {"NAME", "José Ñúñez €"}};
     std::vector<std::pair<std::string, char32_t>> avisos;
     cards::OpcionesRender op;
@@ -912,8 +913,8 @@ TEST_F(Renderer, CharactersNoFontCanShowAreReportedOncePerQso) {
     const Perfil perfil = plantilla(Perfil{{"NAME", colocacion(10, 10)}, {"QTH", colocacion(10, 30)}});
     ASSERT_TRUE(generar({{polaco}, {ruso, espanol}, {polaco}}, perfil, op));
     const std::vector<std::pair<std::string, char32_t>> esperados = {
-        {"SP9ABC", U'Ł'}, {"SP9ABC", U'ź'}, {"UA3ABC", U'И'}, {"UA3ABC", U'в'}, {"UA3ABC", U'а'},
-        {"UA3ABC", U'н'}, {"SP9ABC", U'Ł'}, {"SP9ABC", U'ź'}};
+        {"SP9ABC", U'\u0378'}, {"SP9ABC", U'\u0379'}, {"UA3ABC", U'\u0380'}, {"UA3ABC", U'\u0381'},
+        {"UA3ABC", U'\u0382'}, {"UA3ABC", U'\u0383'}, {"SP9ABC", U'\u0378'}, {"SP9ABC", U'\u0379'}};
     EXPECT_EQ(avisos, esperados);
     EXPECT_EQ(dialogos.cuantos(), 0u);
 }

@@ -185,8 +185,13 @@ struct EscritorPdf::Estado {
     }
 
     void dibujar_estandar(int i, std::string_view utf8, double x, double y, bool& movido) {
-        fuentes_usadas[static_cast<std::size_t>(i)] = true;
         pdf::convertir_estandar(utf8, i, texto);
+        dibujar_codigos(i, x, y, movido);
+    }
+
+    // Draws `texto`, already in the encoding of standard font i.
+    void dibujar_codigos(int i, double x, double y, bool& movido) {
+        fuentes_usadas[static_cast<std::size_t>(i)] = true;
         // A piece whose glyphs have no width at all is left out.
         const std::string& t = texto;
         for (std::size_t desde = 0; desde < t.size(); desde += TEXTO_MAX_BYTES) {
@@ -503,8 +508,17 @@ void EscritorPdf::dibujar_texto(double x, double y, std::string_view texto) {
     e.asegurar_pagina();
     e.sin_glifo.clear();
     e.proteger([&] {
-        const auto tramos = pdf::cortar_en_tramos(texto, e.fuente, e.cara, &e.sin_glifo);
         bool movido = false;
+        // Most text is all in its standard font's encoding: one conversion.
+        if (e.fuente >= 0) {
+            pdf::convertir_estandar(texto, e.fuente, e.texto, &e.sin_glifo);
+            if (e.sin_glifo.empty()) {
+                e.dibujar_codigos(e.fuente, x, y, movido);
+                return;
+            }
+            e.sin_glifo.clear();
+        }
+        const auto tramos = pdf::cortar_en_tramos(texto, e.fuente, e.cara, &e.sin_glifo);
         std::string utf8;
         for (const auto& t : tramos) {
             if (t.cara) {
@@ -557,6 +571,12 @@ double ancho_texto_pdf(std::string_view texto, std::string_view fuente, double t
                        const std::filesystem::path& carpeta) {
     EscritorPdf::comprobar_fuente(fuente, tamano, carpeta);
     const auto f = resolver_fuente(fuente, carpeta);
+    if (f.estandar >= 0) {
+        std::string codigos;
+        std::u32string falta;
+        pdf::convertir_estandar(texto, f.estandar, codigos, &falta);
+        if (falta.empty()) return static_cast<double>(pdf::ancho_estandar(f.estandar, codigos)) * tamano / 1000.0;
+    }
     return pdf::ancho_tramos(pdf::cortar_en_tramos(texto, f.estandar, f.cara, nullptr)) * tamano / 1000.0;
 }
 

@@ -155,7 +155,14 @@ double CaraFuente::avance(std::uint32_t glifo) const {
 
 void CaraFuente::dar_forma(std::u32string_view texto, std::vector<Glifo>& glifos) const {
     glifos.clear();
-    hb_buffer_t* b = hb_buffer_create();
+    // One buffer per thread, kept: shaping is called for every field.
+    struct Buffer {
+        hb_buffer_t* b = hb_buffer_create();
+        ~Buffer() { hb_buffer_destroy(b); }
+    };
+    thread_local Buffer buffer;
+    hb_buffer_t* b = buffer.b;
+    hb_buffer_clear_contents(b);
     hb_buffer_add_utf32(b, reinterpret_cast<const std::uint32_t*>(texto.data()), static_cast<int>(texto.size()), 0,
                         static_cast<int>(texto.size()));
     hb_buffer_guess_segment_properties(b);
@@ -166,7 +173,6 @@ void CaraFuente::dar_forma(std::u32string_view texto, std::vector<Glifo>& glifos
     glifos.reserve(n);
     for (unsigned i = 0; i < n; ++i)
         glifos.push_back({info[i].codepoint, pos[i].x_advance * escala_, pos[i].x_offset * escala_, info[i].cluster});
-    hb_buffer_destroy(b);
 }
 
 std::shared_ptr<const CaraFuente> cara_por_nombre(std::string_view nombre, const std::filesystem::path& carpeta) {
@@ -373,9 +379,12 @@ void FuenteDocumento::escribir(std::uint32_t numero, Estructura& estructura, Sal
     }
     c += " ]\012/ItalicAngle ";
     anadir_real(c, angulo);
-    c += "\012/Ascent " + std::to_string(static_cast<int>(ext.ascender * escala));
-    c += "\012/Descent " + std::to_string(static_cast<int>(ext.descender * escala));
-    c += "\012/CapHeight " + std::to_string(static_cast<int>(mayusculas * escala));
+    c += "\012/Ascent ";
+    anadir_real(c, static_cast<float>(ext.ascender * escala));
+    c += "\012/Descent ";
+    anadir_real(c, static_cast<float>(ext.descender * escala));
+    c += "\012/CapHeight ";
+    anadir_real(c, static_cast<float>(mayusculas * escala));
     c += "\012/StemV 80\012";
     c += es_cff ? "/FontFile3 " : "/FontFile2 ";
     anadir_referencia(c, archivo);

@@ -7,7 +7,7 @@
 
 #ifdef _WIN32
 #include <cstdlib>
-#include <map>
+#include <cwctype>
 #include <system_error>
 
 #include <hb-ot.h>

@@ -68,6 +68,17 @@ FuenteResuelta resolver_fuente(std::string_view nombre, const std::filesystem::p
     return {-1, std::move(cara)};
 }
 
+// Width in points of the text as dibujar_texto draws it.
+double medir(std::string_view texto, const FuenteResuelta& f, double tamano) {
+    if (f.estandar >= 0) {
+        std::string codigos;
+        std::u32string falta;
+        pdf::convertir_estandar(texto, f.estandar, codigos, &falta);
+        if (falta.empty()) return static_cast<double>(pdf::ancho_estandar(f.estandar, codigos)) * tamano / 1000.0;
+    }
+    return pdf::ancho_tramos(pdf::cortar_en_tramos(texto, f.estandar, f.cara, nullptr)) * tamano / 1000.0;
+}
+
 bool coordenada_valida(double v) { return std::isfinite(v); }
 double a_pdf(double v) { return std::clamp(v, -COORDENADA_MAX_PT, COORDENADA_MAX_PT); }
 
@@ -492,7 +503,7 @@ void EscritorPdf::fijar_fuente(std::string_view nombre, double tamano) {
 
 double EscritorPdf::ancho_texto(std::string_view texto, std::string_view fuente, double tamano) {
     return e_->proteger([&] {
-        return ancho_texto_pdf(texto, fuente, tamano, e_->carpeta_fuentes);
+        return medir(texto, resolver_fuente(fuente, e_->carpeta_fuentes), tamano);
     });
 }
 
@@ -570,14 +581,7 @@ void EscritorPdf::guardar() {
 double ancho_texto_pdf(std::string_view texto, std::string_view fuente, double tamano,
                        const std::filesystem::path& carpeta) {
     EscritorPdf::comprobar_fuente(fuente, tamano, carpeta);
-    const auto f = resolver_fuente(fuente, carpeta);
-    if (f.estandar >= 0) {
-        std::string codigos;
-        std::u32string falta;
-        pdf::convertir_estandar(texto, f.estandar, codigos, &falta);
-        if (falta.empty()) return static_cast<double>(pdf::ancho_estandar(f.estandar, codigos)) * tamano / 1000.0;
-    }
-    return pdf::ancho_tramos(pdf::cortar_en_tramos(texto, f.estandar, f.cara, nullptr)) * tamano / 1000.0;
+    return medir(texto, resolver_fuente(fuente, carpeta), tamano);
 }
 
 std::vector<std::string> familias_instaladas() { return pdf::familias_instaladas(); }

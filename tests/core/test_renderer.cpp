@@ -334,19 +334,22 @@ TEST_F(Renderer, FontSizesAndText) {
     }
 }
 
+// What the standard font's encoding holds prints in it; the rest through a
+// fallback font (an embedded subset, named "ABCDEF+" and its own name).
 TEST_F(Renderer, TextInEachFontsEncoding) {
     struct Caso {
         const char* fuente;
         const char* valor;
         const char* leido;
+        const char* fuente_leida = nullptr;  // the field's font when null
     };
     const Caso casos[] = {
         {"Helvetica", "Ñandú", "Ñandú"},
         {"Times-Italic", "€1½", "€1½"},
         {"Courier", "“ok”", "“ok”"},
-        {"Helvetica-Bold", "漢字", "??"},
+        {"Helvetica-Bold", "漢字", "漢字", "+NotoSansCJKjp-Regular"},
         {"Symbol", "αβγ", "αβγ"},       // Greek from the font's own encoding
-        {"Symbol", "Q", "?"},            // Symbol has no Latin letters
+        {"Symbol", "Q", "Q", "+DejaVuSans"},  // Symbol has no Latin letters
         {"ZapfDingbats", "✔", "✔"},
     };
     for (const auto& c : casos) {
@@ -356,7 +359,10 @@ TEST_F(Renderer, TextInEachFontsEncoding) {
         const auto leido = generar_y_leer({{Qso{{"NAME", c.valor}}}}, perfil);
         ASSERT_EQ(leido.paginas.size(), 1u);
         const auto& t = uno(leido.paginas[0], c.leido);
-        EXPECT_EQ(t.fuente, c.fuente);
+        if (c.fuente_leida)
+            EXPECT_TRUE(t.fuente.ends_with(c.fuente_leida) && t.fuente[6] == '+') << t.fuente;
+        else
+            EXPECT_EQ(t.fuente, c.fuente);
         EXPECT_NEAR(t.x, cards::mm_to_pt(10), TOL);
         EXPECT_NEAR(t.y, cards::mm_to_pt(50), TOL);
     }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "archivo_nuevo.h"
@@ -107,6 +108,7 @@ struct EscritorPdf::Estado {
     int fuente = -1;
     std::shared_ptr<const pdf::CaraFuente> cara;
     bool con_fuente = false;
+    std::string nombre_fuente;
     float tamano = 0;
     std::size_t terminadas = 0;
 
@@ -195,16 +197,10 @@ struct EscritorPdf::Estado {
         movido = true;
     }
 
-    void dibujar_estandar(int i, std::string_view utf8, double x, double y, bool& movido) {
-        pdf::convertir_estandar(utf8, i, texto);
-        dibujar_codigos(i, x, y, movido);
-    }
-
-    // Draws `texto`, already in the encoding of standard font i.
-    void dibujar_codigos(int i, double x, double y, bool& movido) {
+    // Draws `codigos`, already in the encoding of standard font i.
+    void dibujar_codigos(int i, const std::string& t, double x, double y, bool& movido) {
         fuentes_usadas[static_cast<std::size_t>(i)] = true;
         // A piece whose glyphs have no width at all is left out.
-        const std::string& t = texto;
         for (std::size_t desde = 0; desde < t.size(); desde += TEXTO_MAX_BYTES) {
             const std::size_t n = std::min(t.size() - desde, TEXTO_MAX_BYTES);
             if (pdf::ancho_estandar(i, std::string_view(t).substr(desde, n)) == 0) continue;
@@ -214,20 +210,68 @@ struct EscritorPdf::Estado {
         }
     }
 
-    void dibujar_incrustado(const pdf::Tramo& t, double x, double y, bool& movido) {
-        std::size_t k = 0;
-        while (k < incrustadas.size() && &incrustadas[k]->cara() != t.cara.get()) ++k;
-        if (k == incrustadas.size()) incrustadas.push_back(std::make_unique<pdf::FuenteDocumento>(t.cara));
-        glifos.clear();
+    // A run ready to draw: codes of a standard font, or shaped glyphs of an
+    // embedded one.
+    struct TramoListo {
+        int estandar = -1;
+        std::uint32_t recurso = 0;
+        std::string codigos;
+        std::vector<pdf::Contenido::Glifo> glifos;
         float final = 0;
-        incrustadas[k]->preparar(t.texto, glifos, final);
-        if (glifos.empty()) return;
-        empezar_tramo(static_cast<std::uint32_t>(FUENTES_ESTANDAR.size() + k + 1), x, y, movido);
-        // A long run goes in pieces, each starting where the last ended.
-        constexpr std::size_t POR_PIEZA = TEXTO_MAX_BYTES / 2;
-        for (std::size_t desde = 0; desde < glifos.size(); desde += POR_PIEZA) {
-            const std::size_t n = std::min(glifos.size() - desde, POR_PIEZA);
-            contenido.mostrar_glifos(glifos.data() + desde, n, desde + n == glifos.size() ? final : 0.0f);
+    };
+    struct TextoListo {
+        std::vector<TramoListo> tramos;
+        std::u32string sin_glifo;
+    };
+    // Texts that need runs or shaping, as they were prepared: field values
+    // repeat from card to card, and shaping is the costly part.
+    std::unordered_map<std::string, TextoListo> listos;
+    std::string clave;
+    static constexpr std::size_t LISTOS_MAX = 16384;
+
+    const TextoListo& preparar_texto(std::string_view utf8) {
+        clave.assign(reinterpret_cast<const char*>(&fuente), sizeof fuente);
+        const pdf::CaraFuente* p = cara.get();
+        clave.append(reinterpret_cast<const char*>(&p), sizeof p);
+        clave.append(utf8);
+        if (auto it = listos.find(clave); it != listos.end()) return it->second;
+        if (listos.size() >= LISTOS_MAX) listos.clear();
+        TextoListo listo;
+        std::string u;
+        for (const auto& t : pdf::cortar_en_tramos(utf8, fuente, cara, &listo.sin_glifo)) {
+            TramoListo r;
+            if (t.cara) {
+                std::size_t k = 0;
+                while (k < incrustadas.size() && &incrustadas[k]->cara() != t.cara.get()) ++k;
+                if (k == incrustadas.size()) incrustadas.push_back(std::make_unique<pdf::FuenteDocumento>(t.cara));
+                incrustadas[k]->preparar(t.texto, r.glifos, r.final);
+                r.recurso = static_cast<std::uint32_t>(FUENTES_ESTANDAR.size() + k + 1);
+            } else {
+                u.clear();
+                for (char32_t ch : t.texto) anadir_utf8(u, ch);
+                pdf::convertir_estandar(u, t.estandar, r.codigos);
+                r.estandar = t.estandar;
+            }
+            listo.tramos.push_back(std::move(r));
+        }
+        return listos.emplace(clave, std::move(listo)).first->second;
+    }
+
+    void dibujar_listo(const TextoListo& listo, double x, double y) {
+        bool movido = false;
+        for (const auto& t : listo.tramos) {
+            if (t.estandar >= 0) {
+                dibujar_codigos(t.estandar, t.codigos, x, y, movido);
+                continue;
+            }
+            if (t.glifos.empty()) continue;
+            empezar_tramo(t.recurso, x, y, movido);
+            // A long run goes in pieces, each starting where the last ended.
+            constexpr std::size_t POR_PIEZA = TEXTO_MAX_BYTES / 2;
+            for (std::size_t desde = 0; desde < t.glifos.size(); desde += POR_PIEZA) {
+                const std::size_t n = std::min(t.glifos.size() - desde, POR_PIEZA);
+                contenido.mostrar_glifos(t.glifos.data() + desde, n, desde + n == t.glifos.size() ? t.final : 0.0f);
+            }
         }
     }
 
@@ -479,7 +523,10 @@ void EscritorPdf::transformar_paginas(double escala, double dx, double dy) {
     e.contenido.transformar(escala, a_pdf(dx), a_pdf(dy));
 }
 
-void EscritorPdf::fijar_carpeta_fuentes(std::filesystem::path carpeta) { e_->carpeta_fuentes = std::move(carpeta); }
+void EscritorPdf::fijar_carpeta_fuentes(std::filesystem::path carpeta) {
+    e_->carpeta_fuentes = std::move(carpeta);
+    e_->con_fuente = false;
+}
 
 const std::filesystem::path& EscritorPdf::carpeta_fuentes() const { return e_->carpeta_fuentes; }
 
@@ -492,11 +539,18 @@ void EscritorPdf::comprobar_fuente(std::string_view nombre, double tamano, const
 
 void EscritorPdf::fijar_fuente(std::string_view nombre, double tamano) {
     e_->proteger([&] {
-        comprobar_fuente(nombre, tamano, e_->carpeta_fuentes);
-        auto f = resolver_fuente(nombre, e_->carpeta_fuentes);
-        e_->fuente = f.estandar;
-        e_->cara = std::move(f.cara);
-        e_->con_fuente = true;
+        // Fields set their font before each value: the last name is kept
+        // resolved.
+        if (!e_->con_fuente || nombre != e_->nombre_fuente) {
+            comprobar_fuente(nombre, tamano, e_->carpeta_fuentes);
+            auto f = resolver_fuente(nombre, e_->carpeta_fuentes);
+            e_->fuente = f.estandar;
+            e_->cara = std::move(f.cara);
+            e_->nombre_fuente = nombre;
+            e_->con_fuente = true;
+        } else if (!(tamano > 0 && tamano <= LETRA_MAX_PT)) {
+            comprobar_fuente(nombre, tamano, e_->carpeta_fuentes);
+        }
         e_->tamano = static_cast<float>(tamano);
     });
 }
@@ -519,27 +573,19 @@ void EscritorPdf::dibujar_texto(double x, double y, std::string_view texto) {
     e.asegurar_pagina();
     e.sin_glifo.clear();
     e.proteger([&] {
-        bool movido = false;
         // Most text is all in its standard font's encoding: one conversion.
         if (e.fuente >= 0) {
             pdf::convertir_estandar(texto, e.fuente, e.texto, &e.sin_glifo);
             if (e.sin_glifo.empty()) {
-                e.dibujar_codigos(e.fuente, x, y, movido);
+                bool movido = false;
+                e.dibujar_codigos(e.fuente, e.texto, x, y, movido);
                 return;
             }
             e.sin_glifo.clear();
         }
-        const auto tramos = pdf::cortar_en_tramos(texto, e.fuente, e.cara, &e.sin_glifo);
-        std::string utf8;
-        for (const auto& t : tramos) {
-            if (t.cara) {
-                e.dibujar_incrustado(t, x, y, movido);
-                continue;
-            }
-            utf8.clear();
-            for (char32_t ch : t.texto) anadir_utf8(utf8, ch);
-            e.dibujar_estandar(t.estandar, utf8, x, y, movido);
-        }
+        const auto& listo = e.preparar_texto(texto);
+        e.sin_glifo = listo.sin_glifo;
+        e.dibujar_listo(listo, x, y);
     });
 }
 

@@ -157,30 +157,49 @@ void Contenido::mostrar(const char* p, std::size_t n) {
 }
 
 void Contenido::mostrar_glifos(const Glifo* g, std::size_t n, float final) {
-    static constexpr char HEX[] = "0123456789ABCDEF";
-    c_ += '[';
-    bool en_cadena = false;
-    const auto ajuste = [&](float v) {
-        if (v == 0) return;
-        if (en_cadena) c_ += '>';
-        en_cadena = false;
-        c_ += ' ';
-        // TJ moves left for positive numbers.
-        anadir_real(c_, -v);
-        c_ += ' ';
+    // Two bytes a glyph in literal strings, between the adjustments; a run
+    // with none is a plain Tj.
+    bool ajustes = final != 0;
+    for (std::size_t i = 0; i < n && !ajustes; ++i) ajustes = g[i].antes != 0;
+    std::string& b = codigos_;
+    // The bytes as they are, but for the delimiters and the line ends a
+    // reader would change.
+    const auto cadena = [&] {
+        if (b.empty()) return;
+        c_ += '(';
+        for (char ch : b) {
+            if (ch == '(' || ch == ')' || ch == '\\') c_ += '\\';
+            if (ch == '\r') {
+                c_ += "\\r";
+                continue;
+            }
+            c_ += ch;
+        }
+        c_ += ')';
+        b.clear();
     };
+    b.clear();
+    if (ajustes) c_ += '[';
     for (std::size_t i = 0; i < n; ++i) {
-        ajuste(g[i].antes);
-        if (!en_cadena) c_ += '<';
-        en_cadena = true;
-        const unsigned v = g[i].codigo;
-        c_ += HEX[(v >> 12) & 15];
-        c_ += HEX[(v >> 8) & 15];
-        c_ += HEX[(v >> 4) & 15];
-        c_ += HEX[v & 15];
+        if (g[i].antes != 0) {
+            cadena();
+            c_ += ' ';
+            // TJ moves left for positive numbers.
+            anadir_real(c_, -g[i].antes);
+            c_ += ' ';
+        }
+        b += static_cast<char>(g[i].codigo >> 8);
+        b += static_cast<char>(g[i].codigo & 0xFF);
     }
-    ajuste(final);
-    if (en_cadena) c_ += '>';
+    cadena();
+    if (!ajustes) {
+        c_ += " Tj\012";
+        return;
+    }
+    if (final != 0) {
+        c_ += ' ';
+        anadir_real(c_, -final);
+    }
     c_ += "] TJ\012";
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
+#include <system_error>
 #include <mutex>
 
 #include <hb-ot.h>
@@ -117,9 +117,14 @@ CaraFuente::~CaraFuente() {
 std::shared_ptr<const CaraFuente> CaraFuente::abrir(const std::filesystem::path& ruta, unsigned indice) {
     auto* bytes = new std::string;
     {
+        // Read in one piece: a CJK collection weighs some 20 MB.
+        std::error_code ec;
+        const auto tamano = std::filesystem::file_size(ruta, ec);
         std::ifstream f(ruta, std::ios::binary);
-        if (f) bytes->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-        if (!f && !f.eof()) bytes->clear();
+        if (!ec && f && tamano <= 0x7FFFFFFF) {
+            bytes->resize(static_cast<std::size_t>(tamano));
+            if (!f.read(bytes->data(), static_cast<std::streamsize>(bytes->size()))) bytes->clear();
+        }
     }
     if (bytes->empty() || bytes->size() > 0x7FFFFFFF) {
         delete bytes;

@@ -165,6 +165,8 @@ int main(int argc, char** argv) {
     if (dialogos.linea_abierta) std::cerr << '\n';
     if (const std::string fondo = cards::aviso_fondo(resultado); !fondo.empty())
         std::cerr << "Aviso: " << fondo << std::endl;
+    // A character no font can show printed as "?": the job still succeeds.
+    for (const std::string& aviso : resultado.sin_glifo) std::cerr << aviso << std::endl;
     if (!resultado.completo()) {
         // Every card that was not saved, not only the first.
         if (modo_qsl)

@@ -160,6 +160,35 @@ void BM_TarjetaPorArchivo(benchmark::State& state) {
 }
 BENCHMARK(BM_TarjetaPorArchivo)->Arg(1'000)->Unit(benchmark::kMillisecond);
 
+// The same cards with a NAME field, one name in ten Chinese or Japanese:
+// argument 0 keeps the standard fonts (the CJK names go to a fallback font),
+// 1 sets every field in DejaVu Sans, embedded and shaped.
+void BM_Nombres(benchmark::State& state) {
+    const bool incrustada = state.range(0) == 1;
+    auto g = grupos(10'000);
+    const char* latinos[] = {"José", "Marie", "Hans", "Giovanni", "Łukasz", "Pieter", "Søren", "Ana"};
+    const char* cjk[] = {"山田太郎", "王小明", "佐藤花子", "李伟"};
+    std::size_t k = 0;
+    for (auto& grupo : g)
+        for (auto& qso : grupo) {
+            qso.set("NAME", k % 10 == 9 ? cjk[(k / 10) % 4] : latinos[k % 8]);
+            ++k;
+        }
+    auto perfil = plantilla();
+    perfil["campos"]["NAME"] = {{"x_mm", 96.0}, {"y_mm", 56.0}, {"font", "Helvetica"}, {"size", 10}};
+    if (incrustada)
+        for (auto& [clave, campo] : perfil["campos"].items()) campo["font"] = "DejaVu Sans";
+    const auto carpeta = carpeta_salida();
+    const std::string ruta = (carpeta / "tarjetas.pdf").string();
+    SinDialogos dialogos;
+    for (auto _ : state) {
+        if (!cards::_generar_pdf_logic(g, perfil, ruta, dialogos)) state.SkipWithError("falló");
+    }
+    state.counters["MB_pdf"] = static_cast<double>(std::filesystem::file_size(ruta)) / 1e6;
+    std::filesystem::remove_all(carpeta);
+}
+BENCHMARK(BM_Nombres)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

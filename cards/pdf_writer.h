@@ -1,10 +1,12 @@
 #pragma once
-// Our layer over libharu: the few operations the card renderer needs. Text is
-// UTF-8 here and converted to each font's encoding inside. After the first
-// failure the document is freed and every further call throws the same error.
+// The PDF writer: the few operations the card renderer needs, written by the
+// parts in pdf/. Text is UTF-8 here and converted to each font's encoding
+// inside. After the first failure the document is dropped and every further
+// call throws the same error.
 
 #include <array>
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -19,14 +21,17 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The fourteen standard PDF fonts, the only names the writer knows.
+// The fourteen standard PDF fonts, drawn by the viewer. Any other font name
+// is an installed family ("DejaVu Sans Bold") or a .ttf, .otf or .ttc file,
+// embedded in the document.
 inline constexpr std::array<std::string_view, 14> FUENTES_ESTANDAR = {
     "Helvetica",   "Helvetica-Bold",   "Helvetica-Oblique",   "Helvetica-BoldOblique",
     "Courier",     "Courier-Bold",     "Courier-Oblique",     "Courier-BoldOblique",
     "Times-Roman", "Times-Bold",       "Times-Italic",        "Times-BoldItalic",
     "Symbol",      "ZapfDingbats"};
 
-// Limits that libharu enforces, in points.
+// Limits in points: a page side as PDF viewers take it, and the largest
+// letter size the writer accepts.
 inline constexpr double PAGINA_MIN_PT = 3;
 inline constexpr double PAGINA_MAX_PT = 14400;
 inline constexpr double LETRA_MAX_PT = 600;
@@ -39,20 +44,11 @@ struct ImagenPdf {
     Tipo tipo = Tipo::jpeg;
     unsigned ancho = 0;
     unsigned alto = 0;
+    unsigned componentes = 0;         // JPEG: 1 grey, 3 colour, 4 CMYK
+    bool invertida = false;           // JPEG CMYK stored inverted (Adobe)
     bool gris = false;                // pixels: one grey byte each, else RGB
     std::vector<unsigned char> datos; // the JPEG file, or the pixel rows
     std::vector<unsigned char> alfa;  // one byte per pixel; empty when opaque
-    // A JPEG's image dictionary as libharu built it when the header was
-    // checked, in order, so a document rebuilds it without reading the file
-    // again. Empty when not known (the image was not made by preparar_imagen).
-    struct Entrada {
-        std::string clave;
-        std::string nombre;         // a name value
-        std::vector<int> numeros;   // one: a number; more: an array of numbers
-        bool es_nombre = false;
-        bool es_lista = false;
-    };
-    std::vector<Entrada> diccionario;
 };
 
 // Files larger than this are not taken as images.
@@ -86,15 +82,35 @@ public:
     // Draws the image stretched over the rectangle, under what comes later.
     void dibujar_imagen(Imagen imagen, double x, double y, double ancho, double alto);
 
+    // A straight line, and a rectangle's outline, `grosor` points wide in a
+    // grey from 0 (black) to 1 (white).
+    void dibujar_linea(double x1, double y1, double x2, double y2, double grosor, double gris);
+    void dibujar_rectangulo(double x, double y, double ancho, double alto, double grosor, double gris);
+    // What is drawn next shows only inside the rectangle, until
+    // quitar_recorte(); clippings nest, and a page's end removes them all.
+    void recortar(double x, double y, double ancho, double alto);
+    void quitar_recorte();
+    // The content of every page begun from now on is scaled by `escala`
+    // (above 0) and then moved by (dx, dy) points: one card drawn at another
+    // size or place on the sheet.
+    void transformar_paginas(double escala, double dx, double dy);
+
+    // The folder a relative font file path starts from (the template's).
+    void fijar_carpeta_fuentes(std::filesystem::path carpeta);
+    const std::filesystem::path& carpeta_fuentes() const;
     // Later text is drawn in this font and size. Throws for an unknown name
-    // and for sizes libharu refuses (not above 0, above 600).
+    // and for sizes not above 0 or above 600.
     void fijar_fuente(std::string_view nombre, double tamano);
     // The same checks without touching the document.
-    static void comprobar_fuente(std::string_view nombre, double tamano);
-    // Width in points of the text in that font and size.
+    static void comprobar_fuente(std::string_view nombre, double tamano, const std::filesystem::path& carpeta = {});
+    // Width in points of the text in that font and size, drawn as
+    // dibujar_texto draws it (fallback fonts included).
     double ancho_texto(std::string_view texto, std::string_view fuente, double tamano);
     // Draws the text left-aligned on the baseline starting at (x, y).
     void dibujar_texto(double x, double y, std::string_view texto);
+    // The characters of the last text drawn that its font cannot show,
+    // each once: they were printed as "?".
+    const std::u32string& sin_glifo() const;
     // Finishes the current page (an empty one if nothing was drawn on it).
     void terminar_pagina();
     std::size_t paginas_terminadas() const;
@@ -109,6 +125,15 @@ public:
 private:
     std::unique_ptr<Estado> e_;
 };
+
+// Width in points of the text in that font and size, as a document draws it;
+// needs no document (the editor's preview measures with it). Throws ErrorPdf
+// for an unknown font or a size out of range.
+double ancho_texto_pdf(std::string_view texto, std::string_view fuente, double tamano,
+                       const std::filesystem::path& carpeta = {});
+
+// The families of the installed fonts a template may name, sorted.
+std::vector<std::string> familias_instaladas();
 
 // Text converted to Windows-1252, the encoding of the twelve text fonts; a
 // character it lacks becomes "?". Exposed for tests.

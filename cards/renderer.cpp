@@ -1,6 +1,7 @@
 #include "renderer.h"
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -23,7 +24,7 @@ namespace {
 constexpr std::string_view TITULO_ERROR = "Error PDF";
 constexpr std::string_view TITULO_DEPENDENCIA = "Dependencia faltante";
 constexpr std::string_view TEXTO_DEPENDENCIA =
-    "No está disponible el componente que genera los PDF (libharu). "
+    "No está disponible el componente que genera los PDF. "
     "Instale el componente de PDF o reinstale VELCARTA para poder generar las tarjetas.";
 
 // The template's card rules, each field checked in template order with the
@@ -41,7 +42,7 @@ DisenoTarjeta leer_diseno(const PlantillaTarjeta& p, EscritorPdf& escritor) {
     };
     for (auto it = p.campos->begin(); it != p.campos->end(); ++it) {
         const CampoPlantilla campo = leer_campo(it.key(), it.value(), p.alto_mm);
-        EscritorPdf::comprobar_fuente(campo.fuente, campo.tamano);
+        EscritorPdf::comprobar_fuente(campo.fuente, campo.tamano, escritor.carpeta_fuentes());
         d.campos.push_back(disenar_campo(campo, p.alto_mm, p.etiquetas, medir));
     }
     return d;
@@ -105,12 +106,23 @@ std::shared_ptr<const ImagenPdf> cargar_fondo(const std::optional<std::filesyste
     return bytes ? preparar_imagen(std::move(*bytes)) : nullptr;
 }
 
+void avisar_sin_glifo(const EscritorPdf& escritor, const Qso& qso, std::u32string& avisados,
+                      const std::function<void(const Qso&, char32_t)>& aviso) {
+    for (char32_t c : escritor.sin_glifo()) {
+        if (avisados.find(c) != std::u32string::npos) continue;
+        avisados.push_back(c);
+        aviso(qso, c);
+    }
+}
+
 void dibujar_documento(const std::vector<Grupo>& qso_groups, const Perfil& perfil, const std::string& ruta_pdf,
                        const OpcionesRender& opciones) {
     const PlantillaTarjeta p = leer_plantilla_tarjeta(perfil);
     const double ancho_pt = mm_to_pt(p.ancho_mm);
     const double alto_pt = mm_to_pt(p.alto_mm);
     EscritorPdf escritor(ancho_pt, alto_pt, ruta_pdf);
+    // A font file named by a relative path sits beside the template.
+    escritor.fijar_carpeta_fuentes(opciones.ruta_plantilla.parent_path());
 
     // The background is looked up once per document and embedded once; every
     // page draws the same image object.
@@ -119,6 +131,7 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Perfil& perfi
     DisenoTarjeta diseno;
     bool diseno_leido = false;
     std::vector<TextoColocado> textos;
+    std::u32string avisados;  // the current QSO's characters already reported
 
     for (const Grupo& grupo : qso_groups) {
         if (!fondo_buscado) {
@@ -137,6 +150,7 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Perfil& perfi
         if (diseno_leido) colocar_textos(diseno, grupo, textos);
         else textos.clear();
         std::size_t campo_en_uso = static_cast<std::size_t>(-1);
+        std::size_t fila_avisada = static_cast<std::size_t>(-1);
         for (const TextoColocado& t : textos) {
             const CampoDiseno& c = diseno.campos[t.campo];
             if (t.campo != campo_en_uso || t.tipo == TextoColocado::Tipo::etiqueta) {
@@ -144,6 +158,13 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Perfil& perfi
                 campo_en_uso = t.campo;
             }
             escritor.dibujar_texto(t.x, t.y, t.texto);
+            if (opciones.sin_glifo && t.tipo == TextoColocado::Tipo::valor) {
+                if (t.fila != fila_avisada) {
+                    avisados.clear();
+                    fila_avisada = t.fila;
+                }
+                avisar_sin_glifo(escritor, grupo[t.fila], avisados, opciones.sin_glifo);
+            }
         }
         escritor.terminar_pagina();
         if (opciones.progreso) opciones.progreso(escritor.paginas_terminadas());
@@ -172,12 +193,23 @@ std::optional<FalloRender> sin_excepciones(const OpcionesRender& opciones, Paso&
 
 }  // namespace
 
+std::string aviso_sin_glifo(const Qso& qso, char32_t caracter) {
+    char codigo[16];
+    std::snprintf(codigo, sizeof codigo, "U+%04X", static_cast<unsigned>(caracter));
+    std::string c;
+    anadir_utf8(c, caracter);
+    return "Aviso: el QSO con " + std::string(qso.get("CALL")) + " del " + formatear_fecha(qso.get("QSO_DATE")) +
+           " a las " + formatear_hora(qso.get("TIME_ON")) + " tiene el carácter «" + c + "» (" + codigo +
+           "), que ninguna fuente del PDF puede mostrar: se imprime «?».";
+}
+
 std::optional<FalloRender> comprobar_render(const Perfil& perfil, const OpcionesRender& opciones) {
     return sin_excepciones(opciones, [&] {
         const PlantillaTarjeta p = leer_plantilla_tarjeta(perfil);
         // A document begun and never saved writes nothing: it is only the
         // writer's page-size check and its font metrics here.
         EscritorPdf escritor(mm_to_pt(p.ancho_mm), mm_to_pt(p.alto_mm), std::string());
+        escritor.fijar_carpeta_fuentes(opciones.ruta_plantilla.parent_path());
         leer_diseno(p, escritor);
     });
 }

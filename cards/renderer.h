@@ -28,8 +28,12 @@ struct OpcionesRender {
     std::function<void(std::size_t)> progreso;
     // Shared between the calls of one job; may be null.
     std::shared_ptr<CacheFondos> fondos;
-    // The template's file, beside which a relative background is looked up
-    // first; empty for a record made in memory.
+    // Called once for each character of a QSO's values that no font can
+    // show (it prints as "?"); may be empty. The document is still made.
+    std::function<void(const Qso& qso, char32_t caracter)> sin_glifo;
+    // The template's file: a relative background is looked up beside it
+    // first, and a font file it names by a relative path is looked for in
+    // its folder. Empty for a record made in memory.
     std::filesystem::path ruta_plantilla;
 };
 
@@ -46,6 +50,10 @@ struct FalloRender {
 // template needs: the PDF writer, the card size, every field's placement,
 // font and size. A job checks once before its first card.
 std::optional<FalloRender> comprobar_render(const Perfil& perfil, const OpcionesRender& opciones = {});
+
+// The warning for a character no font can show, naming the QSO (call, date
+// and time) and the character: «Ж» (U+0416).
+std::string aviso_sin_glifo(const Qso& qso, char32_t caracter);
 
 // Draws every group as one page of the template's size and saves the
 // document at ruta_pdf (replaced only once the new file is complete).

@@ -33,6 +33,9 @@ struct ResultadoTrabajo {
     // The template's background, as the template writes it, when it is set
     // but could not be found or read: the cards went out without it.
     std::string fondo_no_encontrado;
+    // One warning for each character of a QSO that no font could show (it
+    // printed as "?"): the cards were made all the same.
+    std::vector<std::string> sin_glifo;
 
     std::span<const std::size_t> qsos_de(std::size_t tarjeta) const {
         const TarjetaHecha& t = tarjetas[tarjeta];

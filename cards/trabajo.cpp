@@ -192,6 +192,10 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& pl
     OpcionesRender render = opciones.render;
     if (!render.fondos) render.fondos = crear_cache_fondos();
     if (render.ruta_plantilla.empty()) render.ruta_plantilla = trabajo.ruta_plantilla;
+    render.sin_glifo = [&resultado, aviso = opciones.render.sin_glifo](const Qso& qso, char32_t c) {
+        resultado.sin_glifo.push_back(aviso_sin_glifo(qso, c));
+        if (aviso) aviso(qso, c);
+    };
 
     // What every card needs from the template, once: a font the PDF writer
     // refuses is one message, not one per card.
@@ -262,6 +266,13 @@ void anunciar_trabajo_completado(const TrabajoPdf& trabajo, const ResultadoTraba
     plataforma.abrir_salida(trabajo.modo_qsl ? trabajo.output_dir : trabajo.output_pdf);
     std::string texto = "PDF generado correctamente.";
     if (const std::string fondo = aviso_fondo(resultado); !fondo.empty()) texto += "\n\n" + fondo;
+    // Characters no font could show: the first few, then how many more.
+    constexpr std::size_t AVISOS_EN_MENSAJE = 3;
+    for (std::size_t k = 0; k < resultado.sin_glifo.size() && k < AVISOS_EN_MENSAJE; ++k)
+        texto += "\n\n" + resultado.sin_glifo[k];
+    if (resultado.sin_glifo.size() > AVISOS_EN_MENSAJE)
+        texto += "\n\ny " + std::to_string(resultado.sin_glifo.size() - AVISOS_EN_MENSAJE) +
+                 " avisos más como estos.";
     dialogos.info("Completado", texto);
 }
 

@@ -1,5 +1,6 @@
 // Any bytes as a background image: refused (nullptr) or embedded in a page
-// and saved. A damaged JPEG or PNG must never crash libharu or libpng.
+// and saved. A damaged JPEG or PNG must never crash the JPEG header reader,
+// libpng or the writer.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>

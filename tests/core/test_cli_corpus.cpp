@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -92,7 +93,11 @@ TEST_P(CorpusPorLotes, UnDocumentoConUnaPaginaPorTarjeta) {
         return;
     }
     EXPECT_EQ(r.estado, 0) << r.errores;
-    EXPECT_EQ(r.errores, "");
+    // Nothing on stderr but the warnings for characters no font can show
+    // (Korean names, emoji and undecodable bytes in some of these logs).
+    std::istringstream lineas(r.errores);
+    for (std::string linea; std::getline(lineas, linea);)
+        EXPECT_THAT(linea, StartsWith("Aviso: el QSO con ")) << r.errores;
     EXPECT_THAT(r.salida, StartsWith("PDF generado correctamente: " + cards::ruta_a_utf8(pdf)));
 
     const auto grupos = cards::group_qsos(qsos, QSOS_POR_TARJETA);

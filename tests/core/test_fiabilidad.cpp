@@ -300,6 +300,26 @@ TEST(EntradasHostiles, ElComandoPorLotesAcabaConUnMensajeClaro) {
     }
 }
 
+// A character no font can show (a code point with no character yet) prints
+// as "?": the command still succeeds and says so once per QSO and character;
+// "Ł", which a fallback font draws, is not reported.
+TEST(EntradasHostiles, UnCaracterSinFuenteSeAvisaUnaVez) {
+    CarpetaTemporal carpeta;
+    const Entrada e{carpeta.ruta()};
+    Perfil perfil = plantilla_base();
+    perfil["campos"]["NAME"] = colocacion(10, 60);
+    perfil["campos"]["QTH"] = colocacion(10, 70);
+    e.escribir("<CALL:6>SP9ABC <QSO_DATE:8>20240101 <TIME_ON:4>1030 <NAME:11>Łukasz \u0378 <QTH:6>Kraków <EOR>\n"
+               "<CALL:6>EA1ABC <QSO_DATE:8>20240102 <TIME_ON:4>1100 <NAME:4>José <EOR>\n",
+               perfil);
+    const auto r = pruebas::ejecutar(CLI, e.un_documento());
+    ASSERT_TRUE(r.termino);
+    EXPECT_EQ(r.estado, 0) << r.errores;
+    EXPECT_EQ(r.errores,
+              "Aviso: el QSO con SP9ABC del 01/01/2024 a las 10:30 tiene el carácter «\u0378» (U+0378), que ninguna "
+              "fuente del PDF puede mostrar: se imprime «?».\n");
+}
+
 // ---- The ADIF reader -------------------------------------------------------------
 
 TEST(LectorAdif, AdxAnidadoSinFinNoDesbordaLaPila) {

@@ -6,16 +6,19 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "carpeta_temporal.h"
 #include "dialogos_guion.h"
+#include "ejecutar.h"
 #include "pdf_leido.h"
 #include "pdf_writer.h"
 #include "renderer.h"
 #include "rutas.h"
+#include "texto.h"
 
 namespace {
 
@@ -332,19 +335,22 @@ TEST_F(Renderer, FontSizesAndText) {
     }
 }
 
+// What the standard font's encoding holds prints in it; the rest through a
+// fallback font (an embedded subset, named "ABCDEF+" and its own name).
 TEST_F(Renderer, TextInEachFontsEncoding) {
     struct Caso {
         const char* fuente;
         const char* valor;
         const char* leido;
+        const char* fuente_leida = nullptr;  // the field's font when null
     };
     const Caso casos[] = {
         {"Helvetica", "Ñandú", "Ñandú"},
         {"Times-Italic", "€1½", "€1½"},
         {"Courier", "“ok”", "“ok”"},
-        {"Helvetica-Bold", "漢字", "??"},
+        {"Helvetica-Bold", "漢字", "漢字", "+NotoSansCJKjp-Regular"},
         {"Symbol", "αβγ", "αβγ"},       // Greek from the font's own encoding
-        {"Symbol", "Q", "?"},            // Symbol has no Latin letters
+        {"Symbol", "Q", "Q", "+DejaVuSans"},  // Symbol has no Latin letters
         {"ZapfDingbats", "✔", "✔"},
     };
     for (const auto& c : casos) {
@@ -354,7 +360,10 @@ TEST_F(Renderer, TextInEachFontsEncoding) {
         const auto leido = generar_y_leer({{Qso{{"NAME", c.valor}}}}, perfil);
         ASSERT_EQ(leido.paginas.size(), 1u);
         const auto& t = uno(leido.paginas[0], c.leido);
-        EXPECT_EQ(t.fuente, c.fuente);
+        if (c.fuente_leida)
+            EXPECT_TRUE(t.fuente.ends_with(c.fuente_leida) && t.fuente[6] == '+') << t.fuente;
+        else
+            EXPECT_EQ(t.fuente, c.fuente);
         EXPECT_NEAR(t.x, cards::mm_to_pt(10), TOL);
         EXPECT_NEAR(t.y, cards::mm_to_pt(50), TOL);
     }
@@ -424,7 +433,7 @@ TEST_F(Renderer, WriterMissing) {
     EXPECT_EQ(d.tipo, "error");
     EXPECT_EQ(d.titulo, "Dependencia faltante");
     EXPECT_EQ(d.texto,
-              "No está disponible el componente que genera los PDF (libharu). Instale el componente de PDF o "
+              "No está disponible el componente que genera los PDF. Instale el componente de PDF o "
               "reinstale VELCARTA para poder generar las tarjetas.");
     EXPECT_FALSE(std::filesystem::exists(pdf));
 }
@@ -442,7 +451,7 @@ TEST_F(Renderer, TemplateAndWriterFailures) {
     const std::string fuentes =
         "Helvetica, Helvetica-Bold, Helvetica-Oblique, Helvetica-BoldOblique, Courier, Courier-Bold, "
         "Courier-Oblique, Courier-BoldOblique, Times-Roman, Times-Bold, Times-Italic, Times-BoldItalic, Symbol, "
-        "ZapfDingbats.";
+        "ZapfDingbats), una familia de fuentes instalada o la ruta de un archivo .ttf, .otf o .ttc.";
     const Caso casos[] = {
         {"no es un objeto", [](Perfil& p) { p = Perfil::array({1, 2}); },
          "La plantilla no es un objeto JSON: [1,2]."},
@@ -475,7 +484,7 @@ TEST_F(Renderer, TemplateAndWriterFailures) {
         {"x_mm 1e308 en texto", [](Perfil& p) { p["campos"]["BAND"]["x_mm"] = "1e308"; },
          "La posición del campo 'BAND' está fuera de rango."},
         {"fuente Segoe UI", [](Perfil& p) { p["campos"]["BAND"]["font"] = "Segoe UI"; },
-         "La fuente «Segoe UI» no está disponible para el PDF. Use una de las 14 fuentes estándar: " + fuentes},
+         "La fuente «Segoe UI» no está disponible para el PDF. Use una de las 14 fuentes estándar (" + fuentes},
         {"fuente Consolas", [](Perfil& p) { p["campos"]["BAND"]["font"] = "Consolas"; }, "~«Consolas»"},
         {"fuente en minúsculas", [](Perfil& p) { p["campos"]["BAND"]["font"] = "helvetica"; }, "~«helvetica»"},
         {"fuente número", [](Perfil& p) { p["campos"]["BAND"]["font"] = 3; },
@@ -561,7 +570,7 @@ TEST_F(Renderer, HostileInputFinishesWithoutCrash) {
         EXPECT_NEAR(textos[1].x, cards::mm_to_pt(10), TOL);
     }
     {
-        SCOPED_TRACE("texto más largo de lo que libharu toma de una vez");
+        SCOPED_TRACE("texto más largo que una cadena del PDF");
         // 70 000 blanks of 0.278 pt (Helvetica 1) from x = -19 440 pt put
         // "FIN" at 20 pt only if every piece goes on where the last ended.
         const Qso qso{{"COMMENT", std::string(70'000, ' ') + "FIN"}};
@@ -622,7 +631,18 @@ TEST_F(Fondo, JpegCoversEveryPageAndIsEmbeddedOnce) {
     }
 }
 
-// The JPEG is handed to libharu as a stream read at save time; with and
+TEST_F(Fondo, ProgressiveJpegIsEmbeddedAsItIs) {
+    std::filesystem::copy_file(pruebas::dato("progresivo.jpg"), fondo);
+    const auto leido = generar_y_leer({{QSO_1}}, con_fondo(fondo));
+    ASSERT_EQ(leido.paginas.size(), 1u);
+    EXPECT_EQ(contar(pruebas::leer_archivo(pdf), pruebas::leer_archivo(fondo)), 1u);
+    const auto arriba = pruebas::color_en(pdf, 0, 100, 250);
+    const auto abajo = pruebas::color_en(pdf, 0, 100, 5);
+    EXPECT_GT(arriba.b, arriba.r + 60);
+    EXPECT_GT(abajo.r, abajo.b + 60);
+}
+
+// The JPEG is kept as it is and copied into the file at save time; with and
 // without the job's cache it must reach the file whole, exactly once.
 TEST_F(Fondo, JpegIsEmbeddedByteForByte) {
     std::filesystem::copy_file(pruebas::dato("fondo.jpg"), fondo);
@@ -649,8 +669,53 @@ TEST_F(Fondo, PngKeepsItsTransparency) {
     EXPECT_EQ(pruebas::color_en(pdf, 0, 300, 150), BLANCO);
 }
 
+// qpdf finds nothing wrong in the files the writer makes: no page, pages in
+// every standard font, more pages than one node of the page tree holds, and
+// both kinds of background.
+TEST_F(Fondo, QpdfFindsNoProblem) {
+    Perfil campos = Perfil::object();
+    for (std::size_t i = 0; i < cards::FUENTES_ESTANDAR.size(); ++i)
+        campos["F" + std::to_string(i)] =
+            colocacion(5, 5 + 6 * static_cast<double>(i), std::string(cards::FUENTES_ESTANDAR[i]).c_str());
+    const Qso qso{{"F0", "Ñandú"}, {"F4", "(paréntesis) \\ <>"}, {"F12", "αβγ"}, {"F13", "✈"}};
+    std::vector<Grupo> muchos(1100, Grupo{qso});
+    std::filesystem::copy_file(pruebas::dato("fondo.jpg"), carpeta / "fondo.jpg");
+    std::filesystem::copy_file(pruebas::dato("transparente.png"), carpeta / "transparente.png");
+    struct Caso {
+        const char* nombre;
+        std::vector<Grupo> grupos;
+        std::string fondo;
+    };
+    const Caso casos[] = {
+        {"sin páginas", {}, ""},
+        {"14 fuentes, 1100 páginas", muchos, ""},
+        {"fondo JPEG", {{qso}, {qso}}, (carpeta / "fondo.jpg").string()},
+        {"fondo PNG transparente", {{qso}}, (carpeta / "transparente.png").string()},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Perfil perfil = plantilla(campos);
+        perfil["fondo"] = c.fondo;
+        ASSERT_TRUE(generar(c.grupos, perfil));
+        const auto r = pruebas::ejecutar("qpdf", {"--check", pdf.string()});
+        ASSERT_TRUE(r.termino);
+        EXPECT_EQ(r.estado, 0) << r.salida << r.errores;
+        EXPECT_THAT(r.salida, HasSubstr("No syntax or stream encoding errors found"));
+        EXPECT_EQ(r.errores, "");
+    }
+}
+
 TEST_F(Fondo, UnusableBackgroundsAreSkippedSilently) {
     const std::string png = pruebas::leer_archivo(pruebas::dato("transparente.png"));
+    // fondo.jpg with another frame marker or sample precision: kinds of JPEG
+    // that PDF viewers do not decode.
+    const auto cambiar_jpeg = [](unsigned marcador, unsigned precision) {
+        std::string jpeg = pruebas::leer_archivo(pruebas::dato("fondo.jpg"));
+        const auto sof = jpeg.find("\xFF\xC0");
+        jpeg[sof + 1] = static_cast<char>(marcador);
+        jpeg[sof + 4] = static_cast<char>(precision);
+        return jpeg;
+    };
     struct Caso {
         const char* nombre;
         std::function<void(const std::filesystem::path&)> preparar;
@@ -669,6 +734,9 @@ TEST_F(Fondo, UnusableBackgroundsAreSkippedSilently) {
         {"texto", [](const auto& r) { pruebas::escribir_archivo(r, "no soy una imagen"); }},
         {"vacío", [](const auto& r) { pruebas::escribir_archivo(r, ""); }},
         {"solo cabecera JPEG", [](const auto& r) { pruebas::escribir_archivo(r, "\xFF\xD8\xFF\xD9"); }},
+        {"JPEG sin pérdida (SOF3)", [&](const auto& r) { pruebas::escribir_archivo(r, cambiar_jpeg(0xC3, 8)); }},
+        {"JPEG aritmético (SOF9)", [&](const auto& r) { pruebas::escribir_archivo(r, cambiar_jpeg(0xC9, 8)); }},
+        {"JPEG de 12 bits", [&](const auto& r) { pruebas::escribir_archivo(r, cambiar_jpeg(0xC0, 12)); }},
     };
     int n = 0;
     for (const auto& c : casos) {
@@ -753,6 +821,131 @@ TEST(EscritorPdf, MeasuresWithTheStandardMetrics) {
     EXPECT_DOUBLE_EQ(e.ancho_texto("Wi", "Helvetica", 10), 11.66);
     EXPECT_DOUBLE_EQ(e.ancho_texto("País€", "Courier", 10), 30);
     EXPECT_DOUBLE_EQ(e.ancho_texto("", "Times-Roman", 10), 0);
+}
+
+TEST(EscritorPdf, LinesRectanglesAndClipping) {
+    CarpetaTemporal c;
+    const auto ruta = c / "formas.pdf";
+    {
+        cards::EscritorPdf e(200, 100, ruta.string());
+        const std::string jpeg = pruebas::leer_archivo(pruebas::dato("fondo.jpg"));
+        const auto fondo = cards::preparar_imagen(std::vector<unsigned char>(jpeg.begin(), jpeg.end()));
+        ASSERT_TRUE(fondo);
+        const auto img = e.cargar_imagen(fondo);
+        e.dibujar_linea(10, 50, 190, 50, 4, 0);
+        e.dibujar_rectangulo(20, 10, 40, 30, 2, 0.5);
+        e.fijar_fuente("Helvetica", 10);
+        e.recortar(120, 0, 40, 100);
+        e.dibujar_imagen(img, 0, 0, 200, 100);
+        e.dibujar_texto(125, 80, "DENTRO");  // its font is set inside the clipping
+        e.quitar_recorte();
+        e.dibujar_texto(10, 80, "FUERA");  // so it must be set again here
+        e.terminar_pagina();
+        e.guardar();
+    }
+    const pruebas::ColorLeido negro{0, 0, 0};
+    EXPECT_EQ(pruebas::color_en(ruta, 0, 100, 50), negro);   // the line, 4 pt thick
+    EXPECT_EQ(pruebas::color_en(ruta, 0, 100, 55), BLANCO);  // beside it
+    const auto borde = pruebas::color_en(ruta, 0, 20, 25);   // the outline, 50 % grey
+    EXPECT_NEAR(borde.r, 128, 3);
+    EXPECT_EQ(borde.r, borde.g);
+    EXPECT_EQ(pruebas::color_en(ruta, 0, 40, 25), BLANCO);   // inside the outline
+    EXPECT_NE(pruebas::color_en(ruta, 0, 140, 30), BLANCO);  // the image, inside the clipping
+    EXPECT_EQ(pruebas::color_en(ruta, 0, 110, 30), BLANCO);  // and none of it outside
+    EXPECT_EQ(pruebas::color_en(ruta, 0, 170, 30), BLANCO);
+    const auto leido = pruebas::leer_pdf(ruta);
+    ASSERT_EQ(leido.paginas.size(), 1u);
+    const auto& fuera = uno(leido.paginas[0], "FUERA");
+    EXPECT_EQ(fuera.fuente, "Helvetica");
+    EXPECT_NEAR(fuera.tamano, 10, TOL);
+    EXPECT_NEAR(fuera.x, 10, TOL);
+}
+
+// A transform set before a page applies to it and to the next ones, until
+// another one is set.
+TEST(EscritorPdf, PageTransformScalesAndMovesEverything) {
+    CarpetaTemporal c;
+    const auto ruta = c / "escalada.pdf";
+    {
+        cards::EscritorPdf e(200, 100, ruta.string());
+        e.fijar_fuente("Helvetica", 10);
+        e.transformar_paginas(0.5, 100, 20);
+        for (const char* texto : {"UNO", "DOS"}) {
+            e.dibujar_texto(10, 20, texto);
+            e.dibujar_linea(0, 100, 200, 100, 4, 0);  // 2 pt thick at y = 70 once scaled
+            e.terminar_pagina();
+        }
+        e.transformar_paginas(1, 0, 0);
+        e.dibujar_texto(10, 20, "TRES");
+        e.terminar_pagina();
+        e.guardar();
+    }
+    const auto leido = pruebas::leer_pdf(ruta);
+    ASSERT_EQ(leido.paginas.size(), 3u);
+    for (const auto& [pagina, texto] : {std::pair{0, "UNO"}, std::pair{1, "DOS"}}) {
+        SCOPED_TRACE(texto);
+        const auto& t = uno(leido.paginas[static_cast<std::size_t>(pagina)], texto);
+        EXPECT_NEAR(t.x, 105, TOL);
+        EXPECT_NEAR(t.y, 30, TOL);
+        EXPECT_NEAR(t.tamano, 5, TOL);
+        EXPECT_EQ(pruebas::color_en(ruta, pagina, 150, 70), (pruebas::ColorLeido{0, 0, 0}));
+    }
+    const auto& tres = uno(leido.paginas[2], "TRES");
+    EXPECT_NEAR(tres.x, 10, TOL);
+    EXPECT_NEAR(tres.y, 20, TOL);
+    EXPECT_NEAR(tres.tamano, 10, TOL);
+}
+
+// The free measuring function gives what a document measures, and refuses
+// what a document refuses.
+TEST(EscritorPdf, MeasuringWithoutADocument) {
+    cards::EscritorPdf e(200, 100, "no-se-escribe.pdf");
+    for (const auto& [texto, fuente] : {std::pair{"Wi", "Helvetica"}, std::pair{"País€", "Times-BoldItalic"},
+                                        std::pair{"αβγ", "Symbol"}, std::pair{"Łódź", "Courier"}})
+        EXPECT_DOUBLE_EQ(cards::ancho_texto_pdf(texto, fuente, 12.5), e.ancho_texto(texto, fuente, 12.5)) << texto;
+    EXPECT_THROW(cards::ancho_texto_pdf("x", "Arial", 10), cards::ErrorPdf);
+    EXPECT_THROW(cards::ancho_texto_pdf("x", "Helvetica", 0), cards::ErrorPdf);
+}
+
+// Each character no font can show (here code points with no character yet)
+// is reported once per QSO, with the QSO; labels, characters the font has and
+// those a fallback font draws (Ł, Cyrillic) are not.
+TEST_F(Renderer, CharactersNoFontCanShowAreReportedOncePerQso) {
+    const Qso polaco{{"CALL", "SP9ABC"}, {"NAME", "Łukasz \u0378\u0379"}, {"QTH", "Łód\u0378"}};
+    const Qso ruso{{"CALL", "UA3ABC"}, {"NAME", "Иван \u0380\u0381\u0382\u0383"}};
+    const Qso espanol{{"CALL", "EA4XYZ"}, {"NAME", "José Ñúñez €"}};
+    std::vector<std::pair<std::string, char32_t>> avisos;
+    cards::OpcionesRender op;
+    op.sin_glifo = [&](const Qso& q, char32_t c) { avisos.emplace_back(std::string(q.get("CALL")), c); };
+    const Perfil perfil = plantilla(Perfil{{"NAME", colocacion(10, 10)}, {"QTH", colocacion(10, 30)}});
+    ASSERT_TRUE(generar({{polaco}, {ruso, espanol}, {polaco}}, perfil, op));
+    const std::vector<std::pair<std::string, char32_t>> esperados = {
+        {"SP9ABC", U'\u0378'}, {"SP9ABC", U'\u0379'}, {"UA3ABC", U'\u0380'}, {"UA3ABC", U'\u0381'},
+        {"UA3ABC", U'\u0382'}, {"UA3ABC", U'\u0383'}, {"SP9ABC", U'\u0378'}, {"SP9ABC", U'\u0379'}};
+    EXPECT_EQ(avisos, esperados);
+    EXPECT_EQ(dialogos.cuantos(), 0u);
+}
+
+// Every code of the three encodings measures what it measured in version 1.11
+// (tests/data/anchos_estandar.txt says how that table was captured).
+TEST(EscritorPdf, StandardWidthsMatchTheCapturedTable) {
+    cards::EscritorPdf e(200, 100, "no-se-escribe.pdf");
+    std::istringstream datos(pruebas::leer_archivo(pruebas::dato("anchos_estandar.txt")));
+    std::string linea;
+    std::size_t comprobados = 0;
+    while (std::getline(datos, linea)) {
+        if (linea.empty() || linea[0] == '#') continue;
+        std::istringstream campos(linea);
+        std::string fuente, codigo, caracter;
+        double ancho = 0;
+        ASSERT_TRUE(campos >> fuente >> codigo >> caracter >> ancho) << linea;
+        std::string utf8;
+        cards::anadir_utf8(utf8, static_cast<char32_t>(std::stoul(caracter, nullptr, 16)));
+        EXPECT_EQ(e.ancho_texto(utf8, fuente, 1000), ancho) << linea;
+        ++comprobados;
+    }
+    // 218 codes in each text font, 189 in Symbol, 202 in ZapfDingbats.
+    EXPECT_EQ(comprobados, 12u * 218 + 189 + 202);
 }
 
 }  // namespace

@@ -22,6 +22,13 @@ namespace {
 // 1000 units of the size) poppler uses for the standard fonts, measured on
 // text drawn at known baselines.
 double descenso(std::string_view fuente) {
+    // An embedded subset: "ABCDEF+" and the font's PostScript name; the
+    // descents of its hhea table.
+    if (fuente.size() > 7 && fuente[6] == '+') {
+        fuente.remove_prefix(7);
+        if (fuente.starts_with("DejaVuSans") || fuente.starts_with("DejaVuSerif")) return 483.0 / 2048;
+        if (fuente.starts_with("NotoSansCJK")) return 0.288;
+    }
     if (fuente.starts_with("Helvetica")) return 0.207;
     if (fuente.starts_with("Courier")) return 0.157;
     if (fuente.starts_with("Times")) return 0.217;

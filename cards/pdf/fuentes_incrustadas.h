@@ -1,0 +1,92 @@
+#pragma once
+// Fonts from files, embedded in the document: a template font that names an
+// installed family or a font file, and the fallback fonts that draw what the
+// chosen font lacks. Text is shaped with HarfBuzz (joining, right to left,
+// combining marks) and each font is written once, after the last page, as
+// a Type 0 font subset to the glyphs the document used.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdf/contenido.h"
+
+struct hb_face_t;
+struct hb_font_t;
+
+namespace cards::pdf {
+
+class Estructura;
+class Salida;
+class Compresor;
+
+// One face of a font file, loaded once per process and shared by documents
+// and threads (it is never changed after loading).
+class CaraFuente {
+public:
+    ~CaraFuente();
+    // nullptr when the file cannot be read or holds no usable face.
+    static std::shared_ptr<const CaraFuente> abrir(const std::filesystem::path& ruta, unsigned cara);
+
+    bool tiene(char32_t c) const;
+
+    // A glyph as shaped: its id, its advance and offset in thousandths of
+    // the size, and the first character of its cluster in the text.
+    struct Glifo {
+        std::uint32_t id = 0;
+        double avance = 0;
+        double desplazamiento = 0;
+        std::uint32_t grupo = 0;
+    };
+    // The glyphs of the text, left to right as they are drawn.
+    void dar_forma(std::u32string_view texto, std::vector<Glifo>& glifos) const;
+    // The glyph's own advance, as the font's widths give it.
+    double avance(std::uint32_t glifo) const;
+    // Width of the shaped text in thousandths of the size.
+    double ancho(std::u32string_view texto) const;
+
+    hb_face_t* cara() const { return cara_; }
+    const std::string& nombre_postscript() const { return nombre_; }
+
+private:
+    CaraFuente() = default;
+    hb_face_t* cara_ = nullptr;
+    hb_font_t* fuente_ = nullptr;
+    double escala_ = 1;  // thousandths per font unit
+    std::string nombre_;
+};
+
+// The face a template's font name gives: a path to a .ttf, .otf or .ttc file
+// (relative ones from `carpeta`) or an installed family with an optional
+// style. nullptr when nothing matches. Loaded faces are kept for the process.
+std::shared_ptr<const CaraFuente> cara_por_nombre(std::string_view nombre, const std::filesystem::path& carpeta);
+
+// The fallback faces in their order, those installed: the families in the
+// environment variable VELCARTA_FUENTES_RESPALDO (separated by ";") when it is
+// set, else a list of broad families for the system.
+const std::vector<std::shared_ptr<const CaraFuente>>& caras_respaldo();
+
+// A face as one document uses it: the glyphs drawn and the text each stands
+// for, to write its subset, widths and ToUnicode map at the end.
+class FuenteDocumento {
+public:
+    explicit FuenteDocumento(std::shared_ptr<const CaraFuente> cara) : cara_(std::move(cara)) {}
+    const CaraFuente& cara() const { return *cara_; }
+
+    // Shapes the text and appends the glyphs to draw and their adjustments;
+    // returns the width in thousandths of the size.
+    double preparar(std::u32string_view texto, std::vector<Contenido::Glifo>& glifos, float& final);
+    // Writes the font's objects, its Type 0 dictionary as object `numero`.
+    void escribir(std::uint32_t numero, Estructura& estructura, Salida& salida, Compresor& compresor) const;
+
+private:
+    std::shared_ptr<const CaraFuente> cara_;
+    std::map<std::uint32_t, std::u32string> usados_;  // glyph to its text
+    std::vector<CaraFuente::Glifo> forma_;
+};
+
+}  // namespace cards::pdf

@@ -103,7 +103,7 @@ void instalar_arrastre(EstadoEditor& e, QGraphicsView* canvas) {
             sin_escapar("arrastrar", [&] {
                 destino->mover(a.que.clave, nueva);
                 a.movido = true;
-                e.actualizar_treeview();
+                e.actualizar_canvas_preview();
             });
             return true;
         }
@@ -140,7 +140,6 @@ void instalar_arrastre(EstadoEditor& e, QGraphicsView* canvas) {
         if (nueva == *desde) return true;
         sin_escapar("mover_con_flechas", [&] {
             a->mover(e.seleccion.clave, nueva);
-            e.actualizar_treeview();
             e.set_changed_and_refresh();
         });
         return true;

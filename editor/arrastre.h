@@ -44,8 +44,9 @@ struct SeleccionLienzo {
 struct Arrastrable {
     // The item's position, or nothing when the key names no movable item.
     std::function<std::optional<QPointF>(const QString& clave)> posicion;
-    // Writes the new position into the template (rounded, never negative);
-    // the caller redraws and commits.
+    // Writes the new position (rounded, never negative) into the template
+    // and shows it in the editor's own list; the caller redraws the canvas
+    // and commits.
     std::function<void(const QString& clave, QPointF mm)> mover;
 };
 // The movable kinds, by the name their items carry.

@@ -293,10 +293,15 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
             if (!x || !y) return std::nullopt;
             return QPointF(*x, *y);
         },
-        [entrada_de](const QString& clave, QPointF mm) {
-            if (CampoEntrada* entrada = entrada_de(clave)) {
-                (*entrada)["x_mm"] = mm.x();
-                (*entrada)["y_mm"] = mm.y();
+        [entrada_de, tree](const QString& clave, QPointF mm) {
+            CampoEntrada* entrada = entrada_de(clave);
+            if (!entrada) return;
+            (*entrada)["x_mm"] = mm.x();
+            (*entrada)["y_mm"] = mm.y();
+            // The table's rows are the entries in order.
+            if (QTreeWidgetItem* fila = tree->topLevelItem(clave.toInt())) {
+                fila->setText(1, celda(*entrada, "x_mm"));
+                fila->setText(2, celda(*entrada, "y_mm"));
             }
         }};
 

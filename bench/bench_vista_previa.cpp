@@ -43,8 +43,8 @@ struct Escenario {
         d.ancho_texto = ancho;
         d.alto_texto = alto;
         d.fondo = fondo;
-        d.leer_grupo = [] { return editor::leer_entero_truncado(QStringLiteral("3")); };
-        d.leer_espaciado = [] { return editor::leer_decimal(QStringLiteral("7.0")); };
+        d.leer_grupo = [] { return editor::leer_entero_truncado(QStringLiteral("3"), QString()); };
+        d.leer_espaciado = [] { return editor::leer_decimal(QStringLiteral("7.0"), QString()); };
         d.etiquetas = true;
         d.campos = &campos;
         return d;

@@ -7,10 +7,13 @@
 #include <system_error>
 
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,11 +22,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include "carpeta_perfiles.h"
+#include "arrastre.h"
 #include "estado_editor.h"
 #include "filtro_eventos.h"
+#include "historial.h"
 #include "lectura.h"
 #include "modelo_plantilla.h"
 #include "plantilla.h"
@@ -52,6 +58,8 @@ constexpr char TEXTO_FONDO_NO_ENCONTRADO[] = "(no encontrado)";
 constexpr int PUNTOS_TITULO = 15;
 constexpr int FOCO_TRAS_CARGA_MS = 10;
 
+constexpr char COLOR_CAJA_INVALIDA[] = "#dc2626";
+constexpr char COLOR_ARCHIVO[] = "#dbe7f3";
 constexpr char TITULO_PLANTILLA[] = "Plantilla";
 
 // The editor's window: it owns the state its handlers work on.
@@ -148,18 +156,26 @@ DatosPreview datos_preview(EstadoEditor& e) {
     d.alto_texto = e.alto_entry->text();
     d.fondo = e.full_fondo_path;
     d.ruta_plantilla = e.ruta_plantilla;
-    d.leer_grupo = [&e] { return leer_entero_truncado(e.qso_group_size_var.get()); };
-    d.leer_espaciado = [&e] { return leer_decimal(e.qso_spacing_mm_var.get()); };
+    d.leer_grupo = [&e] { return leer_entero_truncado(e.qso_group_size_var.get(), QString::fromUtf8(CAJA_GRUPO)); };
+    d.leer_espaciado = [&e] { return leer_decimal(e.qso_spacing_mm_var.get(), QString::fromUtf8(CAJA_ESPACIADO)); };
     d.etiquetas = e.imprimir_etiquetas_var.get();
     d.posicion = e.posicion_etiqueta_var.get();
     d.campos = &e.campos_data;
     return d;
 }
 
-// An empty width or height entry stands for the default size; anything else
-// must be a number.
-void leer_medida(const QString& texto) {
-    if (!texto.isEmpty()) leer_decimal(texto);
+// Save's check of a number box: the reason it refuses the text, as thrown.
+void comprobar_caja(const ReglaCaja& regla, const QString& texto) {
+    if (const auto motivo = motivo_caja(regla, texto)) throw std::invalid_argument(motivo->toStdString());
+}
+
+// The header shows the file the editor works on: Save writes to
+// perfiles/<nombre>.json, which need not be the file loaded.
+void mostrar_archivo(EstadoEditor& e) {
+    if (!e.archivo_label) return;
+    const QString nativa = QDir::toNativeSeparators(e.ruta_plantilla);
+    e.archivo_label->setText(abreviar_ruta(nativa));
+    e.archivo_label->setToolTip(nativa);
 }
 
 std::filesystem::path carpeta_perfiles(EstadoEditor& e) {
@@ -178,7 +194,8 @@ const std::vector<cards::TipoArchivo>& tipos_perfil() {
 
 // guardar_perfil_logic: checks the values, builds the record and writes it,
 // to `ruta_destino` or else to perfiles/<nombre>.json. Shows its own warning
-// or error dialog and returns false on failure; changes_made is then kept.
+// or error dialog and returns false on failure; the template then stays
+// marked changed. A save makes what it wrote the saved state of the history.
 bool guardar_perfil_logic(EstadoEditor& e, const std::optional<std::filesystem::path>& ruta_destino,
                           std::filesystem::path* carpeta_usada = nullptr) {
     const QString nombre = e.nombre_entry->text().trimmed();
@@ -188,12 +205,14 @@ bool guardar_perfil_logic(EstadoEditor& e, const std::optional<std::filesystem::
     }
     try {
         // The sizes are checked before the field list, in the form's order.
-        leer_medida(e.ancho_entry->text());
-        leer_medida(e.alto_entry->text());
+        comprobar_caja(REGLA_ANCHO, e.ancho_entry->text());
+        comprobar_caja(REGLA_ALTO, e.alto_entry->text());
         if (e.campos_data.empty()) {
             e.dialogos->aviso(TITULO_PLANTILLA, "Añade al menos un campo.");
             return false;
         }
+        comprobar_caja(REGLA_GRUPO, e.qso_group_size_var.get());
+        comprobar_caja(REGLA_ESPACIADO, e.qso_spacing_mm_var.get());
         const cards::Perfil perfil = perfil_del_editor(datos_preview(e));
 
         std::filesystem::path destino;
@@ -213,7 +232,8 @@ bool guardar_perfil_logic(EstadoEditor& e, const std::optional<std::filesystem::
         }
         cards::escribir_plantilla(destino, perfil);
         e.ruta_plantilla = cards::ruta_qt(destino);
-        e.changes_made = false;
+        marcar_guardado(e);
+        mostrar_archivo(e);
         sin_escapar("actualizar_canvas_preview", e.actualizar_canvas_preview);
         return true;
     } catch (const std::exception& ex) {
@@ -222,63 +242,65 @@ bool guardar_perfil_logic(EstadoEditor& e, const std::optional<std::filesystem::
     }
 }
 
-// cargar_plantilla_existente: applies the file's values one after another; a
-// failure stops there and leaves applied what came before.
+// What Load takes from a template file: its name and everything else the
+// editor shows. Throws cards::ErrorPlantilla naming the first value it
+// cannot use, in the form's order.
+struct PlantillaLeida {
+    QString nombre;
+    EstadoPlantilla estado;
+};
+
+PlantillaLeida leer_para_editor(const cards::Perfil& perfil) {
+    PlantillaLeida leida;
+    const cards::Perfil* nombre = cards::buscar(perfil, "nombre");
+    leida.nombre = nombre ? texto_valor(*nombre) : QString();
+
+    EstadoPlantilla& s = leida.estado;
+    const cards::Perfil& tamano = cards::requerir(perfil, "tamaño_mm");
+    if (!tamano.is_array() || tamano.size() < 2)
+        throw cards::ErrorPlantilla("El valor de 'tamaño_mm' debe ser una lista con el ancho y el alto.");
+    s.ancho = texto_valor(tamano[0]);
+    s.alto = texto_valor(tamano[1]);
+
+    const cards::Perfil* grupo = cards::buscar(perfil, "qso_group_size");
+    s.grupo = grupo ? texto_valor(*grupo) : texto_valor(cards::GRUPO_DEFECTO);
+    const cards::Perfil* espaciado = cards::buscar(perfil, "qso_spacing_mm");
+    s.espaciado = espaciado ? texto_valor(*espaciado) : texto_valor(cards::ESPACIADO_DEFECTO_MM);
+
+    if (const cards::Perfil* f = cards::buscar(perfil, "fondo")) {
+        if (!f->is_string()) throw cards::ErrorPlantilla("El valor de 'fondo' debe ser la ruta de una imagen.");
+        s.fondo = texto_valor(*f);
+    }
+    const cards::Perfil* etiquetas = cards::buscar(perfil, "imprimir_etiquetas");
+    s.etiquetas = etiquetas ? leer_imprimir_etiquetas(*etiquetas) : false;
+    const cards::Perfil* posicion = cards::buscar(perfil, "posicion_etiqueta");
+    s.posicion = posicion ? texto_valor(*posicion) : texto_valor(std::string(cards::POSICION_DEFECTO));
+
+    const cards::Perfil& campos = cards::requerir(perfil, "campos");
+    if (!campos.is_object()) throw cards::ErrorPlantilla("El valor de 'campos' debe ser un objeto.");
+    for (auto it = campos.begin(); it != campos.end(); ++it)
+        s.campos.push_back(entrada_cargada(it.key(), it.value()));
+    return leida;
+}
+
+// cargar_plantilla_existente: reads the whole file first; a file that cannot
+// be used changes nothing in the window. A loaded file starts a new history.
 void cargar_plantilla_existente(EstadoEditor& e) {
     const auto elegida = e.dialogos->abrir_archivo("Selecciona plantilla JSON",
                                                    carpeta_de_carga(e),
                                                    tipos_perfil());
     if (!elegida) return;
-    bool lista_a_medias = false;
     try {
         const std::filesystem::path ruta = cards::ruta_desde_utf8(*elegida);
-        const cards::Perfil perfil = cards::leer_plantilla(ruta);
+        const PlantillaLeida leida = leer_para_editor(cards::leer_plantilla(ruta));
+
+        e.destroy_active_editor();
         e.ruta_plantilla = cards::ruta_qt(ruta);
-
-        e.nombre_entry->clear();
-        const cards::Perfil* nombre = cards::buscar(perfil, "nombre");
-        e.nombre_entry->setText(nombre ? texto_valor(*nombre) : QString());
-
-        e.ancho_entry->clear();
-        const cards::Perfil& tamano = cards::requerir(perfil, "tamaño_mm");
-        if (!tamano.is_array() || tamano.size() < 2)
-            throw cards::ErrorPlantilla(
-                "El valor de 'tamaño_mm' debe ser una lista con el ancho y el alto.");
-        e.ancho_entry->setText(texto_valor(tamano[0]));
-        e.alto_entry->clear();
-        e.alto_entry->setText(texto_valor(tamano[1]));
-
-        const cards::Perfil* grupo = cards::buscar(perfil, "qso_group_size");
-        e.qso_group_size_var.set(grupo ? texto_valor(*grupo) : texto_valor(cards::GRUPO_DEFECTO));
-        const cards::Perfil* espaciado = cards::buscar(perfil, "qso_spacing_mm");
-        e.qso_spacing_mm_var.set(espaciado ? texto_valor(*espaciado) : texto_valor(cards::ESPACIADO_DEFECTO_MM));
-
-        QString fondo;
-        if (const cards::Perfil* f = cards::buscar(perfil, "fondo")) {
-            if (!f->is_string())
-                throw cards::ErrorPlantilla("El valor de 'fondo' debe ser la ruta de una imagen.");
-            fondo = texto_valor(*f);
-        }
-        e.full_fondo_path = fondo;
-        e.fondo_path_var.set(abreviar_ruta(fondo));
-
-        const cards::Perfil* etiquetas = cards::buscar(perfil, "imprimir_etiquetas");
-        e.imprimir_etiquetas_var.set(etiquetas ? leer_imprimir_etiquetas(*etiquetas) : false);
-        const cards::Perfil* posicion = cards::buscar(perfil, "posicion_etiqueta");
-        e.posicion_etiqueta_var.set(posicion ? texto_valor(*posicion) : texto_valor(std::string(cards::POSICION_DEFECTO)));
-
-        e.campos_data.clear();
-        lista_a_medias = true;
-        const cards::Perfil& campos = cards::requerir(perfil, "campos");
-        if (!campos.is_object())
-            throw cards::ErrorPlantilla("El valor de 'campos' debe ser un objeto.");
-        for (auto it = campos.begin(); it != campos.end(); ++it)
-            e.campos_data.push_back(entrada_cargada(it.key(), it.value()));
-        lista_a_medias = false;
-
-        e.actualizar_treeview();
-        e.actualizar_canvas_preview();
-        e.changes_made = false;
+        e.nombre_entry->setText(leida.nombre);
+        e.seleccion = {};
+        aplicar_estado(e, leida.estado);
+        empezar_historial(e);
+        mostrar_archivo(e);
         e.dialogos->info(TITULO_PLANTILLA,
                          "Plantilla '" + cards::ruta_a_utf8(ruta.filename()) + "' cargada.");
         QWidget* ventana = e.ventana;
@@ -288,8 +310,6 @@ void cargar_plantilla_existente(EstadoEditor& e) {
         });
     } catch (const std::exception& ex) {
         e.dialogos->error("Error al cargar", ex.what());
-        // Nothing is undone, but the table shows what the field list now holds.
-        if (lista_a_medias) sin_escapar("actualizar_treeview", e.actualizar_treeview);
     }
 }
 
@@ -310,6 +330,13 @@ void construir_cabecera(EstadoEditor& e, QVBoxLayout* columna) {
     titulo->setFont(fuente);
     titulo->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     fila->addWidget(titulo);
+    fila->addSpacing(MARGEN);
+    auto* archivo = new QLabel(cabecera);
+    archivo->setObjectName(QStringLiteral("archivo_label"));
+    archivo->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(QLatin1String(COLOR_ARCHIVO)));
+    archivo->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    e.archivo_label = archivo;
+    fila->addWidget(archivo);
     fila->addStretch(1);
     auto* cargar = boton(QStringLiteral("📂 Cargar"), "cargar_btn", "info", cabecera);
     auto* guardar = boton(QStringLiteral("💾 Guardar"), "guardar_btn", "success", cabecera);
@@ -326,13 +353,9 @@ void construir_cabecera(EstadoEditor& e, QVBoxLayout* columna) {
     QObject::connect(guardar, &QPushButton::clicked, guardar, [&e] {
         if (e.destruyendo) return;
         sin_escapar("guardar_perfil", [&e] {
-            std::filesystem::path carpeta;
-            if (!guardar_perfil_logic(e, std::nullopt, &carpeta)) return;
-            // Saved elsewhere than perfiles/ here: the user is told where.
-            const std::string donde = carpeta == carpeta_perfiles(e)
-                                          ? std::string(".")
-                                          : " en «" + cards::ruta_a_utf8(carpeta.make_preferred()) + "».";
-            e.dialogos->info(TITULO_PLANTILLA, "Plantilla '" + utf8(e.nombre_entry->text()) + "' guardada" + donde);
+            if (guardar_perfil_logic(e, std::nullopt))
+                e.dialogos->info(TITULO_PLANTILLA, "Plantilla '" + utf8(e.nombre_entry->text()) + "' guardada en " +
+                                                       utf8(QDir::toNativeSeparators(e.ruta_plantilla)) + ".");
         });
     });
     QObject::connect(guardar_como, &QPushButton::clicked, guardar_como, [&e] {
@@ -414,13 +437,44 @@ void construir_datos_perfil(EstadoEditor& e, QGroupBox* frame) {
             e.set_changed_and_refresh();
         });
     });
-    // quitar_fondo: also marks the template changed when there was no background.
+    // quitar_fondo: with no background there is nothing to change.
     QObject::connect(quitar, &QPushButton::clicked, quitar, [&e] {
         if (e.destruyendo) return;
         e.full_fondo_path.clear();
         e.fondo_path_var.set(QString());
         e.set_changed_and_refresh();
     });
+}
+
+// An entry's text is one committed change when Return is pressed in it or
+// the focus leaves it; until then typing only redraws the preview.
+void confirmar_al_salir(EstadoEditor& e, QLineEdit* entrada) {
+    vincular(entrada, [&e](QEvent* ev) {
+        if (e.destruyendo) return false;
+        if (ev->type() == QEvent::FocusOut) {
+            e.set_changed_and_refresh();
+        } else if (ev->type() == QEvent::KeyPress) {
+            const int tecla = static_cast<QKeyEvent*>(ev)->key();
+            if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) e.set_changed_and_refresh();
+        }
+        return false;
+    });
+}
+
+// A number box shows, as the user types, whether Save would take its text:
+// a red frame and the reason in its tooltip when not.
+void validar_al_teclear(QLineEdit* entrada, QWidget* marco, const ReglaCaja& regla) {
+    const auto validar = [entrada, marco, regla] {
+        const auto motivo = motivo_caja(regla, entrada->text());
+        marco->setProperty("invalida", motivo.has_value());
+        marco->setToolTip(motivo.value_or(QString()));
+        marco->setStyleSheet(motivo ? QStringLiteral("%1 { border: 2px solid %2; }")
+                                          .arg(QLatin1String(marco->metaObject()->className()),
+                                               QLatin1String(COLOR_CAJA_INVALIDA))
+                                    : QString());
+    };
+    QObject::connect(entrada, &QLineEdit::textChanged, marco, validar);
+    validar();
 }
 
 void construir_agrupacion(EstadoEditor& e, QGroupBox* frame) {
@@ -458,11 +512,10 @@ void construir_agrupacion(EstadoEditor& e, QGroupBox* frame) {
         if (espaciado->text() != e.qso_spacing_mm_var.get())
             espaciado->setText(e.qso_spacing_mm_var.get());
     });
-    vincular(espaciado, [&e](QEvent* ev) {
-        if (!e.destruyendo && (ev->type() == QEvent::KeyRelease || ev->type() == QEvent::FocusOut))
-            e.set_changed_and_refresh();
-        return false;
-    });
+    confirmar_al_salir(e, espaciado);
+    confirmar_al_salir(e, caja->campo());
+    validar_al_teclear(espaciado, espaciado, REGLA_ESPACIADO);
+    validar_al_teclear(caja->campo(), caja, REGLA_GRUPO);
 }
 
 void construir_etiquetas(EstadoEditor& e, QGroupBox* frame) {
@@ -500,20 +553,66 @@ void construir_etiquetas(EstadoEditor& e, QGroupBox* frame) {
 
     // A click writes the variable (which marks and redraws); the buttons' own
     // command then redraws once more.
-    auto redibujar = [&e] { sin_escapar("actualizar_canvas_preview", e.actualizar_canvas_preview); };
-    QObject::connect(marca, &QCheckBox::clicked, marca, [&e, redibujar](bool marcada) {
+    // A click writes the variable (which redraws) and is one committed change.
+    QObject::connect(marca, &QCheckBox::clicked, marca, [&e](bool marcada) {
         if (e.destruyendo) return;
         e.imprimir_etiquetas_var.set(marcada);
-        redibujar();
+        e.set_changed_and_refresh();
     });
     for (auto [boton_radio, valor] : {std::pair{arriba, QStringLiteral("arriba")},
                                       std::pair{izquierda, QStringLiteral("izquierda")}}) {
-        QObject::connect(boton_radio, &QRadioButton::clicked, boton_radio, [&e, redibujar, valor] {
+        QObject::connect(boton_radio, &QRadioButton::clicked, boton_radio, [&e, valor] {
             if (e.destruyendo) return;
             e.posicion_etiqueta_var.set(valor);
-            redibujar();
+            e.set_changed_and_refresh();
         });
     }
+}
+
+// Undo and redo: two buttons and the keys Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z
+// (in a text box its own undo takes Ctrl+Z). What is typed but not yet
+// committed becomes a step first, so it is what an undo takes back.
+void construir_deshacer(EstadoEditor& e, QWidget* barra, QHBoxLayout* fila) {
+    auto* deshacer = boton(QStringLiteral("↶ Deshacer"), "deshacer_btn", "secondary", barra);
+    auto* rehacer = boton(QStringLiteral("↷ Rehacer"), "rehacer_btn", "secondary", barra);
+    deshacer->setToolTip(QStringLiteral("Deshacer (Ctrl+Z)"));
+    rehacer->setToolTip(QStringLiteral("Rehacer (Ctrl+Y)"));
+    fila->addWidget(deshacer);
+    fila->addWidget(rehacer);
+
+    auto* accion_deshacer = new QAction(QStringLiteral("Deshacer"), e.ventana);
+    accion_deshacer->setObjectName(QStringLiteral("deshacer_accion"));
+    accion_deshacer->setShortcut(QKeySequence::Undo);
+    auto* accion_rehacer = new QAction(QStringLiteral("Rehacer"), e.ventana);
+    accion_rehacer->setObjectName(QStringLiteral("rehacer_accion"));
+    accion_rehacer->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    for (QAction* a : {accion_deshacer, accion_rehacer}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        e.ventana->addAction(a);
+    }
+    const auto paso = [&e](bool atras) {
+        if (e.destruyendo) return;
+        sin_escapar(atras ? "deshacer" : "rehacer", [&e, atras] {
+            e.destroy_active_editor();
+            confirmar_cambio(e);
+            if (atras) e.historial->undo();
+            else e.historial->redo();
+        });
+    };
+    QObject::connect(accion_deshacer, &QAction::triggered, e.ventana, [paso] { paso(true); });
+    QObject::connect(accion_rehacer, &QAction::triggered, e.ventana, [paso] { paso(false); });
+    QObject::connect(deshacer, &QPushButton::clicked, e.ventana, [paso] { paso(true); });
+    QObject::connect(rehacer, &QPushButton::clicked, e.ventana, [paso] { paso(false); });
+    // Text typed but not committed can be undone too; a redo would drop it.
+    e.actualizar_deshacer = [&e, deshacer, rehacer] {
+        const bool pendiente = !(estado_actual(e) == e.confirmado);
+        deshacer->setEnabled(e.historial->canUndo() || pendiente);
+        rehacer->setEnabled(e.historial->canRedo() && !pendiente);
+    };
+    QObject::connect(e.historial, &QUndoStack::indexChanged, deshacer, [&e] {
+        if (!e.destruyendo) e.actualizar_deshacer();
+    });
+    e.actualizar_deshacer();
 }
 
 }  // namespace
@@ -546,19 +645,27 @@ QWidget* crear_perfil(QWidget* root, const ContextoEditor& contexto) {
         if (e.fondo_no_encontrado_label)
             e.fondo_no_encontrado_label->setVisible(cards::fondo_falta(
                 utf8(e.full_fondo_path), cards::ruta_desde_utf8(utf8(e.ruta_plantilla))));
-        if (e.preview_canvas)
+        if (!e.preview_canvas) return;
+        // What cannot be drawn is said on the card itself; the console gets a line.
+        sin_escapar("actualizar_canvas_preview", [&e] {
             editor::actualizar_canvas_preview(e.preview_canvas, datos_preview(e), e.images_available,
                                               *e.cache_preview);
+        });
+        marcar_seleccion(e.preview_canvas, e.seleccion);
+        if (e.actualizar_deshacer) e.actualizar_deshacer();
     };
-    // Serves as variable observer, event handler and command alike.
     e.set_changed_and_refresh = [&e] {
-        e.changes_made = true;
+        confirmar_cambio(e);
         sin_escapar("actualizar_canvas_preview", e.actualizar_canvas_preview);
     };
-    e.imprimir_etiquetas_var.observar([&e] { e.set_changed_and_refresh(); });
-    e.posicion_etiqueta_var.observar([&e] { e.set_changed_and_refresh(); });
-    e.qso_group_size_var.observar([&e] { e.set_changed_and_refresh(); });
-    e.qso_spacing_mm_var.observar([&e] { e.set_changed_and_refresh(); });
+    // A write to an option redraws; the change is committed by the widget's
+    // own command (a click, Return, the focus leaving).
+    const auto redibujar = [&e] { sin_escapar("actualizar_canvas_preview", e.actualizar_canvas_preview); };
+    e.imprimir_etiquetas_var.observar(redibujar);
+    e.posicion_etiqueta_var.observar(redibujar);
+    e.qso_group_size_var.observar(redibujar);
+    e.qso_spacing_mm_var.observar(redibujar);
+    e.historial = new QUndoStack(ventana);
 
     auto* columna = new QVBoxLayout(ventana);
     columna->setContentsMargins(0, 0, 0, 0);
@@ -583,6 +690,7 @@ QWidget* crear_perfil(QWidget* root, const ContextoEditor& contexto) {
     auto* vista = nueva_card(QStringLiteral("Vista previa (escala aproximada)"), cuerpo, true);
     rejilla->addWidget(vista, 0, 2, 2, 1);
     e.preview_canvas = crear_preview_canvas(vista);
+    instalar_arrastre(e, e.preview_canvas);
     // The card's rows are as high as the tallest canvas, whatever card size it
     // shows now, so that no redraw moves the layout and no card is cut.
     e.preview_canvas->setMinimumHeight(MAX_CANVAS_HEIGHT + 2 * e.preview_canvas->frameWidth());
@@ -609,7 +717,7 @@ QWidget* crear_perfil(QWidget* root, const ContextoEditor& contexto) {
 
     ventana->al_cerrar = [&e] {
         e.destroy_active_editor();
-        if (!e.changes_made) return true;
+        if (!hay_cambios(e)) return true;
         switch (e.dialogos->pregunta("Cambios sin guardar",
                                      "Has realizado cambios en la plantilla.\n"
                                      "¿Deseas guardarlos antes de salir?")) {
@@ -620,14 +728,13 @@ QWidget* crear_perfil(QWidget* root, const ContextoEditor& contexto) {
         return false;
     };
 
-    // Any key released in, or the focus leaving, the width or height entry
-    // marks the template changed, also when the text stayed the same.
-    for (QLineEdit* entrada : {e.ancho_entry, e.alto_entry}) {
-        vincular(entrada, [&e](QEvent* ev) {
-            if (!e.destruyendo && (ev->type() == QEvent::KeyRelease || ev->type() == QEvent::FocusOut))
-                e.set_changed_and_refresh();
-            return false;
+    // Typing in the width or height redraws; Return or the focus leaving commits.
+    for (auto [entrada, regla] : {std::pair{e.ancho_entry, REGLA_ANCHO}, std::pair{e.alto_entry, REGLA_ALTO}}) {
+        QObject::connect(entrada, &QLineEdit::textEdited, entrada, [&e] {
+            if (!e.destruyendo) sin_escapar("actualizar_canvas_preview", e.actualizar_canvas_preview);
         });
+        confirmar_al_salir(e, entrada);
+        validar_al_teclear(entrada, entrada, regla);
     }
 
     auto* barra = new QFrame(ventana);
@@ -636,7 +743,12 @@ QWidget* crear_perfil(QWidget* root, const ContextoEditor& contexto) {
     auto* pdf = boton(QStringLiteral("⟲ Vista previa PDF"), "vista_previa_pdf_btn", "info", barra);
     fila_barra->addWidget(pdf);
     fila_barra->addSpacing(8);
+    construir_deshacer(e, barra, fila_barra);
     fila_barra->addStretch(1);
+    auto* ayuda = new QLabel(QString::fromUtf8(TEXTO_AYUDA_ARRASTRE), barra);
+    ayuda->setObjectName(QStringLiteral("ayuda_lienzo_label"));
+    ayuda->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(COLOR_RUTA_FONDO)));
+    fila_barra->addWidget(ayuda);
     columna->addWidget(barra);
     QObject::connect(pdf, &QPushButton::clicked, pdf, [&e] {
         if (e.destruyendo) return;
@@ -648,6 +760,7 @@ QWidget* crear_perfil(QWidget* root, const ContextoEditor& contexto) {
     e.campo_elegido = campos_adif_disponibles().front();
     e.actualizar_campos_disponibles();
     sin_escapar("actualizar_canvas_preview", e.actualizar_canvas_preview);
+    empezar_historial(e);
 
     ventana->show();
     return ventana;
@@ -655,7 +768,7 @@ QWidget* crear_perfil(QWidget* root, const ContextoEditor& contexto) {
 
 bool cambios_sin_guardar(const QWidget* ventana) {
     const auto* v = dynamic_cast<const VentanaEditor*>(ventana);
-    return v && v->estado.changes_made;
+    return v && hay_cambios(v->estado);
 }
 
 }  // namespace editor

@@ -27,8 +27,9 @@ struct ContextoEditor {
 // `contexto`'s dialogs and platform must outlive the window.
 QWidget* crear_perfil(QWidget* root, const ContextoEditor& contexto);
 
-// Whether an editor window made by crear_perfil holds changes not saved
-// (`changes_made`); false for any other widget.
+// Whether an editor window made by crear_perfil holds changes not saved: its
+// history is away from the state last loaded or saved, or a box holds text
+// that differs from it; false for any other widget.
 bool cambios_sin_guardar(const QWidget* ventana);
 
 }  // namespace editor

@@ -11,8 +11,10 @@
 #include <QPointer>
 #include <QString>
 
+#include "arrastre.h"
 #include "campos.h"
 #include "dialogos.h"
+#include "historial.h"
 #include "plataforma.h"
 #include "variable_observable.h"
 #include "vista_previa.h"
@@ -23,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QTreeWidget;
+class QUndoStack;
 class QWidget;
 
 namespace editor {
@@ -38,7 +41,10 @@ struct EstadoEditor {
     bool pdf_writer_available = true;
     bool images_available = true;
 
-    bool changes_made = false;
+    // The history of committed changes (owned by the window) and the state
+    // its last step left; what the boxes hold beyond it is not committed yet.
+    QUndoStack* historial = nullptr;
+    EstadoPlantilla confirmado{};
     QString full_fondo_path{};
     // The file last loaded or saved; a relative background is looked up
     // beside it first. Empty for a template not yet on disk.
@@ -59,6 +65,10 @@ struct EstadoEditor {
     // list, but the choice outlives an empty offer.
     QString campo_elegido{};
 
+    // The item selected on the card, and how each kind of card item is moved.
+    SeleccionLienzo seleccion{};
+    TablaArrastre arrastrables{};
+
     // Set while the window is being destroyed: late events do nothing.
     bool destruyendo = false;
 
@@ -71,14 +81,21 @@ struct EstadoEditor {
     QComboBox* campo_combobox = nullptr;
     QPlainTextEdit* info_text = nullptr;
     QLabel* fondo_no_encontrado_label = nullptr;
+    QLabel* archivo_label = nullptr;  // the header's file
 
     // Operations shared by the window and the field table. The redraws
     // throw what the preview throws; callers decide how to report it.
+    // set_changed_and_refresh: one committed change (a step of the history)
+    // and a redraw.
     std::function<void()> set_changed_and_refresh{};
     std::function<void()> actualizar_canvas_preview{};
     std::function<void()> actualizar_treeview{};
     std::function<void()> actualizar_campos_disponibles{};
     std::function<void()> destroy_active_editor{};
+    // After the selection on the card changed: the table follows it.
+    std::function<void()> al_seleccionar{};
+    // Enables the undo and redo buttons for the history and what is typed.
+    std::function<void()> actualizar_deshacer{};
 };
 
 // Runs the work of one event; a failure ends that event only: one console

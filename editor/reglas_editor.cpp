@@ -119,4 +119,18 @@ QString paso_caja_grupo(const QString& texto, int pasos) {
     return QString::number(nuevo, 'f', 0);
 }
 
+std::optional<QString> motivo_caja(const ReglaCaja& regla, const QString& texto) {
+    if (regla.vacia_vale && texto.isEmpty()) return std::nullopt;
+    const QString caja = QString::fromUtf8(regla.caja);
+    double valor = 0;
+    try {
+        valor = regla.entero ? static_cast<double>(leer_entero_truncado(texto, caja)) : leer_decimal(texto, caja);
+    } catch (const std::invalid_argument& e) {
+        return QString::fromUtf8(e.what());
+    }
+    if (valor >= regla.minimo && valor <= regla.maximo) return std::nullopt;
+    return QStringLiteral("El valor de '%1' debe estar entre %2 y %3%4.")
+        .arg(caja, QString::number(regla.minimo), QString::number(regla.maximo), QString::fromUtf8(regla.unidad));
+}
+
 }  // namespace editor

@@ -3,11 +3,13 @@
 // taken over, how a path is shortened for display, which template names can
 // become a file name, and how the group-size arrows step.
 
+#include <optional>
 #include <string>
 
 #include <QString>
 
 #include "campos.h"
+#include "lectura.h"
 #include "plantilla.h"
 
 namespace editor {
@@ -43,5 +45,23 @@ void comprobar_nombre_archivo(const QString& nombre);
 // kept within 1..10 and rounded to a whole number; text that holds no number
 // restarts at 1.
 QString paso_caja_grupo(const QString& texto, int pasos);
+
+// A number box of the form and what Save accepts in it.
+struct ReglaCaja {
+    const char* caja;  // as its label reads
+    bool entero = false;  // a group size (decimals cut) rather than a decimal number
+    double minimo = 0;
+    double maximo = 0;
+    bool vacia_vale = false;  // empty stands for the default
+    const char* unidad = "";
+};
+inline constexpr ReglaCaja REGLA_ANCHO{CAJA_ANCHO, false, 1, 1000, true, " mm"};
+inline constexpr ReglaCaja REGLA_ALTO{CAJA_ALTO, false, 1, 1000, true, " mm"};
+inline constexpr ReglaCaja REGLA_GRUPO{CAJA_GRUPO, true, 1, 100, false, ""};
+inline constexpr ReglaCaja REGLA_ESPACIADO{CAJA_ESPACIADO, false, 0, 1000, false, " mm"};
+
+// Why Save refuses the box's text (not a number, or out of its range), in
+// the words the user sees; nothing when Save takes it.
+std::optional<QString> motivo_caja(const ReglaCaja& regla, const QString& texto);
 
 }  // namespace editor

@@ -25,9 +25,11 @@
 #include <QVBoxLayout>
 
 #include "filtro_eventos.h"
+#include "historial.h"
 #include "lectura.h"
 #include "reglas_editor.h"
 #include "texto.h"
+#include "valores.h"
 
 namespace editor {
 
@@ -121,13 +123,15 @@ QString eleccion_tras_oferta(const QStringList& oferta, const QString& actual) {
 }
 
 cards::Perfil validar_valor_celda(const QString& columna, const QString& texto) {
+    // The box is named as the column's heading reads.
+    const QString caja = columna.left(1).toUpper() + columna.mid(1);
     if (columna == QStringLiteral("x") || columna == QStringLiteral("y")) {
-        const double v = leer_decimal(texto);
+        const double v = leer_decimal(texto, caja);
         if (v < 0) throw std::invalid_argument("Coordenada negativa.");
         return v;
     }
     if (columna == QStringLiteral("tamaño")) {
-        const long long n = leer_entero(texto);
+        const long long n = leer_entero(texto, caja);
         if (n < 1) throw std::invalid_argument("Tamaño inválido.");
         return n;
     }
@@ -249,8 +253,67 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
         combo->setCurrentIndex(static_cast<int>(oferta.indexOf(e.campo_elegido)));
     };
 
-    e.actualizar_treeview = [&e, tree] {
-        tree->clear();
+    // The row of the field selected on the card, selected without telling
+    // the card back.
+    const auto seleccionar_fila = [&e, tree] {
+        const QSignalBlocker bloqueo(tree);
+        bool es_numero = false;
+        const int fila = e.seleccion.clave.toInt(&es_numero);
+        QTreeWidgetItem* item = e.seleccion.tipo == QLatin1String(TIPO_CAMPO) && es_numero
+                                    ? tree->topLevelItem(fila) : nullptr;
+        tree->clearSelection();
+        tree->setCurrentItem(item);
+        if (item) {
+            item->setSelected(true);
+            tree->scrollToItem(item);
+        }
+    };
+    e.al_seleccionar = seleccionar_fila;
+    // A row chosen in the table selects its field on the card.
+    QObject::connect(tree, &QTreeWidget::currentItemChanged, tree, [&e, tree](QTreeWidgetItem* item) {
+        if (e.destruyendo) return;
+        e.seleccion = item ? SeleccionLienzo{QString::fromLatin1(TIPO_CAMPO),
+                                             item->data(COLUMNA_NOMBRE, ROL_ID_FILA).toString()}
+                           : SeleccionLienzo{};
+        marcar_seleccion(e.preview_canvas, e.seleccion);
+    });
+
+    // A field on the card moves by its x_mm and y_mm, its label with it.
+    const auto entrada_de = [&e](const QString& clave) -> CampoEntrada* {
+        bool es_numero = false;
+        const int i = clave.toInt(&es_numero);
+        if (!es_numero || i < 0 || static_cast<std::size_t>(i) >= e.campos_data.size()) return nullptr;
+        return &e.campos_data[static_cast<std::size_t>(i)];
+    };
+    e.arrastrables[QString::fromLatin1(TIPO_CAMPO)] = Arrastrable{
+        [entrada_de](const QString& clave) -> std::optional<QPointF> {
+            const CampoEntrada* entrada = entrada_de(clave);
+            if (!entrada) return std::nullopt;
+            const auto x = cards::leer_decimal(celda(*entrada, "x_mm").toStdString());
+            const auto y = cards::leer_decimal(celda(*entrada, "y_mm").toStdString());
+            if (!x || !y) return std::nullopt;
+            return QPointF(*x, *y);
+        },
+        [entrada_de, tree](const QString& clave, QPointF mm) {
+            CampoEntrada* entrada = entrada_de(clave);
+            if (!entrada) return;
+            (*entrada)["x_mm"] = mm.x();
+            (*entrada)["y_mm"] = mm.y();
+            // The table's rows are the entries in order.
+            if (QTreeWidgetItem* fila = tree->topLevelItem(clave.toInt())) {
+                fila->setText(1, celda(*entrada, "x_mm"));
+                fila->setText(2, celda(*entrada, "y_mm"));
+            }
+        }};
+
+    e.actualizar_treeview = [&e, tree, seleccionar_fila] {
+        {
+            const QSignalBlocker bloqueo(tree);
+            tree->clear();
+        }
+        if (e.seleccion.tipo == QLatin1String(TIPO_CAMPO) &&
+            e.seleccion.clave.toULongLong() >= e.campos_data.size())
+            e.seleccion = {};
         for (std::size_t i = 0; i < e.campos_data.size(); ++i) {
             const CampoEntrada& entrada = e.campos_data[i];
             auto* item = new QTreeWidgetItem(tree);
@@ -263,6 +326,7 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
             item->setText(5, QStringLiteral("✖"));
             for (int c : {1, 2, 4, 5}) item->setTextAlignment(c, Qt::AlignCenter);
         }
+        seleccionar_fila();
         e.actualizar_campos_disponibles();
         e.actualizar_canvas_preview();
     };
@@ -294,7 +358,7 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
         nueva["font"] = std::string(cards::FUENTE_DEFECTO);
         nueva["size"] = cards::TAMANO_DEFECTO;
         e.campos_data.push_back(std::move(nueva));
-        e.changes_made = true;
+        confirmar_cambio(e);
         e.actualizar_treeview();
         // The new row is the last one, often below the rows in sight.
         QTreeWidgetItem* fila_nueva = tree->topLevelItem(tree->topLevelItemCount() - 1);
@@ -321,7 +385,7 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
             else if (columna == columnas[1]) entrada["y_mm"] = valor;
             else if (columna == columnas[2]) entrada["font"] = valor;
             else entrada["size"] = valor;
-            e.changes_made = true;
+            confirmar_cambio(e);
             e.actualizar_treeview();
             if (const int filas = tree->topLevelItemCount(); filas > 0) {
                 QTreeWidgetItem* item =
@@ -346,7 +410,8 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
         if (static_cast<std::size_t>(posicion) < e.campos_data.size()) {
             e.destroy_active_editor();
             e.campos_data.erase(e.campos_data.begin() + posicion);
-            e.changes_made = true;
+            e.seleccion = {};
+            confirmar_cambio(e);
             e.actualizar_treeview();
         }
         return true;

@@ -9,6 +9,7 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QImageReader>
 #include <QPen>
 #include <QResizeEvent>
@@ -18,7 +19,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -60,7 +60,8 @@ constexpr const char* TEXTO_DEPENDENCIA_PDF =
     "Instale el componente de PDF para ver la vista previa.";
 constexpr const char* TITULO_VISTA_PREVIA = "Vista previa";
 constexpr const char* TEXTO_SIN_CAMPOS = "Añade al menos un campo.";
-constexpr const char* PREFIJO_CONSOLA = "[Vista previa PDF] ";
+constexpr char PROPIEDAD_ESCALA[] = "px_por_mm";
+constexpr double MARGEN_AVISO_PX = 10;
 
 QString texto_aviso_medidas() { return QStringLiteral("Completa Ancho/Alto (mm)"); }
 QString texto_nota_fondo() {
@@ -83,6 +84,7 @@ struct Elemento {
     Tipo tipo = Tipo::texto;
     QString rol;
     int fila = -1;         // QSO row of a field's label or value
+    QString clave;         // a field's position in campos_data; empty for others
     QPointF esquina;       // top-left corner
     QString texto;
     QFont fuente;
@@ -117,7 +119,7 @@ Elemento texto_en(QString rol, QPointF esquina, QString texto, const QFont& fuen
 std::optional<double> medida_mm(const QString& texto, double defecto) {
     if (texto.isEmpty()) return defecto;
     try {
-        return leer_decimal(texto);
+        return leer_decimal(texto, QString());
     } catch (const std::invalid_argument&) {
         return std::nullopt;
     }
@@ -268,13 +270,16 @@ std::vector<Elemento> componer_campos(const DatosPreview& datos, double escala, 
     cards::DisenoTarjeta diseno;
     diseno.alto_pt = cards::mm_to_pt(alto_mm);
     diseno.espaciado_pt = cards::mm_to_pt(espaciado);
-    for (const CampoEntrada& entrada : *datos.campos) {
+    std::vector<std::size_t> entrada_de;  // the campos_data entry of each laid-out field
+    for (std::size_t i = 0; i < datos.campos->size(); ++i) {
+        const CampoEntrada& entrada = (*datos.campos)[i];
         try {
             const cards::Perfil& nombre = cards::requerir(entrada, "nombre");
             if (!nombre.is_string()) continue;
             const cards::CampoPlantilla campo = cards::leer_campo(nombre.get<std::string>(), entrada, alto_mm);
             diseno.campos.push_back(cards::disenar_campo(campo, alto_mm, etiquetas, medir));
             fuentes.push_back(fuente_pantalla(campo.fuente));
+            entrada_de.push_back(i);
         } catch (const std::exception&) {
             // An unusable entry is left out.
         }
@@ -300,6 +305,7 @@ std::vector<Elemento> componer_campos(const DatosPreview& datos, double escala, 
                                   etiqueta ? color_etiqueta() : color_valor()));
         salida.back().fila = static_cast<int>(t.fila);
         salida.back().escala = escala_texto;
+        salida.back().clave = QString::number(entrada_de[t.campo]);
     }
     return salida;
 }
@@ -331,6 +337,10 @@ void pintar(QGraphicsScene& escena, const std::vector<Elemento>& elementos) {
         item->setPos(e.esquina);
         item->setData(DATO_ROL_ITEM, e.rol);
         if (e.fila >= 0) item->setData(DATO_FILA_ITEM, e.fila);
+        if (!e.clave.isEmpty()) {
+            item->setData(DATO_TIPO_ARRASTRE, QString::fromLatin1(TIPO_CAMPO));
+            item->setData(DATO_CLAVE_ITEM, e.clave);
+        }
         escena.addItem(item);
     }
 }
@@ -487,16 +497,33 @@ void actualizar_canvas_preview(QGraphicsView* canvas, const DatosPreview& datos,
             lienzo->mostrar_esquina();
         }
     }
+    escena->setProperty(PROPIEDAD_ESCALA, tarjeta.tamano ? tarjeta.escala : 0.0);
     pintar(*escena, tarjeta.elementos);
     if (!tarjeta.tamano) return;
     // The card and its background are on the canvas before the options are
-    // read, so a failure here leaves them shown.
-    pintar(*escena, componer_campos(datos, tarjeta.escala, tarjeta.alto_mm));
+    // read, so a failure here leaves them shown, with the reason over them.
+    try {
+        pintar(*escena, componer_campos(datos, tarjeta.escala, tarjeta.alto_mm));
+    } catch (const std::exception& e) {
+        auto* aviso = new QGraphicsTextItem(QString::fromUtf8(e.what()));
+        aviso->setDefaultTextColor(color_aviso());
+        aviso->setTextWidth(std::max(1.0, escena->sceneRect().width() - 2 * MARGEN_AVISO_PX));
+        aviso->setPos(MARGEN_AVISO_PX, MARGEN_AVISO_PX);
+        aviso->setData(DATO_ROL_ITEM, QStringLiteral("aviso"));
+        escena->addItem(aviso);
+        throw;
+    }
+}
+
+double escala_canvas(const QGraphicsView* canvas) {
+    return canvas && canvas->scene() ? canvas->scene()->property(PROPIEDAD_ESCALA).toDouble() : 0.0;
 }
 
 cards::Perfil perfil_del_editor(const DatosPreview& datos) {
-    const double ancho = datos.ancho_texto.isEmpty() ? ANCHO_DEFECTO_MM : leer_decimal(datos.ancho_texto);
-    const double alto = datos.alto_texto.isEmpty() ? ALTO_DEFECTO_MM : leer_decimal(datos.alto_texto);
+    const double ancho =
+        datos.ancho_texto.isEmpty() ? ANCHO_DEFECTO_MM : leer_decimal(datos.ancho_texto, QString::fromUtf8(CAJA_ANCHO));
+    const double alto =
+        datos.alto_texto.isEmpty() ? ALTO_DEFECTO_MM : leer_decimal(datos.alto_texto, QString::fromUtf8(CAJA_ALTO));
     const long long grupo = datos.leer_grupo();
     const double espaciado = datos.leer_espaciado();
 

@@ -35,6 +35,12 @@ inline constexpr long long MAX_FILAS_PREVIEW = 300;
 // items their row under DATO_FILA_ITEM.
 inline constexpr int DATO_ROL_ITEM = 0;
 inline constexpr int DATO_FILA_ITEM = 1;
+// Items that can be picked up and moved carry their kind ("campo" for a
+// field's label and value) and their key (for a field, its position in
+// campos_data) under these data keys; see arrastre.h.
+inline constexpr int DATO_TIPO_ARRASTRE = 2;
+inline constexpr int DATO_CLAVE_ITEM = 3;
+inline constexpr char TIPO_CAMPO[] = "campo";
 
 // The editor's current values, as the previews read them. The two readers
 // throw std::invalid_argument when their widget holds no number.
@@ -94,9 +100,13 @@ QGraphicsView* crear_preview_canvas(QWidget* parent);
 // The size the canvas last asked for: the card's size in pixels.
 QSize tamano_pedido(const QGraphicsView* canvas);
 
+// Canvas pixels per millimetre of the card last drawn; 0 before any card.
+double escala_canvas(const QGraphicsView* canvas);
+
 // actualizar_canvas_preview: redraws the canvas from `datos`. When the group
-// size or spacing cannot be read, the card and background stay drawn and the
-// failure is thrown on to the caller.
+// size or spacing cannot be read, the card and background stay drawn, the
+// reason is written on the card (role "aviso") and the failure is thrown on
+// to the caller.
 void actualizar_canvas_preview(QGraphicsView* canvas, const DatosPreview& datos,
                                bool images_available, CacheFondoPreview& cache);
 
@@ -116,7 +126,7 @@ cards::Perfil perfil_de_preview(const DatosPreview& datos);
 
 // generar_preview_pdf: renders one card of sample QSOs into a temporary PDF
 // and opens it. A value that is not a number ends it before any file is made,
-// with one line on stderr and no dialog.
+// with an error dialog "Vista previa" that gives the reason.
 void generar_preview_pdf(const DatosPreview& datos, cards::Dialogos& dialogos,
                          cards::Plataforma& plataforma, bool pdf_writer_available);
 

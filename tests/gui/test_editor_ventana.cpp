@@ -3,6 +3,9 @@
 
 #include <QCheckBox>
 #include <QFontInfo>
+#include <QDir>
+#include <QGraphicsTextItem>
+#include <QGraphicsView>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -16,6 +19,7 @@
 #include "lectura.h"
 #include "plantilla.h"
 #include "reglas_editor.h"
+#include "rutas_qt.h"
 
 using cards::Respuesta;
 using pruebas::procesar;
@@ -169,7 +173,9 @@ TEST_F(Editor, CadaPulsacionAbreOtraVentanaConSuEstado) {
     EXPECT_EQ(dialogos.cuantos(), 0u);
 }
 
-// What marks the template changed and what does not.
+// What marks the template changed and what does not: a change of what the
+// template holds, committed or still typed; a write of the value already
+// there changes nothing.
 TEST_F(Editor, CambiosQueMarcanLaPlantilla) {
     struct Caso {
         const char* nombre;
@@ -179,38 +185,37 @@ TEST_F(Editor, CambiosQueMarcanLaPlantilla) {
     const std::vector<Caso> casos{
         {"nombre tecleado", [](Editor& t) { teclear(t.entrada("nombre_entry"), QStringLiteral("Otro")); }, false},
         {"tecla en el ancho que no cambia nada",
-         [](Editor& t) { QTest::keyClick(t.entrada("ancho_entry"), Qt::Key_Right); }, true},
+         [](Editor& t) { QTest::keyClick(t.entrada("ancho_entry"), Qt::Key_Right); }, false},
         {"tecla en el alto", [](Editor& t) { QTest::keyClicks(t.entrada("alto_entry"), QStringLiteral("9")); }, true},
-        {"foco que sale del ancho",
+        {"foco que sale del ancho sin cambiarlo",
          [](Editor& t) {
              t.activar();
              t.entrada("ancho_entry")->setFocus();
              t.entrada("nombre_entry")->setFocus();
          },
-         true},
-        {"foco que sale del alto",
+         false},
+        {"foco que sale del alto tras teclear",
          [](Editor& t) {
              t.activar();
              t.entrada("alto_entry")->setFocus();
+             QTest::keyClicks(t.entrada("alto_entry"), QStringLiteral("90"));
              t.entrada("nombre_entry")->setFocus();
          },
          true},
-        {"foco que sale del espaciado",
-         [](Editor& t) {
-             t.activar();
-             t.entrada("qso_spacing_entry")->setFocus();
-             t.entrada("nombre_entry")->setFocus();
-         },
-         true},
-        {"tecleo en el espaciado", [](Editor& t) { teclear(t.entrada("qso_spacing_entry"), QStringLiteral("7.0")); }, true},
+        {"el mismo espaciado tecleado de nuevo",
+         [](Editor& t) { teclear(t.entrada("qso_spacing_entry"), QStringLiteral("7.0")); }, false},
+        {"tecleo en el espaciado", [](Editor& t) { teclear(t.entrada("qso_spacing_entry"), QStringLiteral("6,5")); }, true},
         {"tecleo en el grupo", [](Editor& t) { teclear(t.caja_grupo(), QStringLiteral("3")); }, true},
         {"flecha del grupo en su tope",
-         [](Editor& t) { t.hijo<QAbstractSpinBox>("qso_group_size_spin")->stepBy(-1); }, true},
+         [](Editor& t) { t.hijo<QAbstractSpinBox>("qso_group_size_spin")->stepBy(-1); }, false},
+        {"flecha del grupo", [](Editor& t) { t.hijo<QAbstractSpinBox>("qso_group_size_spin")->stepBy(1); }, true},
         {"casilla de etiquetas",
          [](Editor& t) { QTest::mouseClick(t.hijo<QCheckBox>("imprimir_etiquetas_check"), Qt::LeftButton); }, true},
         {"botón de posición ya elegido",
-         [](Editor& t) { QTest::mouseClick(t.hijo<QRadioButton>("posicion_arriba_radio"), Qt::LeftButton); }, true},
-        {"quitar sin fondo", [](Editor& t) { t.pulsar("quitar_fondo_btn"); }, true},
+         [](Editor& t) { QTest::mouseClick(t.hijo<QRadioButton>("posicion_arriba_radio"), Qt::LeftButton); }, false},
+        {"otro botón de posición",
+         [](Editor& t) { QTest::mouseClick(t.hijo<QRadioButton>("posicion_izquierda_radio"), Qt::LeftButton); }, true},
+        {"quitar sin fondo", [](Editor& t) { t.pulsar("quitar_fondo_btn"); }, false},
         {"buscar fondo cancelado",
          [](Editor& t) {
              t.dialogos.responder_ruta(std::nullopt);
@@ -296,10 +301,15 @@ TEST_P(GuardarRechazado, MuestraUnSoloDialogoYNoEscribe) {
     EXPECT_EQ(editor::cambios_sin_guardar(ventana), antes);
 }
 
-std::string decimal(const char* t) { return pruebas::mensaje_de([&] { editor::leer_decimal(QString::fromUtf8(t)); }); }
-std::string grupo(const char* t) {
-    return pruebas::mensaje_de([&] { editor::leer_entero_truncado(QString::fromUtf8(t)); });
+std::string decimal(const char* t, const char* caja) {
+    return pruebas::mensaje_de([&] { editor::leer_decimal(QString::fromUtf8(t), QString::fromUtf8(caja)); });
 }
+std::string grupo(const char* t) {
+    return pruebas::mensaje_de(
+        [&] { editor::leer_entero_truncado(QString::fromUtf8(t), QString::fromUtf8(editor::CAJA_GRUPO)); });
+}
+constexpr const char* ANCHO = editor::CAJA_ANCHO;
+constexpr const char* ESPACIADO = editor::CAJA_ESPACIADO;
 std::string nombre_archivo(const char* t) {
     return pruebas::mensaje_de([&] { editor::comprobar_nombre_archivo(QString::fromUtf8(t)); });
 }
@@ -309,15 +319,36 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CasoGuardar{"NombreVacioAntesQueTodo", "  ", "abc", "x", "x", false, "aviso", "Plantilla",
                     "El nombre no puede estar vacío."},
-        CasoGuardar{"AnchoNoNumerico", "T", "abc", "1", "7.0", true, "error", "Guardar", decimal("abc")},
-        CasoGuardar{"AnchoConComa", "T", "12,5", "1", "7.0", true, "error", "Guardar", decimal("12,5")},
-        CasoGuardar{"AnchoDeBlancos", "T", "  ", "1", "7.0", true, "error", "Guardar", decimal("  ")},
-        CasoGuardar{"AnchoInfinito", "T", "inf", "1", "7.0", true, "error", "Guardar", decimal("inf")},
-        CasoGuardar{"AnchoNan", "T", "nan", "1", "7.0", true, "error", "Guardar", decimal("nan")},
-        CasoGuardar{"AnchoAntesQueCampos", "T", "abc", "1", "7.0", false, "error", "Guardar", decimal("abc")},
+        CasoGuardar{"AnchoNoNumerico", "T", "abc", "1", "7.0", true, "error", "Guardar", decimal("abc", ANCHO)},
+        CasoGuardar{"AnchoConDosComas", "T", "12,5,1", "1", "7.0", true, "error", "Guardar",
+                    "No es un número decimal válido en 'Ancho (mm)': '12,5,1'"},
+        CasoGuardar{"AnchoDeBlancos", "T", "  ", "1", "7.0", true, "error", "Guardar", decimal("  ", ANCHO)},
+        CasoGuardar{"AnchoInfinito", "T", "inf", "1", "7.0", true, "error", "Guardar", decimal("inf", ANCHO)},
+        CasoGuardar{"AnchoNan", "T", "nan", "1", "7.0", true, "error", "Guardar", decimal("nan", ANCHO)},
+        CasoGuardar{"AnchoCero", "T", "0", "1", "7.0", true, "error", "Guardar",
+                    "El valor de 'Ancho (mm)' debe estar entre 1 y 1000 mm."},
+        CasoGuardar{"AnchoBajoUno", "T", "0,9", "1", "7.0", true, "error", "Guardar",
+                    "El valor de 'Ancho (mm)' debe estar entre 1 y 1000 mm."},
+        CasoGuardar{"AnchoSobreMil", "T", "1000.5", "1", "7.0", true, "error", "Guardar",
+                    "El valor de 'Ancho (mm)' debe estar entre 1 y 1000 mm."},
+        CasoGuardar{"AnchoAntesQueCampos", "T", "abc", "1", "7.0", false, "error", "Guardar", decimal("abc", ANCHO)},
         CasoGuardar{"SinCampos", "T", "", "1", "7.0", false, "aviso", "Plantilla", "Añade al menos un campo."},
         CasoGuardar{"GrupoVacio", "T", "", "", "7.0", true, "error", "Guardar", grupo("")},
-        CasoGuardar{"EspaciadoInfinito", "T", "", "1", "inf", true, "error", "Guardar", decimal("inf")},
+        CasoGuardar{"GrupoConLetras", "T", "", "2a", "7.0", true, "error", "Guardar",
+                    "No es un número entero válido en 'Nº de QSOs por QSL': '2a'"},
+        CasoGuardar{"GrupoCero", "T", "", "0", "7.0", true, "error", "Guardar",
+                    "El valor de 'Nº de QSOs por QSL' debe estar entre 1 y 100."},
+        CasoGuardar{"GrupoNegativo", "T", "", "-3", "7.0", true, "error", "Guardar",
+                    "El valor de 'Nº de QSOs por QSL' debe estar entre 1 y 100."},
+        CasoGuardar{"GrupoEnorme", "T", "", "99999", "7.0", true, "error", "Guardar",
+                    "El valor de 'Nº de QSOs por QSL' debe estar entre 1 y 100."},
+        CasoGuardar{"GrupoAntesQueEspaciado", "T", "", "101", "x", true, "error", "Guardar",
+                    "El valor de 'Nº de QSOs por QSL' debe estar entre 1 y 100."},
+        CasoGuardar{"EspaciadoInfinito", "T", "", "1", "inf", true, "error", "Guardar", decimal("inf", ESPACIADO)},
+        CasoGuardar{"EspaciadoNegativo", "T", "", "1", "-0,5", true, "error", "Guardar",
+                    "El valor de 'Espaciado QSO (mm)' debe estar entre 0 y 1000 mm."},
+        CasoGuardar{"EspaciadoSobreMil", "T", "", "1", "1001", true, "error", "Guardar",
+                    "El valor de 'Espaciado QSO (mm)' debe estar entre 0 y 1000 mm."},
         CasoGuardar{"NombreConBarra", "../fuera", "", "1", "7.0", true, "error", "Guardar",
                     nombre_archivo("../fuera")},
         CasoGuardar{"NombreConBarraInvertida", "a\\b", "", "1", "7.0", true, "error", "Guardar",
@@ -387,7 +418,13 @@ TEST_F(Editor, GuardarEscribeElRegistroEnSuOrdenYTipos) {
     const auto d = dialogos.unico();
     EXPECT_EQ(d.tipo, "info");
     EXPECT_EQ(d.titulo, "Plantilla");
-    EXPECT_EQ(d.texto, "Plantilla '  Tarjeta estándar ' guardada.");
+    const auto destino = perfiles() / cards::ruta_desde_utf8("Tarjeta estándar.json");
+    EXPECT_EQ(d.texto, "Plantilla '  Tarjeta estándar ' guardada en " +
+                           QDir::toNativeSeparators(cards::ruta_qt(destino)).toStdString() + ".");
+    // The header shows the file the editor now works on.
+    EXPECT_EQ(hijo<QLabel>("archivo_label")->toolTip(), QDir::toNativeSeparators(cards::ruta_qt(destino)));
+    EXPECT_EQ(hijo<QLabel>("archivo_label")->text(),
+              editor::abreviar_ruta(QDir::toNativeSeparators(cards::ruta_qt(destino))));
     EXPECT_FALSE(editor::cambios_sin_guardar(ventana));
 
     const cards::Perfil esperado = cards::Perfil::parse(R"({
@@ -398,8 +435,9 @@ TEST_F(Editor, GuardarEscribeElRegistroEnSuOrdenYTipos) {
     EXPECT_EQ(guardado("Tarjeta estándar").dump(), esperado.dump());
 }
 
-TEST_F(Editor, GuardarSinRangoEnElGrupo) {
-    for (const char* texto : {"15", "0", "-3"}) {
+// Group sizes within 1..100 save as whole numbers, beyond what the arrows reach.
+TEST_F(Editor, GuardarGruposDelRango) {
+    for (const char* texto : {"15", "100", "1"}) {
         SCOPED_TRACE(texto);
         preparar(QStringLiteral("G"));
         teclear(caja_grupo(), QString::fromUtf8(texto));
@@ -422,7 +460,8 @@ TEST_F(Editor, SinPerfilesEscribibleGuardaEnDocumentos) {
     pulsar("guardar_btn");
     const auto d = dialogos.unico();
     EXPECT_EQ(d.tipo, "info");
-    EXPECT_EQ(d.texto, "Plantilla 'Tarjeta' guardada en «" + cards::ruta_a_utf8(documentos) + "».");
+    EXPECT_EQ(d.texto, "Plantilla 'Tarjeta' guardada en " +
+                           QDir::toNativeSeparators(cards::ruta_qt(documentos / "Tarjeta.json")).toStdString() + ".");
     EXPECT_EQ(cards::leer_plantilla(documentos / "Tarjeta.json")["nombre"], "Tarjeta");
     EXPECT_EQ(pruebas::leer_archivo(perfiles()), "no es una carpeta");
 
@@ -543,7 +582,9 @@ TEST_F(Editor, CargarYGuardarDevuelveElMismoArchivo) {
 
     dialogos.limpiar();
     pulsar("guardar_btn");
-    EXPECT_EQ(dialogos.unico().texto, "Plantilla 'Tarjeta estándar' guardada.");
+    const auto guardada = perfiles() / cards::ruta_desde_utf8("Tarjeta estándar.json");
+    EXPECT_EQ(dialogos.unico().texto, "Plantilla 'Tarjeta estándar' guardada en " +
+                                          QDir::toNativeSeparators(cards::ruta_qt(guardada)).toStdString() + ".");
     EXPECT_EQ(pruebas::leer_archivo(perfiles() / cards::ruta_desde_utf8("Tarjeta estándar.json")), original);
     EXPECT_EQ(pruebas::leer_archivo(ruta), original);  // the loaded file is not the one saved
 }
@@ -571,38 +612,29 @@ TEST_F(Editor, CargarLlevaElFocoALaVentana) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == ventana; }, 1000));
 }
 
-// A failed Load stops at the failing value and undoes nothing.
-TEST_F(Editor, CargaFallidaDejaLoAplicado) {
+// A failed Load changes nothing in the window: every value of the file is
+// read before any is shown.
+TEST_F(Editor, CargaFallidaNoCambiaNada) {
     struct Caso {
         const char* nombre;
         const char* archivo;
         std::string mensaje;
-        // What the window then shows: name, width, height, group, spacing, rows.
-        const char* nombre_entry;
-        const char* ancho;
-        const char* alto;
-        const char* grupo;
-        int filas;
-        bool marca;
     };
     const std::vector<Caso> casos{
-        {"json roto", R"({"nombre": "X",)", "", "Viejo", "50", "60", "2", 1, false},
-        {"no es un objeto", R"([1, 2])", "", "", "50", "60", "2", 1, false},
-        {"sin tamaño", R"({"nombre": "Nuevo", "campos": {}})", "Falta la clave 'tamaño_mm'.", "Nuevo", "", "60",
-         "2", 1, false},
-        {"tamaño de un elemento", R"({"nombre": "Nuevo", "tamaño_mm": [100]})", "", "Nuevo", "", "60", "2", 1,
-         false},
+        {"json roto", R"({"nombre": "X",)", ""},
+        {"no es un objeto", R"([1, 2])", ""},
+        {"sin tamaño", R"({"nombre": "Nuevo", "campos": {}})", "Falta la clave 'tamaño_mm'."},
+        {"tamaño de un elemento", R"({"nombre": "Nuevo", "tamaño_mm": [100]})",
+         "El valor de 'tamaño_mm' debe ser una lista con el ancho y el alto."},
+        {"fondo que no es texto", R"({"nombre": "N", "tamaño_mm": [1, 2], "fondo": 3, "campos": {}})",
+         "El valor de 'fondo' debe ser la ruta de una imagen."},
         {"etiquetas que no son lógicas",
          R"({"nombre": "N", "tamaño_mm": [1, 2], "qso_group_size": 4, "imprimir_etiquetas": "o"})",
-         "El valor de 'imprimir_etiquetas' no es verdadero ni falso: \"o\".", "N", "1", "2", "4", 1, true},
-        {"sin campos", R"({"nombre": "N", "tamaño_mm": [1, 2]})", "Falta la clave 'campos'.", "N", "1", "2", "1",
-         0, true},
+         "El valor de 'imprimir_etiquetas' no es verdadero ni falso: \"o\"."},
+        {"sin campos", R"({"nombre": "N", "tamaño_mm": [1, 2]})", "Falta la clave 'campos'."},
         {"campo sin y_mm",
          R"({"nombre": "N", "tamaño_mm": [1, 2], "campos": {"BAND": {"x_mm": 1, "y_mm": 2}, "MODE": {"x_mm": 1}}})",
-         "Campo 'MODE': Falta la clave 'y_mm'.", "N", "1", "2", "1", 1, true},
-        {"grupo que la vista previa no puede leer",
-         R"({"nombre": "N", "tamaño_mm": [1, 2], "qso_group_size": "abc", "campos": {"BAND": {"x_mm": 1, "y_mm": 2}}})",
-         grupo("abc"), "N", "1", "2", "abc", 1, true},
+         "Campo 'MODE': Falta la clave 'y_mm'."},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -612,12 +644,12 @@ TEST_F(Editor, CargaFallidaDejaLoAplicado) {
         teclear(entrada("alto_entry"), QStringLiteral("60"));
         teclear(caja_grupo(), QStringLiteral("2"));
         anadir(QStringLiteral("CALL"));
-        // A save clears the mark, to see what the Load marks.
+        // A save clears the mark, to see that the Load leaves it so.
         pulsar("guardar_btn");
         ASSERT_FALSE(editor::cambios_sin_guardar(ventana));
+        const QString archivo = hijo<QLabel>("archivo_label")->toolTip();
         dialogos.limpiar();
-        const auto ruta = escribir_plantilla("roto.json", c.archivo);
-        cargar(ruta);
+        cargar(escribir_plantilla("roto.json", c.archivo));
         const auto d = dialogos.mostrados();
         ASSERT_EQ(d.size(), 2u);
         EXPECT_EQ(d[1].tipo, "error");
@@ -626,16 +658,41 @@ TEST_F(Editor, CargaFallidaDejaLoAplicado) {
             EXPECT_EQ(d[1].texto, c.mensaje);
         }
         EXPECT_FALSE(d[1].texto.empty());
-        EXPECT_EQ(entrada("nombre_entry")->text(), QString::fromUtf8(c.nombre_entry));
-        EXPECT_EQ(entrada("ancho_entry")->text(), QString::fromUtf8(c.ancho));
-        EXPECT_EQ(entrada("alto_entry")->text(), QString::fromUtf8(c.alto));
-        EXPECT_EQ(caja_grupo()->text(), QString::fromUtf8(c.grupo));
-        EXPECT_EQ(tabla()->topLevelItemCount(), c.filas);
-        EXPECT_EQ(editor::cambios_sin_guardar(ventana), c.marca);
+        EXPECT_EQ(entrada("nombre_entry")->text(), QStringLiteral("Viejo"));
+        EXPECT_EQ(entrada("ancho_entry")->text(), QStringLiteral("50"));
+        EXPECT_EQ(entrada("alto_entry")->text(), QStringLiteral("60"));
+        EXPECT_EQ(caja_grupo()->text(), QStringLiteral("2"));
+        EXPECT_EQ(filas().size(), 1u);
+        EXPECT_EQ(hijo<QLabel>("archivo_label")->toolTip(), archivo);
+        EXPECT_FALSE(editor::cambios_sin_guardar(ventana));
         ventana->hide();
         dialogos.limpiar();
         std::filesystem::remove_all(perfiles());
     }
+}
+
+// A file whose group size is no number loads: the box shows it in red with
+// the reason, the card says why it cannot show the fields, and Save refuses it.
+TEST_F(Editor, CargarUnGrupoIlegibleLoMuestraEnRojo) {
+    cargar(escribir_plantilla(
+        "g.json", R"({"nombre": "N", "tamaño_mm": [90, 55], "qso_group_size": "abc", "campos": {"BAND": {"x_mm": 1, "y_mm": 2}}})"));
+    EXPECT_EQ(dialogos.mostrados().back().tipo, "info");
+    EXPECT_EQ(caja_grupo()->text(), QStringLiteral("abc"));
+    auto* caja = hijo<QAbstractSpinBox>("qso_group_size_spin");
+    EXPECT_TRUE(caja->property("invalida").toBool());
+    EXPECT_EQ(caja->toolTip().toStdString(), grupo("abc"));
+    bool aviso = false;
+    for (QGraphicsItem* item : hijo<QGraphicsView>("preview_canvas")->scene()->items())
+        if (auto* t = dynamic_cast<QGraphicsTextItem*>(item); t && t->toPlainText().toStdString() == grupo("abc"))
+            aviso = true;
+    EXPECT_TRUE(aviso);
+    dialogos.limpiar();
+    pulsar("guardar_btn");
+    EXPECT_EQ(dialogos.unico().texto, grupo("abc"));
+
+    teclear(caja_grupo(), QStringLiteral("3"));
+    EXPECT_FALSE(caja->property("invalida").toBool());
+    EXPECT_TRUE(caja->toolTip().isEmpty());
 }
 
 TEST_F(Editor, FondoElegidoSeMuestraAbreviado) {

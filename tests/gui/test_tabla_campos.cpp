@@ -233,8 +233,13 @@ TEST_F(Tabla, EditorSobreLaCeldaConservaElFocoHastaConfirmar) {
     EXPECT_EQ(perfil["campos"]["BAND"]["x_mm"], 15.0);
 }
 
-std::string decimal(const char* t) { return pruebas::mensaje_de([&] { editor::leer_decimal(QString::fromUtf8(t)); }); }
-std::string entero(const char* t) { return pruebas::mensaje_de([&] { editor::leer_entero(QString::fromUtf8(t)); }); }
+// The messages name the box as the column's heading reads.
+std::string decimal(const char* t, const char* caja = "X") {
+    return pruebas::mensaje_de([&] { editor::leer_decimal(QString::fromUtf8(t), QString::fromUtf8(caja)); });
+}
+std::string entero(const char* t) {
+    return pruebas::mensaje_de([&] { editor::leer_entero(QString::fromUtf8(t), QStringLiteral("Tamaño")); });
+}
 
 TEST_F(Tabla, ValidacionDeLoTecleado) {
     struct Caso {
@@ -248,9 +253,11 @@ TEST_F(Tabla, ValidacionDeLoTecleado) {
         {COL_Y, "-0.5", "10.0", "Coordenada negativa."},
         {COL_X, "0", "0.0", ""},
         {COL_Y, " 12.25 ", "12.25", ""},
-        {COL_X, "1,5", "10.0", decimal("1,5")},
+        {COL_X, "1,5", "1.5", ""},
+        {COL_Y, " 90,25 ", "90.25", ""},
+        {COL_X, "1,5,0", "10.0", "No es un número decimal válido en 'X': '1,5,0'"},
         {COL_X, "inf", "10.0", decimal("inf")},
-        {COL_Y, "nan", "10.0", decimal("nan")},
+        {COL_Y, "nan", "10.0", decimal("nan", "Y")},
         {COL_X, "", "10.0", decimal("")},
         {COL_TAMANO, "0", "10", "Tamaño inválido."},
         {COL_TAMANO, "-3", "10", "Tamaño inválido."},
@@ -387,13 +394,14 @@ TEST_F(Tabla, LaListaDeFuentesConfirmaAlElegir) {
     EXPECT_TRUE(cambios());
     EXPECT_EQ(dialogos.cuantos(), 0u);
 
-    // Return keeps the name on show, even one outside the list.
+    // Return keeps the name on show, even one outside the list; the
+    // template holds what it held, so nothing is left to save.
     cargar_campos(R"({"CALL": {"x_mm": 1, "y_mm": 2, "font": "Fantasia"}})");
     clic_celda(0, COL_FUENTE);
     QTest::keyClick(editor_celda(), Qt::Key_Return);
     procesar();
     EXPECT_EQ(tabla()->topLevelItem(0)->text(COL_FUENTE), QStringLiteral("Fantasia"));
-    EXPECT_TRUE(cambios());
+    EXPECT_FALSE(cambios());
 }
 
 // On the closed list the arrows, End, a letter and the wheel move the choice
@@ -455,15 +463,14 @@ TEST_F(Tabla, ElCampoAnadidoQuedaALaVistaYSeleccionado) {
     EXPECT_FALSE(tabla()->viewport()->rect().contains(tabla()->visualItemRect(tabla()->topLevelItem(0))));
 }
 
-TEST_F(Tabla, FalloTrasGuardarElValorSeInformaYElValorQueda) {
+TEST_F(Tabla, FalloDelRedibujoTrasGuardarElValorNoEsDelValor) {
     anadir(QStringLiteral("CALL"));
-    // The preview cannot read the group size: the commit's redraw fails.
+    // The preview cannot read the group size: the commit's redraw says so on
+    // the card, and the value stays without a dialog.
     teclear(caja_grupo(), QStringLiteral("abc"));
     dialogos.limpiar();
     editar(0, COL_X, QStringLiteral("20"));
-    const auto d = dialogos.unico();
-    EXPECT_EQ(d.titulo, "Valor inválido");
-    EXPECT_EQ(d.texto, pruebas::mensaje_de([] { editor::leer_entero_truncado(QStringLiteral("abc")); }));
+    EXPECT_EQ(dialogos.cuantos(), 0u);
     EXPECT_EQ(tabla()->topLevelItem(0)->text(COL_X), QStringLiteral("20.0"));
     EXPECT_TRUE(cambios());
 }

@@ -9,6 +9,7 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -56,8 +57,8 @@ struct Valores {
         DatosPreview d;
         d.ancho_texto = ancho;
         d.alto_texto = alto;
-        d.leer_grupo = [g = grupo] { return editor::leer_entero_truncado(g); };
-        d.leer_espaciado = [e = espaciado] { return editor::leer_decimal(e); };
+        d.leer_grupo = [g = grupo] { return editor::leer_entero_truncado(g, QString::fromUtf8(editor::CAJA_GRUPO)); };
+        d.leer_espaciado = [e = espaciado] { return editor::leer_decimal(e, QString::fromUtf8(editor::CAJA_ESPACIADO)); };
         d.campos = &campos;
         return d;
     }
@@ -209,7 +210,7 @@ TEST(PreviewCanvas, LaTarjetaCabeEn420Por300ConComoMucho3PixelesPorMm) {
 
 TEST(PreviewCanvas, UnaMedidaInservibleDejaSoloElAvisoRojoYElTamanoAnterior) {
     const std::pair<const char*, const char*> casos[] = {
-        {"abc", ""}, {" ", ""}, {"", "12,5"}, {"", "inf"}, {"0", ""}, {"-90", "55"}, {"0.2", "55"},
+        {"abc", ""}, {" ", ""}, {"", "12,5,0"}, {"", "inf"}, {"0", ""}, {"-90", "55"}, {"0.2", "55"},
     };
     for (const auto& [ancho, alto] : casos) {
         SCOPED_TRACE(std::string("'") + ancho + "' x '" + alto + "'");
@@ -508,6 +509,7 @@ TEST(PreviewCampos, UnaEntradaInservibleSeOmiteSinTocarLasDemas) {
     EXPECT_EQ(l.items(QStringLiteral("valor")).size(), 2u);
 }
 
+// The reason is written on the card, over the card and background.
 TEST(PreviewFondo, OpcionIlegibleTerminaTrasTarjetaYFondoYPasaElFallo) {
     pruebas::CarpetaTemporal dir;
     escribir_imagen(dir / "fondo.png", 200, 100, "PNG");
@@ -519,10 +521,24 @@ TEST(PreviewFondo, OpcionIlegibleTerminaTrasTarjetaYFondoYPasaElFallo) {
         v.campos = {campo("CALL", 10, 10)};
         DatosPreview d = v.datos();
         d.fondo = QString::fromStdString(cards::ruta_a_utf8(dir / "fondo.png"));
-        EXPECT_THROW(l.redibujar(d), std::invalid_argument);
-        EXPECT_EQ(l.items().size(), 2u);
+        std::string motivo = "(no falló)";
+        try {
+            l.redibujar(d);
+        } catch (const std::invalid_argument& e) {
+            motivo = e.what();
+        }
+        EXPECT_EQ(motivo, std::string("No es un número ") + (std::string(cual) == "grupo" ? "entero" : "decimal") +
+                              " válido en '" +
+                              (std::string(cual) == "grupo" ? editor::CAJA_GRUPO : editor::CAJA_ESPACIADO) + "': ''");
+        EXPECT_EQ(l.items().size(), 3u);
         EXPECT_EQ(l.items(QStringLiteral("tarjeta")).size(), 1u);
         EXPECT_NE(l.fondo(), nullptr);
+        const auto avisos = l.items(QStringLiteral("aviso"));
+        ASSERT_EQ(avisos.size(), 1u);
+        auto* aviso = dynamic_cast<QGraphicsTextItem*>(avisos.front());
+        ASSERT_NE(aviso, nullptr);
+        EXPECT_EQ(aviso->toPlainText().toStdString(), motivo);
+        EXPECT_EQ(aviso->defaultTextColor(), QColor(Qt::red));
     }
 }
 
@@ -754,7 +770,8 @@ TEST(GenerarPreviewPdf, UnNumeroIlegibleTerminaSinArchivoConElMotivoEnDialogoYCo
         EXPECT_EQ(d.tipo, "error");
         EXPECT_EQ(d.titulo, "Vista previa");
         EXPECT_NE(consola.find(d.texto), std::string::npos) << d.texto;
-        EXPECT_NE(d.texto.find("No es un número"), std::string::npos) << d.texto;
+        EXPECT_EQ(d.texto.rfind("No es un número", 0), 0u) << d.texto;
+        EXPECT_NE(d.texto.find(" válido en '"), std::string::npos) << d.texto;
         EXPECT_TRUE(archivos_en(tmp.ruta()).empty());
         EXPECT_TRUE(plataforma.abiertos().empty());
     }

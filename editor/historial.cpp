@@ -1,0 +1,94 @@
+#include "historial.h"
+
+#include <utility>
+
+#include <QLineEdit>
+#include <QUndoStack>
+
+#include "estado_editor.h"
+#include "reglas_editor.h"
+
+namespace editor {
+
+namespace {
+
+// A step of the history: it shows one whole state or the other. The first
+// redo comes as the step is recorded, when its state is already shown.
+class PasoPlantilla : public QUndoCommand {
+public:
+    PasoPlantilla(EstadoEditor& e, EstadoPlantilla antes, EstadoPlantilla despues)
+        : e_(e), antes_(std::move(antes)), despues_(std::move(despues)) {}
+
+    void undo() override { aplicar_estado(e_, antes_); }
+    void redo() override {
+        if (recien_hecho_) {
+            recien_hecho_ = false;
+            return;
+        }
+        aplicar_estado(e_, despues_);
+    }
+
+private:
+    EstadoEditor& e_;
+    EstadoPlantilla antes_;
+    EstadoPlantilla despues_;
+    bool recien_hecho_ = true;
+};
+
+}  // namespace
+
+EstadoPlantilla estado_actual(const EstadoEditor& e) {
+    EstadoPlantilla s;
+    s.ancho = e.ancho_entry ? e.ancho_entry->text() : QString();
+    s.alto = e.alto_entry ? e.alto_entry->text() : QString();
+    s.grupo = e.qso_group_size_var.get();
+    s.espaciado = e.qso_spacing_mm_var.get();
+    s.fondo = e.full_fondo_path;
+    s.etiquetas = e.imprimir_etiquetas_var.get();
+    s.posicion = e.posicion_etiqueta_var.get();
+    s.campos = e.campos_data;
+    return s;
+}
+
+void aplicar_estado(EstadoEditor& e, const EstadoPlantilla& s) {
+    e.confirmado = s;
+    e.ancho_entry->setText(s.ancho);
+    e.alto_entry->setText(s.alto);
+    e.qso_group_size_var.set(s.grupo);
+    e.qso_spacing_mm_var.set(s.espaciado);
+    e.full_fondo_path = s.fondo;
+    e.fondo_path_var.set(abreviar_ruta(s.fondo));
+    e.imprimir_etiquetas_var.set(s.etiquetas);
+    e.posicion_etiqueta_var.set(s.posicion);
+    e.campos_data = s.campos;
+    e.actualizar_treeview();
+}
+
+void confirmar_cambio(EstadoEditor& e) {
+    if (!e.historial) return;
+    EstadoPlantilla ahora = estado_actual(e);
+    if (ahora == e.confirmado) return;
+    auto* paso = new PasoPlantilla(e, e.confirmado, ahora);
+    e.confirmado = std::move(ahora);
+    e.historial->push(paso);
+}
+
+void empezar_historial(EstadoEditor& e) {
+    e.confirmado = estado_actual(e);
+    if (e.historial) {
+        e.historial->clear();
+        e.historial->setClean();
+    }
+    if (e.actualizar_deshacer) e.actualizar_deshacer();
+}
+
+void marcar_guardado(EstadoEditor& e) {
+    confirmar_cambio(e);
+    if (e.historial) e.historial->setClean();
+}
+
+bool hay_cambios(const EstadoEditor& e) {
+    return (e.historial && !e.historial->isClean()) || !(estado_actual(e) == e.confirmado);
+}
+
+}  // namespace editor

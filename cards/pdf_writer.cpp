@@ -1449,6 +1449,31 @@ void EscritorPdf::dibujar_texto(double x, double y, std::string_view texto) {
     }
 }
 
+void EscritorPdf::dibujar_linea(double x1, double y1, double x2, double y2, double grosor_pt) {
+    Estado& e = *e_;
+    e.exigir_vivo();
+    for (double v : {x1, y1, x2, y2, grosor_pt})
+        if (!coordenada_valida(v)) e.fallar("No se puede dibujar una línea con medidas no finitas.");
+    e.asegurar_pagina();
+    std::string& c = e.contenido;
+    if (e.en_texto) {
+        c += "ET\012";
+        e.en_texto = false;
+    }
+    // Black, in its own graphics state so nothing after it changes.
+    c += "q\0120 G\012";
+    anadir_real(c, static_cast<float>(a_pdf(grosor_pt)));
+    c += " w\012";
+    anadir_real(c, static_cast<float>(a_pdf(x1)));
+    c += ' ';
+    anadir_real(c, static_cast<float>(a_pdf(y1)));
+    c += " m\012";
+    anadir_real(c, static_cast<float>(a_pdf(x2)));
+    c += ' ';
+    anadir_real(c, static_cast<float>(a_pdf(y2)));
+    c += " l\012S\012Q\012";
+}
+
 void EscritorPdf::terminar_pagina() {
     Estado& e = *e_;
     e.exigir_vivo();

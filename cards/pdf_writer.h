@@ -95,6 +95,8 @@ public:
     double ancho_texto(std::string_view texto, std::string_view fuente, double tamano);
     // Draws the text left-aligned on the baseline starting at (x, y).
     void dibujar_texto(double x, double y, std::string_view texto);
+    // Draws a black straight line from (x1, y1) to (x2, y2), grosor_pt wide.
+    void dibujar_linea(double x1, double y1, double x2, double y2, double grosor_pt);
     // Finishes the current page (an empty one if nothing was drawn on it).
     void terminar_pagina();
     std::size_t paginas_terminadas() const;

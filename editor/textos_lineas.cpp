@@ -3,6 +3,7 @@
 #include <array>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -24,6 +25,7 @@ namespace {
 constexpr char TITULO_VALOR_INVALIDO[] = "Valor inválido";
 constexpr int ANCHO_VENTANA = 620;
 constexpr int ALTO_VENTANA = 420;
+constexpr int ANCHO_COLUMNA_TEXTO = 220;  // "Confirmando QSO con" on one line
 
 // A column of one of the two tables: the member it shows and its heading.
 struct Columna {
@@ -73,6 +75,8 @@ QTableWidget* nueva_tabla(const char* nombre, const std::array<Columna, N>& colu
     tabla->horizontalHeader()->setStretchLastSection(true);
     tabla->setSelectionBehavior(QAbstractItemView::SelectRows);
     tabla->setSelectionMode(QAbstractItemView::SingleSelection);
+    tabla->setWordWrap(false);
+    if (std::string_view(columnas[0].clave) == "texto") tabla->setColumnWidth(0, ANCHO_COLUMNA_TEXTO);
     return tabla;
 }
 

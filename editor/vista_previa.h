@@ -112,7 +112,8 @@ void actualizar_canvas_preview(QGraphicsView* canvas, const DatosPreview& datos,
 
 // The template record as Save writes it, built from the editor's values: the
 // name trimmed, 210 by 148 for empty sizes, the group size and spacing as
-// read, each field's values with their JSON type. Throws
+// read, each field's values with their JSON type, then `textos` and
+// `lineas` as they are when the template has some. Throws
 // std::invalid_argument when a width, height, group size or spacing is not a
 // number, and cards::ErrorPlantilla for a field entry without a text name.
 cards::Perfil perfil_del_editor(const DatosPreview& datos);

@@ -382,7 +382,8 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
 
     const editor::ContextoEditor contexto_editor{contexto.dialogos, contexto.plataforma,
                                                  contexto.componentes.pdf_writer_available,
-                                                 contexto.componentes.images_available, ajustes};
+                                                 contexto.componentes.images_available, ajustes,
+                                                 [estado] { return estado->adi_path; }};
     const CrearEditor crear_perfil = contexto.crear_perfil;
     QObject::connect(editor_btn, &QPushButton::clicked, ventana, [=] {
         sin_fallos("crear_perfil", [&] { crear_perfil(ventana, contexto_editor); });

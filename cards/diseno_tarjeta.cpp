@@ -95,6 +95,21 @@ CampoDiseno disenar_campo(const CampoPlantilla& campo, double alto_mm, PosicionE
     return c;
 }
 
+TextoFijoDiseno disenar_texto_fijo(const TextoFijo& texto, double alto_mm) {
+    TextoFijoDiseno t;
+    t.x = mm_to_pt(texto.x_mm);
+    t.y = mm_to_pt(alto_mm - texto.y_mm);  // as for fields
+    t.fuente = texto.fuente;
+    t.tamano = texto.tamano;
+    t.texto = texto.texto;
+    return t;
+}
+
+LineaDiseno disenar_linea(const LineaFija& linea, double alto_mm) {
+    return LineaDiseno{mm_to_pt(linea.x1_mm), mm_to_pt(alto_mm - linea.y1_mm), mm_to_pt(linea.x2_mm),
+                       mm_to_pt(alto_mm - linea.y2_mm), linea.grosor_pt};
+}
+
 void colocar_textos(const DisenoTarjeta& diseno, std::size_t filas,
                     const std::function<const Qso&(std::size_t)>& qso_de_fila, std::vector<TextoColocado>& salida) {
     std::size_t n = 0;

@@ -39,12 +39,30 @@ struct CampoDiseno {
     double y_etiqueta = 0;
 };
 
+// A fixed text of the template, in points like the fields.
+struct TextoFijoDiseno {
+    double x = 0;  // points from the left edge
+    double y = 0;  // baseline, points from the bottom edge
+    std::string fuente;
+    double tamano = 0;
+    std::string texto;
+};
+
+// A fixed line of the template: its ends in points from the bottom-left corner.
+struct LineaDiseno {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    double grosor = 0;  // points
+};
+
 // The template's card rules, read once for every card of a document.
 struct DisenoTarjeta {
     double ancho_pt = 0;
     double alto_pt = 0;
     double espaciado_pt = 0;  // between QSO rows
     std::vector<CampoDiseno> campos;
+    // The same on every card, drawn under the fields: lines, then texts.
+    std::vector<LineaDiseno> lineas;
+    std::vector<TextoFijoDiseno> textos;
 };
 
 // One text on the card: a label or a value, left-aligned on its baseline.
@@ -62,6 +80,10 @@ struct TextoColocado {
 // 1 mm above the value or its own width plus 2 mm to the left of it.
 CampoDiseno disenar_campo(const CampoPlantilla& campo, double alto_mm, PosicionEtiqueta etiquetas,
                           const MedirTexto& medir);
+
+// The fixed texts and lines of a card `alto_mm` high, in points.
+TextoFijoDiseno disenar_texto_fijo(const TextoFijo& texto, double alto_mm);
+LineaDiseno disenar_linea(const LineaFija& linea, double alto_mm);
 
 // The texts of one card, in drawing order: row by row, each field's label
 // (first row only) before its value. CALL and QSL_VIA appear on the first row

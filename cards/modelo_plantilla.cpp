@@ -1,5 +1,6 @@
 #include "modelo_plantilla.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <system_error>
@@ -36,6 +37,41 @@ const std::array<std::string_view, 18> CAMPOS_OFRECIDOS = {
     "CALL",     "QSO_DATE",   "TIME_ON",  "BAND",     "FREQ",    "MODE",
     "RST_SENT", "RST_RCVD",   "NAME",     "COUNTRY",  "GRIDSQUARE", "QSL_SENT",
     "QSL_RCVD", "QSL_VIA",    "MY_CALL",  "MY_GRIDSQUARE", "QSLMSG", "COMMENT"};
+
+// The ADIF 3.1 field list (import-only fields included: old logs carry them).
+const std::vector<std::string_view> CAMPOS_ADIF_31 = {
+    "ADDRESS", "ADDRESS_INTL", "AGE", "ALTITUDE", "ANT_AZ", "ANT_EL", "ANT_PATH", "ARRL_SECT",
+    "AWARD_GRANTED", "AWARD_SUBMITTED", "A_INDEX", "BAND", "BAND_RX", "CALL", "CHECK", "CLASS",
+    "CLUBLOG_QSO_UPLOAD_DATE", "CLUBLOG_QSO_UPLOAD_STATUS", "CNTY", "COMMENT", "COMMENT_INTL", "CONT",
+    "CONTACTED_OP", "CONTEST_ID", "COUNTRY", "COUNTRY_INTL", "CQZ", "CREDIT_GRANTED", "CREDIT_SUBMITTED",
+    "DARC_DOK", "DISTANCE", "DXCC", "EMAIL", "EQSL_QSLRDATE", "EQSL_QSLSDATE", "EQSL_QSL_RCVD",
+    "EQSL_QSL_SENT", "EQ_CALL", "FISTS", "FISTS_CC", "FORCE_INIT", "FREQ", "FREQ_RX", "GRIDSQUARE",
+    "GRIDSQUARE_EXT", "GUEST_OP", "HAMLOGEU_QSO_UPLOAD_DATE", "HAMLOGEU_QSO_UPLOAD_STATUS",
+    "HAMQTH_QSO_UPLOAD_DATE", "HAMQTH_QSO_UPLOAD_STATUS", "HRDLOG_QSO_UPLOAD_DATE",
+    "HRDLOG_QSO_UPLOAD_STATUS", "IOTA", "IOTA_ISLAND_ID", "ITUZ", "K_INDEX", "LAT", "LON", "LOTW_QSLRDATE",
+    "LOTW_QSLSDATE", "LOTW_QSL_RCVD", "LOTW_QSL_SENT", "MAX_BURSTS", "MODE", "MS_SHOWER", "MY_ALTITUDE",
+    "MY_ANTENNA", "MY_ANTENNA_INTL", "MY_ARRL_SECT", "MY_CITY", "MY_CITY_INTL", "MY_CNTY", "MY_COUNTRY",
+    "MY_COUNTRY_INTL", "MY_CQ_ZONE", "MY_DXCC", "MY_FISTS", "MY_GRIDSQUARE", "MY_GRIDSQUARE_EXT", "MY_IOTA",
+    "MY_IOTA_ISLAND_ID", "MY_ITU_ZONE", "MY_LAT", "MY_LON", "MY_NAME", "MY_NAME_INTL", "MY_POSTAL_CODE",
+    "MY_POSTAL_CODE_INTL", "MY_POTA_REF", "MY_RIG", "MY_RIG_INTL", "MY_SIG", "MY_SIG_INFO",
+    "MY_SIG_INFO_INTL", "MY_SIG_INTL", "MY_SOTA_REF", "MY_STATE", "MY_STREET", "MY_STREET_INTL",
+    "MY_USACA_COUNTIES", "MY_VUCC_GRIDS", "MY_WWFF_REF", "NAME", "NAME_INTL", "NOTES", "NOTES_INTL",
+    "NR_BURSTS", "NR_PINGS", "OPERATOR", "OWNER_CALLSIGN", "PFX", "POTA_REF", "PRECEDENCE", "PROP_MODE",
+    "PUBLIC_KEY", "QRZCOM_QSO_UPLOAD_DATE", "QRZCOM_QSO_UPLOAD_STATUS", "QSLMSG", "QSLMSG_INTL", "QSLRDATE",
+    "QSLSDATE", "QSL_RCVD", "QSL_RCVD_VIA", "QSL_SENT", "QSL_SENT_VIA", "QSL_VIA", "QSO_COMPLETE", "QSO_DATE",
+    "QSO_DATE_OFF", "QSO_RANDOM", "QTH", "QTH_INTL", "REGION", "RIG", "RIG_INTL", "RST_RCVD", "RST_SENT",
+    "RX_PWR", "SAT_MODE", "SAT_NAME", "SFI", "SIG", "SIG_INFO", "SIG_INFO_INTL", "SIG_INTL", "SILENT_KEY",
+    "SKCC", "SOTA_REF", "SRX", "SRX_STRING", "STATE", "STATION_CALLSIGN", "STX", "STX_STRING", "SUBMODE",
+    "SWL", "TEN_TEN", "TIME_OFF", "TIME_ON", "TX_PWR", "UKSMG", "USACA_COUNTIES", "VE_PROV", "VUCC_GRIDS",
+    "WEB", "WWFF_REF",
+};
+
+std::vector<std::string_view> campos_para_anadir() {
+    std::vector<std::string_view> r(CAMPOS_OFRECIDOS.begin(), CAMPOS_OFRECIDOS.end());
+    for (std::string_view c : CAMPOS_ADIF_31)
+        if (std::find(CAMPOS_OFRECIDOS.begin(), CAMPOS_OFRECIDOS.end(), c) == CAMPOS_OFRECIDOS.end()) r.push_back(c);
+    return r;
+}
 
 const std::array<FuenteOfrecida, 16> FUENTES_OFRECIDAS = {{
     {"Helvetica"},   {"Helvetica-Bold"},   {"Helvetica-Oblique"},   {"Helvetica-BoldOblique"},
@@ -94,7 +130,85 @@ PlantillaTarjeta leer_plantilla_tarjeta(const Perfil& perfil) {
             }
         }
     }
+    p.textos = leer_textos(perfil, p.alto_mm);
+    p.lineas = leer_lineas(perfil, p.alto_mm);
     return p;
+}
+
+namespace {
+
+// The members of a list key, each an object; `clave` names the list.
+template <typename F>
+void por_cada_objeto(const Perfil& perfil, const char* clave, F&& leer) {
+    const Perfil* lista = buscar(perfil, clave);
+    if (!lista) return;
+    if (!lista->is_array())
+        throw ErrorPlantilla("El valor de '" + std::string(clave) + "' no es una lista: " + describir(*lista) + ".");
+    for (std::size_t i = 0; i < lista->size(); ++i) {
+        const std::string nombre = std::string(clave) + "[" + std::to_string(i) + "]";
+        const Perfil& objeto = (*lista)[i];
+        if (!objeto.is_object())
+            throw ErrorPlantilla("El valor de '" + nombre + "' no es un objeto: " + describir(objeto) + ".");
+        leer(nombre, objeto);
+    }
+}
+
+// A required number of `objeto`, in millimetres, that stays finite in points.
+double medida_requerida(const Perfil& objeto, const std::string& nombre, const char* k) {
+    const Perfil* v = buscar(objeto, k);
+    if (!v) throw ErrorPlantilla("Falta la clave '" + std::string(k) + "' en '" + nombre + "'.");
+    const std::string clave = nombre + "." + k;
+    const double mm = a_real(*v, clave);
+    if (!std::isfinite(mm_to_pt(mm)))
+        throw ErrorPlantilla("El valor de '" + clave + "' está fuera de rango: " + describir(*v) + ".");
+    return mm;
+}
+
+}  // namespace
+
+std::vector<TextoFijo> leer_textos(const Perfil& perfil, double alto_mm) {
+    std::vector<TextoFijo> textos;
+    por_cada_objeto(perfil, "textos", [&](const std::string& nombre, const Perfil& objeto) {
+        TextoFijo t;
+        const Perfil* texto = buscar(objeto, "texto");
+        if (!texto) throw ErrorPlantilla("Falta la clave 'texto' en '" + nombre + "'.");
+        if (!texto->is_string())
+            throw ErrorPlantilla("El valor de '" + nombre + ".texto' no es un texto: " + describir(*texto) + ".");
+        t.texto = texto->get<std::string>();
+        t.x_mm = medida_requerida(objeto, nombre, "x_mm");
+        t.y_mm = medida_requerida(objeto, nombre, "y_mm");
+        if (!std::isfinite(mm_to_pt(alto_mm - t.y_mm)))
+            throw ErrorPlantilla("La posición de '" + nombre + "' está fuera de rango.");
+        if (const Perfil* f = buscar(objeto, "font")) {
+            if (!f->is_string())
+                throw ErrorPlantilla("El valor de '" + nombre + ".font' no es un texto: " + describir(*f) + ".");
+            t.fuente = f->get<std::string>();
+        }
+        if (const Perfil* v = buscar(objeto, "size")) t.tamano = static_cast<double>(a_entero(*v, nombre + ".size"));
+        textos.push_back(std::move(t));
+    });
+    return textos;
+}
+
+std::vector<LineaFija> leer_lineas(const Perfil& perfil, double alto_mm) {
+    std::vector<LineaFija> lineas;
+    por_cada_objeto(perfil, "lineas", [&](const std::string& nombre, const Perfil& objeto) {
+        LineaFija l;
+        l.x1_mm = medida_requerida(objeto, nombre, "x1_mm");
+        l.y1_mm = medida_requerida(objeto, nombre, "y1_mm");
+        l.x2_mm = medida_requerida(objeto, nombre, "x2_mm");
+        l.y2_mm = medida_requerida(objeto, nombre, "y2_mm");
+        if (!std::isfinite(mm_to_pt(alto_mm - l.y1_mm)) || !std::isfinite(mm_to_pt(alto_mm - l.y2_mm)))
+            throw ErrorPlantilla("La posición de '" + nombre + "' está fuera de rango.");
+        if (const Perfil* g = buscar(objeto, "grosor_pt")) {
+            l.grosor_pt = a_real(*g, nombre + ".grosor_pt");
+            if (!(l.grosor_pt > 0) || !std::isfinite(l.grosor_pt))
+                throw ErrorPlantilla("El valor de '" + nombre + ".grosor_pt' debe ser un número mayor que 0: " +
+                                     describir(*g) + ".");
+        }
+        lineas.push_back(l);
+    });
+    return lineas;
 }
 
 CampoPlantilla leer_campo(const std::string& clave, const Perfil& colocacion, double alto_mm) {

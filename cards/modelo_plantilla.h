@@ -25,6 +25,7 @@ inline constexpr long long GRUPO_DEFECTO = 1;
 inline constexpr std::string_view POSICION_DEFECTO = "arriba";
 inline constexpr std::string_view POSICION_ARRIBA = "arriba";
 inline constexpr std::string_view POSICION_IZQUIERDA = "izquierda";
+inline constexpr double GROSOR_DEFECTO_PT = 0.5;
 
 // An ADIF field the editor offers, with the label printed before the colon.
 struct EtiquetaAdif {
@@ -37,6 +38,11 @@ extern const std::array<EtiquetaAdif, 18> ETIQUETAS_ADIF;
 extern const std::array<std::string_view, 18> CAMPOS_OFRECIDOS;
 // The label of an upper-case field name; the name itself when it has none.
 std::string_view etiqueta_de(std::string_view campo);
+// Every field of the ADIF 3.1 field list, in alphabetical order.
+extern const std::vector<std::string_view> CAMPOS_ADIF_31;
+// What the editor offers for adding: the eighteen offered fields in offer
+// order, then every other field of the ADIF 3.1 list in alphabetical order.
+std::vector<std::string_view> campos_para_anadir();
 
 // A font name the editor offers, and whether the PDF writer draws it.
 struct FuenteOfrecida {
@@ -60,6 +66,24 @@ struct CampoPlantilla {
     double tamano = static_cast<double>(TAMANO_DEFECTO);
 };
 
+// One member of `textos`: a text printed as it is on every card, black.
+struct TextoFijo {
+    std::string texto;
+    double x_mm = 0;
+    double y_mm = 0;  // baseline, as for fields
+    std::string fuente{FUENTE_DEFECTO};
+    double tamano = static_cast<double>(TAMANO_DEFECTO);
+};
+
+// One member of `lineas`: a black straight line on every card.
+struct LineaFija {
+    double x1_mm = 0;
+    double y1_mm = 0;
+    double x2_mm = 0;
+    double y2_mm = 0;
+    double grosor_pt = GROSOR_DEFECTO_PT;
+};
+
 // The keys the card renderer uses, minus the fields.
 struct PlantillaTarjeta {
     double ancho_mm = 0;
@@ -68,17 +92,30 @@ struct PlantillaTarjeta {
     std::string fondo;  // as the template gives it; empty for none
     PosicionEtiqueta etiquetas = PosicionEtiqueta::ninguna;
     const Perfil* campos = nullptr;  // an object, inside the record read
+    std::vector<TextoFijo> textos;
+    std::vector<LineaFija> lineas;
 };
 
 // The renderer's reading of the record: `tamaño_mm` two numbers, spacing a
 // number (default 7.0), `fondo` a text or null, labels by truthiness and
-// position, `campos` an object. Throws ErrorPlantilla naming the key.
+// position, `campos` an object, then `textos` and `lineas` when present (see
+// leer_textos and leer_lineas). Throws ErrorPlantilla naming the key.
 PlantillaTarjeta leer_plantilla_tarjeta(const Perfil& perfil);
 // One member of `campos` on a card `alto_mm` high: x_mm and y_mm required
 // numbers that stay finite in points, font a text (default Helvetica), size a
 // whole number (default 10). Throws ErrorPlantilla naming the field, position
 // first, then font and size.
 CampoPlantilla leer_campo(const std::string& clave, const Perfil& colocacion, double alto_mm);
+
+// `textos`, absent or a list of objects: `texto` a text, `x_mm` and `y_mm`
+// required numbers that stay finite in points, `font` a text (default
+// Helvetica), `size` a whole number (default 10). Throws ErrorPlantilla
+// naming the key ("textos[2].x_mm").
+std::vector<TextoFijo> leer_textos(const Perfil& perfil, double alto_mm);
+// `lineas`, absent or a list of objects: the four ends required numbers that
+// stay finite in points, `grosor_pt` a number above 0 (default 0.5). Throws
+// ErrorPlantilla naming the key.
+std::vector<LineaFija> leer_lineas(const Perfil& perfil, double alto_mm);
 
 // The job's reading: `qso_group_size`, default 1, cut toward zero.
 long long leer_grupo(const Perfil& perfil);

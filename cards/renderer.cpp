@@ -130,6 +130,9 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Perfil& perfi
     bool fondo_buscado = false;
     DisenoTarjeta diseno;
     bool diseno_leido = false;
+    // The fixed texts and lines, the same on every card (empty groups too).
+    DisenoTarjeta fijos;
+    bool fijos_leidos = false;
     std::vector<TextoColocado> textos;
     std::u32string avisados;  // the current QSO's characters already reported
 
@@ -140,6 +143,20 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Perfil& perfi
                 fondo = escritor.cargar_imagen(std::move(img));
         }
         if (fondo) escritor.dibujar_imagen(*fondo, 0, 0, ancho_pt, alto_pt);
+
+        if (!fijos_leidos) {
+            fijos_leidos = true;
+            for (const LineaFija& l : p.lineas) fijos.lineas.push_back(disenar_linea(l, p.alto_mm));
+            for (const TextoFijo& t : p.textos) {
+                EscritorPdf::comprobar_fuente(t.fuente, t.tamano);
+                fijos.textos.push_back(disenar_texto_fijo(t, p.alto_mm));
+            }
+        }
+        for (const LineaDiseno& l : fijos.lineas) escritor.dibujar_linea(l.x1, l.y1, l.x2, l.y2, l.grosor, 0);
+        for (const TextoFijoDiseno& t : fijos.textos) {
+            escritor.fijar_fuente(t.fuente, t.tamano);
+            escritor.dibujar_texto(t.x, t.y, t.texto);
+        }
 
         // The fields are read when the first QSO is drawn: an empty group
         // draws a blank page whatever they hold.

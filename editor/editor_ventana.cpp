@@ -1,6 +1,8 @@
 #include "editor_ventana.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -37,6 +39,9 @@
 #include "rutas.h"
 #include "rutas_qt.h"
 #include "tabla_campos.h"
+#include "textos_lineas.h"
+#include "trabajo.h"
+#include "adif_reader.h"
 #include "valores.h"
 #include "vista_previa.h"
 
@@ -161,6 +166,21 @@ DatosPreview datos_preview(EstadoEditor& e) {
     d.etiquetas = e.imprimir_etiquetas_var.get();
     d.posicion = e.posicion_etiqueta_var.get();
     d.campos = &e.campos_data;
+    d.textos = &e.textos;
+    d.lineas = &e.lineas;
+    if (e.qsos_primera_llamada) {
+        // The job's first card: the first call sign's first QSOs, as many as
+        // a card holds (one when the box holds no number yet).
+        long long grupo = 1;
+        try {
+            grupo = std::max(1LL, leer_entero_truncado(e.qso_group_size_var.get()));
+        } catch (const std::invalid_argument&) {
+        }
+        const auto n = static_cast<std::size_t>(std::min<long long>(
+            grupo, static_cast<long long>(e.qsos_primera_llamada->size())));
+        e.primera_tarjeta.assign(e.qsos_primera_llamada->begin(), e.qsos_primera_llamada->begin() + static_cast<std::ptrdiff_t>(n));
+        d.qsos = &e.primera_tarjeta;
+    }
     return d;
 }
 
@@ -280,7 +300,46 @@ PlantillaLeida leer_para_editor(const cards::Perfil& perfil) {
     if (!campos.is_object()) throw cards::ErrorPlantilla("El valor de 'campos' debe ser un objeto.");
     for (auto it = campos.begin(); it != campos.end(); ++it)
         s.campos.push_back(entrada_cargada(it.key(), it.value()));
+
+    // Fixed texts and lines are taken over as the file has them; the
+    // previews leave out a member they cannot use.
+    for (auto [clave, lista] : {std::pair{"textos", &s.textos}, std::pair{"lineas", &s.lineas}}) {
+        if (const cards::Perfil* v = cards::buscar(perfil, clave)) {
+            if (!v->is_array())
+                throw cards::ErrorPlantilla("El valor de '" + std::string(clave) + "' debe ser una lista.");
+            *lista = *v;
+        }
+    }
     return leida;
+}
+
+// The log of the main window (or one chosen now) read for the preview: the
+// QSOs of its first call sign in the job's order. False, after saying why,
+// when there is none.
+bool leer_primera_llamada(EstadoEditor& e) {
+    std::string ruta = e.ruta_log ? e.ruta_log() : std::string();
+    if (ruta.empty()) {
+        const auto elegida = e.dialogos->abrir_archivo("Selecciona log ADIF", e.plataforma->carpeta_trabajo(),
+                                                       {{"Log ADIF", "*.adi *.adif *.adx"}});
+        if (!elegida) return false;
+        ruta = *elegida;
+    }
+    std::vector<cards::Qso> qsos;
+    try {
+        qsos = cards::leer_adif(cards::ruta_desde_utf8(ruta));
+    } catch (const std::exception& ex) {
+        e.dialogos->error("Vista con el log", ex.what());
+        return false;
+    }
+    // One group as large as the first call sign's QSOs: its first rows are
+    // the job's first card whatever the group size.
+    std::vector<cards::Grupo> grupos = cards::group_qsos(std::move(qsos), std::numeric_limits<long long>::max());
+    if (grupos.empty()) {
+        e.dialogos->aviso("Vista con el log", "El log no tiene QSOs.");
+        return false;
+    }
+    e.qsos_primera_llamada = std::move(grupos.front());
+    return true;
 }
 
 // cargar_plantilla_existente: reads the whole file first; a file that cannot
@@ -637,6 +696,7 @@ QWidget* crear_perfil(QWidget* root, const ContextoEditor& contexto) {
     e.plataforma = contexto.plataforma;
     e.pdf_writer_available = contexto.pdf_writer_available;
     e.images_available = contexto.images_available;
+    e.ruta_log = contexto.ruta_log;
     e.cache_preview = crear_cache_fondo_preview();
 
     e.actualizar_canvas_preview = [&e] {
@@ -744,6 +804,22 @@ QWidget* crear_perfil(QWidget* root, const ContextoEditor& contexto) {
     fila_barra->addWidget(pdf);
     fila_barra->addSpacing(8);
     construir_deshacer(e, barra, fila_barra);
+    auto* fijos = boton(QStringLiteral("Textos y líneas..."), "textos_lineas_btn", "secondary", barra);
+    fila_barra->addWidget(fijos);
+    construir_textos_lineas(e, fijos);
+    fila_barra->addSpacing(8);
+    auto* con_log = new QCheckBox(QStringLiteral("Vista con el log"), barra);
+    con_log->setObjectName(QStringLiteral("vista_con_log_check"));
+    con_log->setToolTip(QStringLiteral("Muestra la primera tarjeta del log elegido en lugar del QSO de muestra"));
+    fila_barra->addWidget(con_log);
+    QObject::connect(con_log, &QCheckBox::clicked, con_log, [&e, con_log](bool marcada) {
+        if (e.destruyendo) return;
+        sin_escapar("vista_con_log", [&e, con_log, marcada] {
+            e.qsos_primera_llamada.reset();
+            if (marcada && !leer_primera_llamada(e)) con_log->setChecked(false);
+            sin_escapar("actualizar_canvas_preview", e.actualizar_canvas_preview);
+        });
+    });
     fila_barra->addStretch(1);
     auto* ayuda = new QLabel(QString::fromUtf8(TEXTO_AYUDA_ARRASTRE), barra);
     ayuda->setObjectName(QStringLiteral("ayuda_lienzo_label"));
@@ -764,6 +840,11 @@ QWidget* crear_perfil(QWidget* root, const ContextoEditor& contexto) {
 
     ventana->show();
     return ventana;
+}
+
+EstadoEditor* estado_de(QWidget* ventana) {
+    auto* v = dynamic_cast<VentanaEditor*>(ventana);
+    return v ? &v->estado : nullptr;
 }
 
 bool cambios_sin_guardar(const QWidget* ventana) {

@@ -1,6 +1,9 @@
 #pragma once
 // The template editor window.
 
+#include <functional>
+#include <string>
+
 #include <QWidget>
 
 #include "ajustes.h"
@@ -20,12 +23,19 @@ struct ContextoEditor {
     bool pdf_writer_available = true;  // PDF_WRITER_AVAILABLE
     bool images_available = true;      // IMAGES_AVAILABLE
     Ajustes* ajustes = nullptr;        // the place on screen is remembered here
+    // The log chosen in the main window, if any (UTF-8); may be empty.
+    std::function<std::string()> ruta_log{};
 };
 
 // Builds and shows one editor window owned by `root` (it closes with it); it
 // is not modal. The window deletes itself when closed. Returned for tests.
 // `contexto`'s dialogs and platform must outlive the window.
 QWidget* crear_perfil(QWidget* root, const ContextoEditor& contexto);
+
+struct EstadoEditor;
+// The state of an editor window made by crear_perfil (for the canvas's
+// handlers and tests); null for any other widget.
+EstadoEditor* estado_de(QWidget* ventana);
 
 // Whether an editor window made by crear_perfil holds changes not saved: its
 // history is away from the state last loaded or saved, or a box holds text

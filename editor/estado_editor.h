@@ -7,6 +7,8 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include <QPointer>
 #include <QString>
@@ -54,6 +56,15 @@ struct EstadoEditor {
     // The in-place cell editor open over the field table, if any.
     QPointer<QWidget> active_editor{};
     CamposData campos_data{};
+    // The template's fixed texts and lines, as its `textos` and `lineas`
+    // lists: what Load found, changed by the "Textos y líneas" window.
+    cards::Perfil textos = cards::Perfil::array();
+    cards::Perfil lineas = cards::Perfil::array();
+    // The log's chosen path (from the main window) and, while "Vista con el
+    // log" is ticked, every QSO of the log's first call sign in job order.
+    std::function<std::string()> ruta_log{};
+    std::optional<cards::Grupo> qsos_primera_llamada{};
+    cards::Grupo primera_tarjeta{};
 
     VariableObservable<bool> imprimir_etiquetas_var{false};
     VariableObservable<QString> posicion_etiqueta_var{QStringLiteral("arriba")};
@@ -96,6 +107,8 @@ struct EstadoEditor {
     std::function<void()> al_seleccionar{};
     // Enables the undo and redo buttons for the history and what is typed.
     std::function<void()> actualizar_deshacer{};
+    // Refills the "Textos y líneas" window's tables, when it is open.
+    std::function<void()> actualizar_textos_lineas{};
 };
 
 // Runs the work of one event; a failure ends that event only: one console

@@ -47,6 +47,8 @@ EstadoPlantilla estado_actual(const EstadoEditor& e) {
     s.etiquetas = e.imprimir_etiquetas_var.get();
     s.posicion = e.posicion_etiqueta_var.get();
     s.campos = e.campos_data;
+    s.textos = e.textos;
+    s.lineas = e.lineas;
     return s;
 }
 
@@ -61,6 +63,9 @@ void aplicar_estado(EstadoEditor& e, const EstadoPlantilla& s) {
     e.imprimir_etiquetas_var.set(s.etiquetas);
     e.posicion_etiqueta_var.set(s.posicion);
     e.campos_data = s.campos;
+    e.textos = s.textos;
+    e.lineas = s.lineas;
+    if (e.actualizar_textos_lineas) e.actualizar_textos_lineas();
     e.actualizar_treeview();
 }
 

@@ -8,6 +8,7 @@
 #include <QUndoCommand>
 
 #include "campos.h"
+#include "plantilla.h"
 
 namespace editor {
 
@@ -25,6 +26,9 @@ struct EstadoPlantilla {
     bool etiquetas = false;
     QString posicion;
     CamposData campos;
+    // The template's `textos` and `lineas`, as lists of their members.
+    cards::Perfil textos = cards::Perfil::array();
+    cards::Perfil lineas = cards::Perfil::array();
     friend bool operator==(const EstadoPlantilla&, const EstadoPlantilla&) = default;
 };
 

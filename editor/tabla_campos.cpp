@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -85,7 +86,7 @@ void cerrar_editor(QWidget* w, QTreeWidget* tree) {
 const QStringList& campos_adif_disponibles() {
     static const QStringList lista = [] {
         QStringList l;
-        for (std::string_view campo : cards::CAMPOS_OFRECIDOS) l << QString::fromUtf8(campo.data(), campo.size());
+        for (std::string_view campo : cards::campos_para_anadir()) l << QString::fromUtf8(campo.data(), campo.size());
         return l;
     }();
     return lista;
@@ -158,9 +159,15 @@ QString texto_referencia() {
         {"COMMENT", "Comentario"},
     };
     QString texto;
-    for (const auto& linea : LINEAS)
+    QStringList descritos;
+    for (const auto& linea : LINEAS) {
         texto += QString::fromUtf8(linea[0]).leftJustified(ANCHO_REFERENCIA) + QLatin1Char(' ') +
                  QString::fromUtf8(linea[1]) + QLatin1Char('\n');
+        descritos << QString::fromUtf8(linea[0]);
+    }
+    // Then every other field that can be added, by its name alone.
+    for (const QString& campo : campos_adif_disponibles())
+        if (!descritos.contains(campo)) texto += campo + QLatin1Char('\n');
     return texto;
 }
 
@@ -211,7 +218,7 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
     info->setFrameShape(QFrame::NoFrame);
     info->setLineWrapMode(QPlainTextEdit::NoWrap);
     info->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    info->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    info->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     info->setMinimumHeight(QFontMetrics(consolas).lineSpacing() * LINEAS_REFERENCIA / 2);
     info->setPlainText(texto_referencia());
     info->setReadOnly(true);
@@ -227,7 +234,14 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
     fila->addWidget(new QLabel(QStringLiteral("Campo ADIF:"), card_anadir), 0, 0, Qt::AlignLeft);
     auto* combo = new QComboBox(card_anadir);
     combo->setObjectName(QStringLiteral("campo_combobox"));
-    combo->setEditable(false);
+    // Typed to search: the list filters on any part of the name, in any
+    // letter case; a name outside the list (an application's field) is
+    // taken as typed.
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    combo->completer()->setFilterMode(Qt::MatchContains);
+    combo->completer()->setCaseSensitivity(Qt::CaseInsensitive);
     combo->setMinimumContentsLength(ANCHO_LISTA_CAMPOS);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     fila->addWidget(combo, 0, 1);
@@ -241,6 +255,9 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
     QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [&e, combo](int i) {
         if (i >= 0) e.campo_elegido = combo->itemText(i);
     });
+    QObject::connect(combo, &QComboBox::editTextChanged, combo, [&e](const QString& texto) {
+        if (!texto.trimmed().isEmpty()) e.campo_elegido = texto.trimmed();
+    });
 
     e.actualizar_campos_disponibles = [&e, combo] {
         const QStringList oferta = campos_ofrecidos(e.campos_data);
@@ -251,6 +268,7 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
         // With nothing offered the choice stays on show as the placeholder.
         combo->setPlaceholderText(e.campo_elegido);
         combo->setCurrentIndex(static_cast<int>(oferta.indexOf(e.campo_elegido)));
+        if (combo->currentIndex() < 0) combo->setEditText(e.campo_elegido);
     };
 
     // The row of the field selected on the card, selected without telling

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QGraphicsLineItem>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
@@ -74,17 +75,20 @@ const QColor& relleno_tarjeta() { static const QColor c(0xEA, 0xEF, 0xF5); retur
 const QColor& borde_tarjeta() { static const QColor c(0xD0, 0xD5, 0xDD); return c; }
 const QColor& color_etiqueta() { static const QColor c(0x3A, 0x6E, 0xA5); return c; }
 const QColor& color_valor() { static const QColor c(0x11, 0x18, 0x27); return c; }
+// Fixed texts and lines print black; they show so.
+const QColor& color_fijo() { static const QColor c(Qt::black); return c; }
 
 std::string utf8(const QString& s) { return s.toStdString(); }
 
 // What the canvas shows, as plain data: the painter below turns each element
 // into one scene item.
 struct Elemento {
-    enum class Tipo { texto, rectangulo, imagen };
+    enum class Tipo { texto, rectangulo, imagen, linea };
     Tipo tipo = Tipo::texto;
     QString rol;
     int fila = -1;         // QSO row of a field's label or value
     QString clave;         // a field's position in campos_data; empty for others
+    int indice = -1;       // place of a fixed text or line in its list
     QPointF esquina;       // top-left corner
     QString texto;
     QFont fuente;
@@ -93,6 +97,8 @@ struct Elemento {
     QSizeF tamano;         // rectangle
     QPixmap imagen;
     double escala = 1;     // of a text: its font is drawn at this scale
+    QPointF fin;           // a line's second end (`esquina` is the first)
+    double grosor = 1;     // a line's width in pixels
 };
 
 struct Tarjeta {
@@ -245,7 +251,10 @@ cards::Qso muestra_para(const std::vector<cards::CampoDiseno>& campos) {
 std::vector<Elemento> componer_campos(const DatosPreview& datos, double escala, double alto_mm) {
     const long long grupo = std::max(1LL, datos.leer_grupo());
     const double espaciado = datos.leer_espaciado();
-    const auto filas = static_cast<std::size_t>(std::min(grupo, MAX_FILAS_PREVIEW));
+    // A log's first card has as many rows as it has QSOs.
+    const bool con_log = datos.qsos && !datos.qsos->empty();
+    const auto filas = static_cast<std::size_t>(
+        std::min(con_log ? static_cast<long long>(datos.qsos->size()) : grupo, MAX_FILAS_PREVIEW));
 
     std::vector<Elemento> salida;
     if (!datos.campos) return salida;
@@ -286,7 +295,9 @@ std::vector<Elemento> componer_campos(const DatosPreview& datos, double escala, 
     }
     const cards::Qso muestra = muestra_para(diseno.campos);
     std::vector<cards::TextoColocado> textos;
-    cards::colocar_textos(diseno, filas, [&muestra](std::size_t) -> const cards::Qso& { return muestra; }, textos);
+    cards::colocar_textos(
+        diseno, filas,
+        [&](std::size_t fila) -> const cards::Qso& { return con_log ? (*datos.qsos)[fila] : muestra; }, textos);
 
     salida.reserve(textos.size());
     for (const cards::TextoColocado& t : textos) {
@@ -306,6 +317,58 @@ std::vector<Elemento> componer_campos(const DatosPreview& datos, double escala, 
         salida.back().fila = static_cast<int>(t.fila);
         salida.back().escala = escala_texto;
         salida.back().clave = QString::number(entrada_de[t.campo]);
+    }
+    return salida;
+}
+
+// The template's fixed lines and texts, placed as the PDF places them. A
+// member that cannot be used is left out, the others keep their index.
+std::vector<Elemento> componer_fijos(const DatosPreview& datos, double escala, double alto_mm) {
+    std::vector<Elemento> salida;
+    const double pixeles_por_punto = escala / cards::MM_A_PT;
+    const double alto_pt = cards::mm_to_pt(alto_mm);
+    if (datos.lineas && datos.lineas->is_array()) {
+        for (std::size_t i = 0; i < datos.lineas->size(); ++i) {
+            cards::Perfil una = cards::Perfil::object();
+            una["lineas"] = cards::Perfil::array({(*datos.lineas)[i]});
+            try {
+                const cards::LineaDiseno l = cards::disenar_linea(cards::leer_lineas(una, alto_mm).front(), alto_mm);
+                Elemento e;
+                e.tipo = Elemento::Tipo::linea;
+                e.rol = QStringLiteral("linea");
+                e.indice = static_cast<int>(i);
+                e.esquina = QPointF(l.x1 * pixeles_por_punto, (alto_pt - l.y1) * pixeles_por_punto);
+                e.fin = QPointF(l.x2 * pixeles_por_punto, (alto_pt - l.y2) * pixeles_por_punto);
+                e.grosor = l.grosor * pixeles_por_punto;
+                e.color = color_fijo();
+                salida.push_back(std::move(e));
+            } catch (const std::exception&) {
+                // An unusable line is left out.
+            }
+        }
+    }
+    if (datos.textos && datos.textos->is_array()) {
+        for (std::size_t i = 0; i < datos.textos->size(); ++i) {
+            cards::Perfil uno = cards::Perfil::object();
+            uno["textos"] = cards::Perfil::array({(*datos.textos)[i]});
+            try {
+                const cards::TextoFijoDiseno t =
+                    cards::disenar_texto_fijo(cards::leer_textos(uno, alto_mm).front(), alto_mm);
+                const QFont fuente = fuente_pantalla(t.fuente);
+                const double tamano_px = std::clamp(t.tamano, TAMANO_MINIMO_PT, cards::LETRA_MAX_PT) * pixeles_por_punto;
+                const double escala_texto = tamano_px / PIXELES_FUENTE_BASE;
+                const double x = t.x * pixeles_por_punto;
+                const double arriba =
+                    (alto_pt - t.y) * pixeles_por_punto - QFontMetricsF(fuente).ascent() * escala_texto;
+                if (!std::isfinite(x) || !std::isfinite(arriba)) continue;
+                salida.push_back(texto_en(QStringLiteral("texto_fijo"), QPointF(x, arriba),
+                                          QString::fromStdString(t.texto), fuente, color_fijo()));
+                salida.back().indice = static_cast<int>(i);
+                salida.back().escala = escala_texto;
+            } catch (const std::exception&) {
+                // An unusable text is left out.
+            }
+        }
     }
     return salida;
 }
@@ -333,6 +396,16 @@ void pintar(QGraphicsScene& escena, const std::vector<Elemento>& elementos) {
         case Elemento::Tipo::imagen:
             item = new QGraphicsPixmapItem(e.imagen);
             break;
+        case Elemento::Tipo::linea: {
+            // Drawn from its own origin, the first end, so that moving the
+            // item moves the whole line.
+            auto* linea = new QGraphicsLineItem(QLineF(QPointF(0, 0), e.fin - e.esquina));
+            QPen pluma(e.color, std::max(e.grosor, 1.0));
+            pluma.setCapStyle(Qt::FlatCap);
+            linea->setPen(pluma);
+            item = linea;
+            break;
+        }
         }
         item->setPos(e.esquina);
         item->setData(DATO_ROL_ITEM, e.rol);
@@ -341,6 +414,7 @@ void pintar(QGraphicsScene& escena, const std::vector<Elemento>& elementos) {
             item->setData(DATO_TIPO_ARRASTRE, QString::fromLatin1(TIPO_CAMPO));
             item->setData(DATO_CLAVE_ITEM, e.clave);
         }
+        if (e.indice >= 0) item->setData(DATO_INDICE_ITEM, e.indice);
         escena.addItem(item);
     }
 }
@@ -500,6 +574,7 @@ void actualizar_canvas_preview(QGraphicsView* canvas, const DatosPreview& datos,
     escena->setProperty(PROPIEDAD_ESCALA, tarjeta.tamano ? tarjeta.escala : 0.0);
     pintar(*escena, tarjeta.elementos);
     if (!tarjeta.tamano) return;
+    pintar(*escena, componer_fijos(datos, tarjeta.escala, tarjeta.alto_mm));
     // The card and its background are on the canvas before the options are
     // read, so a failure here leaves them shown, with the reason over them.
     try {
@@ -549,6 +624,9 @@ cards::Perfil perfil_del_editor(const DatosPreview& datos) {
         }
     }
     perfil["campos"] = std::move(campos);
+    // Written only when there are some: other templates keep their form.
+    if (datos.textos && !datos.textos->empty()) perfil["textos"] = *datos.textos;
+    if (datos.lineas && !datos.lineas->empty()) perfil["lineas"] = *datos.lineas;
     return perfil;
 }
 
@@ -586,8 +664,9 @@ void generar_preview_pdf(const DatosPreview& datos, cards::Dialogos& dialogos,
     }
 
     const long long copias = std::min(perfil["qso_group_size"].get<long long>(), MAX_FILAS_PREVIEW);
-    const std::vector<cards::Grupo> grupos{
-        cards::Grupo(static_cast<std::size_t>(copias), DUMMY_QSO())};
+    const std::vector<cards::Grupo> grupos{datos.qsos && !datos.qsos->empty()
+                                               ? *datos.qsos
+                                               : cards::Grupo(static_cast<std::size_t>(copias), DUMMY_QSO())};
     cards::OpcionesRender opciones;
     opciones.pdf_writer_available = pdf_writer_available;
     opciones.ruta_plantilla = cards::ruta_desde_utf8(utf8(datos.ruta_plantilla));

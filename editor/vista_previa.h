@@ -31,8 +31,9 @@ inline constexpr int MAX_CANVAS_HEIGHT = 300;
 inline constexpr long long MAX_FILAS_PREVIEW = 300;
 
 // Every item on the canvas carries its role under this data key ("aviso",
-// "tarjeta", "fondo", "nota_fondo", "etiqueta", "valor"), and the fields'
-// items their row under DATO_FILA_ITEM.
+// "tarjeta", "fondo", "nota_fondo", "linea", "texto_fijo", "etiqueta",
+// "valor"), the fields' items their row under DATO_FILA_ITEM, and the fixed
+// lines and texts their place in `lineas` or `textos` under DATO_INDICE_ITEM.
 inline constexpr int DATO_ROL_ITEM = 0;
 inline constexpr int DATO_FILA_ITEM = 1;
 // Items that can be picked up and moved carry their kind ("campo" for a
@@ -41,6 +42,9 @@ inline constexpr int DATO_FILA_ITEM = 1;
 inline constexpr int DATO_TIPO_ARRASTRE = 2;
 inline constexpr int DATO_CLAVE_ITEM = 3;
 inline constexpr char TIPO_CAMPO[] = "campo";
+// Fixed texts and lines carry their place in their list under this key
+// (their kind is their role).
+inline constexpr int DATO_INDICE_ITEM = 4;
 
 // The editor's current values, as the previews read them. The two readers
 // throw std::invalid_argument when their widget holds no number.
@@ -56,6 +60,14 @@ struct DatosPreview {
     bool etiquetas = false;                  // imprimir_etiquetas_var
     QString posicion = QStringLiteral("arriba");  // posicion_etiqueta_var
     const CamposData* campos = nullptr;      // campos_data
+    // The fixed texts and lines, as the template's `textos` and `lineas`
+    // lists (each member an object, values with their JSON type); null or
+    // empty for none.
+    const cards::Perfil* textos = nullptr;
+    const cards::Perfil* lineas = nullptr;
+    // The QSOs shown instead of the sample (the first card of a log), one
+    // per row; null or empty for the sample.
+    const cards::Grupo* qsos = nullptr;
 };
 
 // Background image scaled for the canvas, kept between redraws so that an
@@ -112,7 +124,8 @@ void actualizar_canvas_preview(QGraphicsView* canvas, const DatosPreview& datos,
 
 // The template record as Save writes it, built from the editor's values: the
 // name trimmed, 210 by 148 for empty sizes, the group size and spacing as
-// read, each field's values with their JSON type. Throws
+// read, each field's values with their JSON type, then `textos` and
+// `lineas` as they are when the template has some. Throws
 // std::invalid_argument when a width, height, group size or spacing is not a
 // number, and cards::ErrorPlantilla for a field entry without a text name.
 cards::Perfil perfil_del_editor(const DatosPreview& datos);

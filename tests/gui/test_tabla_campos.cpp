@@ -79,17 +79,21 @@ TEST_F(Tabla, TextoDeReferencia) {
     auto* info = hijo<QPlainTextEdit>("info_text");
     EXPECT_TRUE(info->isReadOnly());
     EXPECT_EQ(info->lineWrapMode(), QPlainTextEdit::NoWrap);
-    EXPECT_EQ(info->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    // It lists every field that can be added, so it scrolls.
+    EXPECT_EQ(info->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     EXPECT_EQ(info->font().family(), QStringLiteral("Consolas"));
     const QStringList lineas = info->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(lineas.size(), 16);
+    ASSERT_EQ(lineas.size(), editor::campos_adif_disponibles().size());
+    // First the sixteen described fields.
     EXPECT_EQ(lineas.front(), QStringLiteral("CALL         Indicativo del corresponsal"));
     EXPECT_TRUE(lineas.contains(QStringLiteral("MY_GRIDSQUARE Tu locator")));
     EXPECT_TRUE(lineas.contains(QStringLiteral("QSL_VIA      QSL vía / manager")));
-    EXPECT_EQ(lineas.back(), QStringLiteral("COMMENT      Comentario"));
-    // Offered, but without a line.
-    EXPECT_FALSE(info->toPlainText().contains(QStringLiteral("NAME ")));
-    EXPECT_FALSE(info->toPlainText().contains(QStringLiteral("COUNTRY")));
+    EXPECT_EQ(lineas[15], QStringLiteral("COMMENT      Comentario"));
+    // Then every other one by its name, the offered ones first.
+    EXPECT_EQ(lineas[16], QStringLiteral("NAME"));
+    EXPECT_EQ(lineas[17], QStringLiteral("COUNTRY"));
+    EXPECT_EQ(lineas[18], QStringLiteral("ADDRESS"));
+    EXPECT_EQ(lineas.back(), QStringLiteral("WWFF_REF"));
 }
 
 TEST_F(Tabla, AnadirQuitaDeLaOfertaYRechazaDuplicados) {
@@ -100,18 +104,18 @@ TEST_F(Tabla, AnadirQuitaDeLaOfertaYRechazaDuplicados) {
     anadir(QStringLiteral("CALL"));
     EXPECT_EQ(filas(), (std::vector<Fila>{{"CALL", "10.0", "10.0", "Helvetica", "10", "✖"}}));
     EXPECT_FALSE(oferta().contains(QStringLiteral("CALL")));
-    EXPECT_EQ(oferta().size(), 17);
+    EXPECT_EQ(oferta().size(), editor::campos_adif_disponibles().size() - 1);
     EXPECT_EQ(eleccion(), QStringLiteral("QSO_DATE"));
     EXPECT_TRUE(cambios());
     EXPECT_EQ(dialogos.cuantos(), 0u);
 
-    // The offer never holds a present name, so a duplicate comes from a
-    // choice kept while nothing is offered: add all 18 and press again.
-    for (const QString& campo : editor::campos_adif_disponibles())
-        if (campo != QStringLiteral("CALL")) anadir(campo);
+    // The offer never holds a present name: a duplicate is typed.
+    for (int i = 0; i < 17; ++i) anadir(editor::campos_adif_disponibles()[i + 1]);
     EXPECT_EQ(tabla()->topLevelItemCount(), 18);
-    EXPECT_TRUE(oferta().isEmpty());
-    EXPECT_EQ(eleccion(), QStringLiteral("COMMENT"));
+    EXPECT_EQ(oferta().size(), editor::campos_adif_disponibles().size() - 18);
+    EXPECT_EQ(eleccion(), QStringLiteral("ADDRESS"));
+    combo()->lineEdit()->clear();
+    QTest::keyClicks(combo()->lineEdit(), QStringLiteral("COMMENT"));
     pulsar("anadir_campo_btn");
     const auto d = dialogos.unico();
     EXPECT_EQ(d.tipo, "aviso");
@@ -128,7 +132,7 @@ TEST(OfertaDeCampos, CompararEnMayusculasYMantenerLaEleccion) {
         campos.push_back(e);
     }
     const QStringList oferta = editor::campos_ofrecidos(campos);
-    EXPECT_EQ(oferta.size(), 16);
+    EXPECT_EQ(oferta.size(), editor::campos_adif_disponibles().size() - 2);
     EXPECT_EQ(oferta.front(), QStringLiteral("QSO_DATE"));
     EXPECT_FALSE(oferta.contains(QStringLiteral("BAND")));
 
@@ -143,7 +147,7 @@ TEST_F(Tabla, CamposCargadosEnOtraCajaONoOfrecidos) {
                                           {"MI_CAMPO", "3", "4", "Helvetica", "10", "✖"}}));
     EXPECT_FALSE(oferta().contains(QStringLiteral("CALL")));
     EXPECT_FALSE(oferta().contains(QStringLiteral("MI_CAMPO")));
-    EXPECT_EQ(oferta().size(), 17);
+    EXPECT_EQ(oferta().size(), editor::campos_adif_disponibles().size() - 1);
 
     // The unknown field is edited and removed like any other.
     editar(1, COL_X, QStringLiteral("5"));
@@ -151,22 +155,23 @@ TEST_F(Tabla, CamposCargadosEnOtraCajaONoOfrecidos) {
     clic_celda(1, COL_DEL);
     EXPECT_EQ(filas(), (std::vector<Fila>{{"CALL", "1", "2", "Helvetica", "10", "✖"}}));
     EXPECT_FALSE(oferta().contains(QStringLiteral("MI_CAMPO")));
-    EXPECT_EQ(oferta().size(), 17);
+    EXPECT_EQ(oferta().size(), editor::campos_adif_disponibles().size() - 1);
 }
 
 TEST_F(Tabla, DuplicadoSinDistinguirMayusculas) {
-    // Every offered field, CALL written in lower case: nothing is left to
-    // offer, so the drop-down keeps its first choice, CALL.
+    // The eighteen offered fields, CALL written in lower case; "Call" typed.
     std::string campos = R"({"call": {"x_mm": 1, "y_mm": 2})";
-    for (const QString& campo : editor::campos_adif_disponibles())
-        if (campo != QStringLiteral("CALL")) campos += ", \"" + campo.toStdString() + R"(": {"x_mm": 1, "y_mm": 2})";
+    for (int i = 1; i < 18; ++i)
+        campos += ", \"" + editor::campos_adif_disponibles()[i].toStdString() + R"(": {"x_mm": 1, "y_mm": 2})";
     cargar_campos(campos + "}");
-    EXPECT_TRUE(oferta().isEmpty());
-    EXPECT_EQ(eleccion(), QStringLiteral("CALL"));
+    EXPECT_FALSE(oferta().contains(QStringLiteral("CALL")));
+    EXPECT_EQ(eleccion(), QStringLiteral("ADDRESS"));
+    combo()->lineEdit()->clear();
+    QTest::keyClicks(combo()->lineEdit(), QStringLiteral("Call"));
     pulsar("anadir_campo_btn");
     const auto d = dialogos.unico();
     EXPECT_EQ(d.titulo, "Duplicado");
-    EXPECT_EQ(d.texto, "'CALL' ya está añadido.");
+    EXPECT_EQ(d.texto, "'Call' ya está añadido.");
     EXPECT_EQ(tabla()->topLevelItemCount(), 18);
     EXPECT_FALSE(cambios());
 }

@@ -5,6 +5,10 @@
 #include <memory>
 #include <string_view>
 
+#include <zlib.h>
+
+#include "carpeta_temporal.h"
+
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-global.h>
 #include <poppler/cpp/poppler-page-renderer.h>
@@ -127,6 +131,36 @@ ColorLeido color_en(const std::filesystem::path& ruta, int pagina, double x, dou
     const auto* fila = reinterpret_cast<const unsigned char*>(img.const_data()) + py * img.bytes_per_row();
     const unsigned char* c = fila + px * 3;
     return {c[0], c[1], c[2]};
+}
+
+std::string flujos_descomprimidos(const std::filesystem::path& ruta) {
+    const std::string pdf = leer_archivo(ruta);
+    std::string salida;
+    for (std::size_t i = pdf.find("stream"); i != std::string::npos; i = pdf.find("stream", i + 6)) {
+        if (i >= 3 && pdf.compare(i - 3, 3, "end") == 0) continue;
+        std::size_t inicio = i + 6;
+        if (pdf.compare(inicio, 2, "\r\n") == 0) inicio += 2;
+        else if (inicio < pdf.size() && pdf[inicio] == '\n') inicio += 1;
+        else continue;
+        const std::size_t fin = pdf.find("endstream", inicio);
+        if (fin == std::string::npos) break;
+        z_stream z{};
+        if (inflateInit(&z) != Z_OK) continue;
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(pdf.data() + inicio));
+        z.avail_in = static_cast<uInt>(fin - inicio);
+        std::string parte;
+        char bloque[16384];
+        int r = Z_OK;
+        while (r == Z_OK) {
+            z.next_out = reinterpret_cast<Bytef*>(bloque);
+            z.avail_out = sizeof bloque;
+            r = inflate(&z, Z_NO_FLUSH);
+            parte.append(bloque, sizeof bloque - z.avail_out);
+        }
+        inflateEnd(&z);
+        if (r == Z_STREAM_END) salida += parte + "\n";
+    }
+    return salida;
 }
 
 }  // namespace pruebas

@@ -39,4 +39,8 @@ struct ColorLeido {
 // left); fails the test when the page cannot be rendered.
 ColorLeido color_en(const std::filesystem::path& ruta, int pagina, double x, double y);
 
+// Every compressed stream of the file (page contents among them), inflated,
+// one after another: what the pages draw besides text.
+std::string flujos_descomprimidos(const std::filesystem::path& ruta);
+
 }  // namespace pruebas

@@ -1,0 +1,227 @@
+#include "textos_lineas.h"
+
+#include <array>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "lectura.h"
+#include "modelo_plantilla.h"
+#include "reglas_editor.h"
+
+namespace editor {
+
+namespace {
+
+constexpr char TITULO_VALOR_INVALIDO[] = "Valor inválido";
+constexpr int ANCHO_VENTANA = 620;
+constexpr int ALTO_VENTANA = 420;
+constexpr int ANCHO_COLUMNA_TEXTO = 220;  // "Confirmando QSO con" on one line
+
+// A column of one of the two tables: the member it shows and its heading.
+struct Columna {
+    const char* clave;
+    const char* titulo;
+};
+constexpr std::array<Columna, 5> COLUMNAS_TEXTOS = {{
+    {"texto", "Texto"}, {"x_mm", "X (mm)"}, {"y_mm", "Y (mm)"}, {"font", "Fuente"}, {"size", "Tamaño"}}};
+constexpr std::array<Columna, 5> COLUMNAS_LINEAS = {{
+    {"x1_mm", "X1 (mm)"}, {"y1_mm", "Y1 (mm)"}, {"x2_mm", "X2 (mm)"}, {"y2_mm", "Y2 (mm)"}, {"grosor_pt", "Grosor (pt)"}}};
+
+const char* titulo_de(std::string_view clave) {
+    for (const auto* columnas : {&COLUMNAS_TEXTOS, &COLUMNAS_LINEAS})
+        for (const Columna& c : *columnas)
+            if (clave == c.clave) return c.titulo;
+    return "";
+}
+
+// A number member moved by `d`; a member that is not a number is left as it is.
+void desplazar(cards::Perfil& objeto, const char* clave, double d) {
+    const auto it = objeto.find(clave);
+    if (it != objeto.end() && it->is_number()) *it = it->get<double>() + d;
+}
+
+template <std::size_t N>
+void llenar(QTableWidget* tabla, const cards::Perfil& lista, const std::array<Columna, N>& columnas) {
+    const QSignalBlocker bloqueo(tabla);
+    tabla->setRowCount(static_cast<int>(lista.size()));
+    for (std::size_t fila = 0; fila < lista.size(); ++fila) {
+        const cards::Perfil& objeto = lista[fila];
+        for (std::size_t k = 0; k < N; ++k) {
+            QString texto;
+            if (objeto.is_object())
+                if (const auto it = objeto.find(columnas[k].clave); it != objeto.end()) texto = texto_valor(*it);
+            tabla->setItem(static_cast<int>(fila), static_cast<int>(k), new QTableWidgetItem(texto));
+        }
+    }
+}
+
+template <std::size_t N>
+QTableWidget* nueva_tabla(const char* nombre, const std::array<Columna, N>& columnas, QWidget* padre) {
+    auto* tabla = new QTableWidget(0, static_cast<int>(N), padre);
+    tabla->setObjectName(QLatin1String(nombre));
+    QStringList titulos;
+    for (const Columna& c : columnas) titulos << QString::fromUtf8(c.titulo);
+    tabla->setHorizontalHeaderLabels(titulos);
+    tabla->horizontalHeader()->setStretchLastSection(true);
+    tabla->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tabla->setSelectionMode(QAbstractItemView::SingleSelection);
+    tabla->setWordWrap(false);
+    if (std::string_view(columnas[0].clave) == "texto") tabla->setColumnWidth(0, ANCHO_COLUMNA_TEXTO);
+    return tabla;
+}
+
+// One list's table with its add and remove buttons.
+template <std::size_t N>
+QTableWidget* seccion(EstadoEditor& e, QVBoxLayout* columna, QWidget* padre, const QString& titulo,
+                      const char* nombre_tabla, cards::Perfil EstadoEditor::*lista,
+                      const std::array<Columna, N>& columnas, cards::Perfil (*nuevo)(), const char* nombre_anadir,
+                      const char* nombre_quitar) {
+    columna->addWidget(new QLabel(titulo, padre));
+    QTableWidget* tabla = nueva_tabla(nombre_tabla, columnas, padre);
+    columna->addWidget(tabla);
+    auto* botones = new QHBoxLayout;
+    auto* anadir = new QPushButton(QStringLiteral("Añadir"), padre);
+    anadir->setObjectName(QLatin1String(nombre_anadir));
+    auto* quitar = new QPushButton(QStringLiteral("Quitar"), padre);
+    quitar->setObjectName(QLatin1String(nombre_quitar));
+    quitar->setProperty("rol", QStringLiteral("danger"));
+    botones->addWidget(anadir);
+    botones->addWidget(quitar);
+    botones->addStretch(1);
+    columna->addLayout(botones);
+
+    QObject::connect(anadir, &QPushButton::clicked, tabla, [&e, lista, nuevo, tabla] {
+        if (e.destruyendo) return;
+        (e.*lista).push_back(nuevo());
+        e.set_changed_and_refresh();
+        e.actualizar_textos_lineas();
+        tabla->selectRow(tabla->rowCount() - 1);
+    });
+    QObject::connect(quitar, &QPushButton::clicked, tabla, [&e, lista, tabla] {
+        if (e.destruyendo) return;
+        const int fila = tabla->currentRow();
+        if (fila < 0 || static_cast<std::size_t>(fila) >= (e.*lista).size()) return;
+        (e.*lista).erase((e.*lista).begin() + fila);
+        e.set_changed_and_refresh();
+        e.actualizar_textos_lineas();
+    });
+    QObject::connect(tabla, &QTableWidget::cellChanged, tabla, [&e, lista, columnas, tabla](int fila, int col) {
+        if (e.destruyendo || fila < 0 || static_cast<std::size_t>(fila) >= (e.*lista).size()) return;
+        cards::Perfil& objeto = (e.*lista)[static_cast<std::size_t>(fila)];
+        try {
+            const char* clave = columnas[static_cast<std::size_t>(col)].clave;
+            cards::Perfil valor = valor_fijo(clave, tabla->item(fila, col)->text());
+            if (!objeto.is_object()) objeto = cards::Perfil::object();
+            objeto[clave] = std::move(valor);
+            e.set_changed_and_refresh();
+        } catch (const std::invalid_argument& ex) {
+            e.dialogos->error(TITULO_VALOR_INVALIDO, ex.what());
+        }
+        // Shows what the list now holds, a refused value undone; once the
+        // item that changed is out of its own signal.
+        QMetaObject::invokeMethod(tabla, [&e] {
+            if (!e.destruyendo) e.actualizar_textos_lineas();
+        }, Qt::QueuedConnection);
+    });
+    return tabla;
+}
+
+}  // namespace
+
+cards::Perfil texto_fijo_nuevo() {
+    cards::Perfil t = cards::Perfil::object();
+    t["texto"] = "73";
+    t["x_mm"] = 10.0;
+    t["y_mm"] = 10.0;
+    t["font"] = std::string(cards::FUENTE_DEFECTO);
+    t["size"] = cards::TAMANO_DEFECTO;
+    return t;
+}
+
+cards::Perfil linea_nueva() {
+    cards::Perfil l = cards::Perfil::object();
+    l["x1_mm"] = 10.0;
+    l["y1_mm"] = 12.0;
+    l["x2_mm"] = 50.0;
+    l["y2_mm"] = 12.0;
+    l["grosor_pt"] = cards::GROSOR_DEFECTO_PT;
+    return l;
+}
+
+cards::Perfil valor_fijo(const char* clave, const QString& texto) {
+    const std::string k = clave;
+    if (k == "texto" || k == "font") return texto.toStdString();
+    const std::string prefijo = std::string("«") + titulo_de(k) + "»: ";
+    try {
+        if (k == "size") {
+            const long long n = leer_entero(texto);
+            if (n < 1) throw std::invalid_argument("el tamaño debe ser al menos 1.");
+            return n;
+        }
+        const double v = leer_decimal(texto);
+        if (k == "grosor_pt" && !(v > 0)) throw std::invalid_argument("el grosor debe ser mayor que 0.");
+        return v;
+    } catch (const std::invalid_argument& ex) {
+        throw std::invalid_argument(prefijo + ex.what());
+    }
+}
+
+void mover_texto_fijo(EstadoEditor& e, std::size_t indice, double x_mm, double y_mm) {
+    if (indice >= e.textos.size() || !e.textos[indice].is_object()) return;
+    e.textos[indice]["x_mm"] = x_mm;
+    e.textos[indice]["y_mm"] = y_mm;
+    e.set_changed_and_refresh();
+    if (e.actualizar_textos_lineas) e.actualizar_textos_lineas();
+}
+
+void mover_linea(EstadoEditor& e, std::size_t indice, double dx_mm, double dy_mm) {
+    if (indice >= e.lineas.size() || !e.lineas[indice].is_object()) return;
+    cards::Perfil& l = e.lineas[indice];
+    desplazar(l, "x1_mm", dx_mm);
+    desplazar(l, "x2_mm", dx_mm);
+    desplazar(l, "y1_mm", dy_mm);
+    desplazar(l, "y2_mm", dy_mm);
+    e.set_changed_and_refresh();
+    if (e.actualizar_textos_lineas) e.actualizar_textos_lineas();
+}
+
+void construir_textos_lineas(EstadoEditor& e, QPushButton* abrir) {
+    auto ventana = std::make_shared<QPointer<QDialog>>();
+    auto tablas = std::make_shared<std::array<QPointer<QTableWidget>, 2>>();
+    e.actualizar_textos_lineas = [&e, tablas] {
+        if ((*tablas)[0]) llenar((*tablas)[0].data(), e.textos, COLUMNAS_TEXTOS);
+        if ((*tablas)[1]) llenar((*tablas)[1].data(), e.lineas, COLUMNAS_LINEAS);
+    };
+    QObject::connect(abrir, &QPushButton::clicked, abrir, [&e, ventana, tablas] {
+        if (e.destruyendo) return;
+        if (!*ventana) {
+            auto* d = new QDialog(e.ventana);
+            d->setObjectName(QLatin1String(NOMBRE_VENTANA_FIJOS));
+            d->setWindowTitle(QStringLiteral("Textos y líneas"));
+            d->resize(ANCHO_VENTANA, ALTO_VENTANA);
+            auto* columna = new QVBoxLayout(d);
+            (*tablas)[0] = seccion(e, columna, d, QStringLiteral("Textos fijos (y: línea base)"), "textos_tabla",
+                                   &EstadoEditor::textos, COLUMNAS_TEXTOS, &texto_fijo_nuevo, "anadir_texto_btn",
+                                   "quitar_texto_btn");
+            (*tablas)[1] = seccion(e, columna, d, QStringLiteral("Líneas"), "lineas_tabla", &EstadoEditor::lineas,
+                                   COLUMNAS_LINEAS, &linea_nueva, "anadir_linea_btn", "quitar_linea_btn");
+            *ventana = d;
+            e.actualizar_textos_lineas();
+        }
+        (*ventana)->show();
+        (*ventana)->raise();
+        (*ventana)->activateWindow();
+    });
+}
+
+}  // namespace editor

@@ -173,7 +173,7 @@ DatosPreview datos_preview(EstadoEditor& e) {
         // a card holds (one when the box holds no number yet).
         long long grupo = 1;
         try {
-            grupo = std::max(1LL, leer_entero_truncado(e.qso_group_size_var.get()));
+            grupo = std::max(1LL, leer_entero_truncado(e.qso_group_size_var.get(), QString::fromUtf8(CAJA_GRUPO)));
         } catch (const std::invalid_argument&) {
         }
         const auto n = static_cast<std::size_t>(std::min<long long>(

@@ -161,19 +161,17 @@ cards::Perfil linea_nueva() {
 cards::Perfil valor_fijo(const char* clave, const QString& texto) {
     const std::string k = clave;
     if (k == "texto" || k == "font") return texto.toStdString();
-    const std::string prefijo = std::string("«") + titulo_de(k) + "»: ";
-    try {
-        if (k == "size") {
-            const long long n = leer_entero(texto);
-            if (n < 1) throw std::invalid_argument("el tamaño debe ser al menos 1.");
-            return n;
-        }
-        const double v = leer_decimal(texto);
-        if (k == "grosor_pt" && !(v > 0)) throw std::invalid_argument("el grosor debe ser mayor que 0.");
-        return v;
-    } catch (const std::invalid_argument& ex) {
-        throw std::invalid_argument(prefijo + ex.what());
+    const std::string titulo = std::string(titulo_de(k));
+    const QString caja = QString::fromStdString(titulo);
+    const std::string prefijo = "«" + titulo + "»: ";
+    if (k == "size") {
+        const long long n = leer_entero(texto, caja);
+        if (n < 1) throw std::invalid_argument(prefijo + "el tamaño debe ser al menos 1.");
+        return n;
     }
+    const double v = leer_decimal(texto, caja);
+    if (k == "grosor_pt" && !(v > 0)) throw std::invalid_argument(prefijo + "el grosor debe ser mayor que 0.");
+    return v;
 }
 
 void mover_texto_fijo(EstadoEditor& e, std::size_t indice, double x_mm, double y_mm) {

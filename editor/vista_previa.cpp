@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -54,6 +55,7 @@ constexpr double TAMANO_MEDIDA_PT = 100;
 constexpr int FACTOR_REDUCCION_FONDO = 2;
 
 constexpr double ESPACIADO_SUSTITUTO_MM = cards::ESPACIADO_DEFECTO_MM;  // a spacing of 0 in the PDF preview
+constexpr const char* PREFIJO_CONSOLA = "[Vista previa PDF] ";
 constexpr const char* NOMBRE_SUSTITUTO = "PREVIEW";
 constexpr const char* TITULO_DEPENDENCIA = "Dependencia faltante";
 constexpr const char* TEXTO_DEPENDENCIA_PDF =

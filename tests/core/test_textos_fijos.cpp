@@ -185,14 +185,14 @@ TEST_F(TextosFijosPdf, EnCadaTarjetaBajoLosCamposYEnSuSitio) {
     // page, and before any text of the page.
     const std::string flujos = pruebas::flujos_descomprimidos(pdf);
     std::size_t paginas_con_linea = 0;
-    for (auto pos = flujos.find("q\n0 G\n1.5 w\n"); pos != std::string::npos;
-         pos = flujos.find("q\n0 G\n1.5 w\n", pos + 1)) {
+    for (auto pos = flujos.find("1.5 w 0 G\n"); pos != std::string::npos;
+         pos = flujos.find("1.5 w 0 G\n", pos + 1)) {
         ++paginas_con_linea;
-        const std::size_t fin = flujos.find("S\nQ\n", pos);
+        const std::size_t fin = flujos.find(" S\n", pos);
         ASSERT_NE(fin, std::string::npos);
         const std::string linea = flujos.substr(pos, fin - pos);
-        EXPECT_THAT(linea, HasSubstr(" m\n"));
-        EXPECT_THAT(linea, HasSubstr(" l\n"));
+        EXPECT_THAT(linea, HasSubstr(" m "));
+        EXPECT_THAT(linea, HasSubstr(" l"));
         EXPECT_EQ(linea.find("BT"), std::string::npos);
     }
     EXPECT_EQ(paginas_con_linea, 3u);

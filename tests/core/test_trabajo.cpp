@@ -357,7 +357,7 @@ TEST_F(Trabajo, TemplateFailureIsOneDialogAndNoCard) {
         {"sin_campos_por_tarjeta", sin_campos, true, true, "Error PDF", "campos"},
         {"fuente_rechazada_por_tarjeta", segoe, true, true, "Error PDF", "Segoe UI"},
         {"fuente_rechazada_un_documento", segoe, true, false, "Error PDF", "Segoe UI"},
-        {"sin_escritor_por_tarjeta", buena, false, true, "Dependencia faltante", "libharu"},
+        {"sin_escritor_por_tarjeta", buena, false, true, "Dependencia faltante", "componente que genera los PDF"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);

@@ -121,7 +121,7 @@ TEST_F(Fijos, LaVentanaAnadeEditaYQuita) {
     procesar();
     const auto d = dialogos.mostrados().back();
     EXPECT_EQ(d.titulo, "Valor inválido");
-    EXPECT_THAT(d.texto, ::testing::StartsWith("«Tamaño»: "));
+    EXPECT_THAT(d.texto, ::testing::StartsWith("No es un número entero válido en 'Tamaño'"));
     EXPECT_EQ(textos->item(0, 4)->text(), QStringLiteral("10"));
     EXPECT_EQ(estado().textos[0]["size"], 10);
 

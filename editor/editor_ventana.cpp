@@ -821,8 +821,9 @@ QWidget* crear_perfil(QWidget* root, const ContextoEditor& contexto) {
         });
     });
     fila_barra->addStretch(1);
-    auto* ayuda = new QLabel(QString::fromUtf8(TEXTO_AYUDA_ARRASTRE), barra);
+    auto* ayuda = new QLabel(QString::fromUtf8(TEXTO_AYUDA_ARRASTRE_CORTO), barra);
     ayuda->setObjectName(QStringLiteral("ayuda_lienzo_label"));
+    ayuda->setToolTip(QString::fromUtf8(TEXTO_AYUDA_ARRASTRE));
     ayuda->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(COLOR_RUTA_FONDO)));
     fila_barra->addWidget(ayuda);
     columna->addWidget(barra);

@@ -11,6 +11,7 @@
 #include "archivo_nuevo.h"
 #include "rutas.h"
 #include "rutas_qt.h"
+#include "texto.h"
 
 namespace cards {
 
@@ -20,14 +21,6 @@ constexpr const char* RANGOS_AJENOS = "Las posiciones de los registros no corres
 
 bool blanco(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool digito(char c) { return c >= '0' && c <= '9'; }
-char mayuscula(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool igual_sin_caso(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (mayuscula(a[i]) != mayuscula(b[i])) return false;
-    return true;
-}
 
 // A field of a record as it stands in the log: <NOMBRE:LONGITUD[:TIPO]>VALOR.
 struct CampoEnLog {
@@ -124,7 +117,7 @@ void marcar_uno(std::string_view t, const RangoRegistro& r, const std::vector<Qs
                 std::vector<Cambio>& cambios) {
     if (r.inicio >= r.fin || r.fin > t.size() || t[r.fin - 1] != '>') throw ErrorMarca(RANGOS_AJENOS);
     const std::size_t eor = t.rfind('<', r.fin - 1);
-    if (eor == std::string_view::npos || eor < r.inicio || !igual_sin_caso(t.substr(eor, 4), "<EOR"))
+    if (eor == std::string_view::npos || eor < r.inicio || !igual_sin_caso_ascii(t.substr(eor, 4), "<EOR"))
         throw ErrorMarca(RANGOS_AJENOS);
     const std::vector<CampoEnLog> presentes = campos_del_registro(t, r.inicio, eor);
 
@@ -139,7 +132,7 @@ void marcar_uno(std::string_view t, const RangoRegistro& r, const std::vector<Qs
     for (const auto& [nombre, valor] : campos) {
         bool hallado = false;
         for (const CampoEnLog& c : presentes) {
-            if (!igual_sin_caso(c.nombre, nombre)) continue;
+            if (!igual_sin_caso_ascii(c.nombre, nombre)) continue;
             hallado = true;
             propios.push_back({c.inicio, c.fin, etiqueta(c.nombre, c.tipo, valor)});
         }
@@ -247,7 +240,7 @@ std::string motivo_no_marcable(std::string_view d) {
     std::size_t k = 0;
     while (k < d.size() && blanco(d[k])) ++k;
     const std::string_view resto = d.substr(k);
-    if (igual_sin_caso(resto.substr(0, 5), "<?XML") || igual_sin_caso(resto.substr(0, 4), "<ADX"))
+    if (igual_sin_caso_ascii(resto.substr(0, 5), "<?XML") || igual_sin_caso_ascii(resto.substr(0, 4), "<ADX"))
         return "Los logs ADX todavía no se pueden marcar en el propio archivo. "
                "Usa el ADIF de las tarjetas enviadas para importarlas en tu programa de log.";
     return {};

@@ -16,26 +16,16 @@ namespace {
 
 constexpr std::size_t N_FILTROS = 6;
 
-char mayuscula_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// ADIF's enumerations and our lists are ASCII: a case-blind compare of the
-// trimmed value needs no allocation.
-bool igual_sin_caso(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (mayuscula_ascii(a[i]) != mayuscula_ascii(b[i])) return false;
-    return true;
-}
 
 bool en_lista(std::string_view valor, const std::vector<std::string>& lista) {
     return std::any_of(lista.begin(), lista.end(),
-                       [&](const std::string& x) { return igual_sin_caso(valor, x); });
+                       [&](const std::string& x) { return igual_sin_caso_ascii(valor, x); });
 }
 
 bool cumple_estado(const Qso& q, const FiltroQsl& f) {
     const std::string_view enviada = recortar(q.get("QSL_SENT"));
-    const bool pendiente = enviada.empty() || igual_sin_caso(enviada, "R") || igual_sin_caso(enviada, "Q");
-    const bool a_responder = igual_sin_caso(recortar(q.get("QSL_RCVD")), "Y") && !igual_sin_caso(enviada, "Y");
+    const bool pendiente = enviada.empty() || igual_sin_caso_ascii(enviada, "R") || igual_sin_caso_ascii(enviada, "Q");
+    const bool a_responder = igual_sin_caso_ascii(recortar(q.get("QSL_RCVD")), "Y") && !igual_sin_caso_ascii(enviada, "Y");
     return (f.pendientes && pendiente) || (f.responder && a_responder);
 }
 

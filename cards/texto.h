@@ -23,6 +23,10 @@ void anadir_utf8(std::string& destino, char32_t cp);
 char32_t desde_cp1252(unsigned char byte);
 int a_cp1252(char32_t cp);
 
+// Equal but for the case of ASCII letters; for ADIF's names and enumerations,
+// which are ASCII, without allocating.
+bool igual_sin_caso_ascii(std::string_view a, std::string_view b);
+
 // Whitespace in Python's sense of str.strip() for the ASCII range.
 std::string_view recortar(std::string_view s);
 

@@ -968,7 +968,8 @@ bool bom_utf16(std::string_view d) {
 
 }  // namespace
 
-std::vector<Qso> leer_adif_texto(std::string_view bytes) {
+std::vector<Qso> leer_adif_texto(std::string_view bytes, InformeLectura* informe) {
+    if (informe) *informe = {};
     const auto sin_bom = [](std::string_view d) {
         if (d.starts_with(BOM_UTF8)) d.remove_prefix(BOM_UTF8.size());
         return d;
@@ -1024,7 +1025,7 @@ std::vector<Qso> leer_adif_texto(std::string_view bytes) {
     return registros;
 }
 
-std::vector<Qso> leer_adif(const std::filesystem::path& ruta) {
+std::vector<Qso> leer_adif(const std::filesystem::path& ruta, InformeLectura* informe) {
     QFile archivo(ruta_qt(ruta));
     const auto prefijo = [&](const char* accion) {
         return std::string(accion) + " el archivo ADIF '" + a_std(ruta_qt(ruta)) + "': ";
@@ -1053,7 +1054,7 @@ std::vector<Qso> leer_adif(const std::filesystem::path& ruta) {
     if (tamano > 0) {
         if (const uchar* mapa = archivo.map(0, tamano)) {
             auto registros = leer_adif_texto(
-                std::string_view(reinterpret_cast<const char*>(mapa), static_cast<std::size_t>(tamano)));
+                std::string_view(reinterpret_cast<const char*>(mapa), static_cast<std::size_t>(tamano)), informe);
             archivo.unmap(const_cast<uchar*>(mapa));
             return registros;
         }
@@ -1063,7 +1064,7 @@ std::vector<Qso> leer_adif(const std::filesystem::path& ruta) {
     if (static_cast<std::uintmax_t>(datos.size()) > LOG_MAX_BYTES)  // grew while read
         throw demasiado_grande(static_cast<std::uintmax_t>(datos.size()));
     return leer_adif_texto(
-        std::string_view(datos.constData(), static_cast<std::size_t>(datos.size())));
+        std::string_view(datos.constData(), static_cast<std::size_t>(datos.size())), informe);
 }
 
 }  // namespace cards

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "informe_lectura.h"
 #include "qso.h"
 
 namespace cards {
@@ -30,7 +31,8 @@ public:
 //   A value never swallows part of the tag after it; a whole tag that its
 //   length covers, with the tag's own value, stays text of the value.
 // - ADX (the XML form) and UTF-16 logs are read too.
-std::vector<Qso> leer_adif_texto(std::string_view bytes);
+// With `informe`, it is filled with what was repaired or left out.
+std::vector<Qso> leer_adif_texto(std::string_view bytes, InformeLectura* informe = nullptr);
 
 // Logs bigger than this are refused unread: a million QSOs take about a
 // quarter of it, and reading needs several times a file's size in memory.
@@ -40,6 +42,6 @@ inline constexpr std::uintmax_t LOG_MAX_BYTES = std::uintmax_t{256} << 20;
 // abrir el archivo ADIF '<ruta>': <motivo>" (or "No se pudo leer"), when the
 // file cannot be read or is not a regular file, and "El archivo ADIF '<ruta>'
 // ocupa N MB; ..." when it is bigger than LOG_MAX_BYTES.
-std::vector<Qso> leer_adif(const std::filesystem::path& ruta);
+std::vector<Qso> leer_adif(const std::filesystem::path& ruta, InformeLectura* informe = nullptr);
 
 }  // namespace cards

@@ -216,7 +216,8 @@ bool leer_resto_de_etiqueta(std::string_view d, std::size_t a, std::size_t b, st
 
 // A value as UTF-8 text, appended to r: bytes that are valid UTF-8 stay as
 // they are, any other value is Windows-1252. CR LF and a lone CR become LF.
-void anadir_decodificado(std::string_view b, std::string& r) {
+// True when the value was read as Windows-1252.
+bool anadir_decodificado(std::string_view b, std::string& r) {
     bool alto = false;
     bool cr = false;
     for (const char c : b) {
@@ -225,7 +226,7 @@ void anadir_decodificado(std::string_view b, std::string& r) {
     }
     if (!alto && !cr) {
         r.append(b);
-        return;
+        return false;
     }
     const bool utf8 = !alto || es_utf8_valido(b);
     r.reserve(r.size() + (utf8 ? b.size() : b.size() * 2));
@@ -240,6 +241,7 @@ void anadir_decodificado(std::string_view b, std::string& r) {
             anadir_utf8(r, desde_cp1252(c));
         }
     }
+    return !utf8;
 }
 
 // A field name, as read from the tag, appended to r in upper case.
@@ -649,7 +651,15 @@ struct Lectura {
     std::vector<Qso> registros;
     std::size_t fin = 0;   // where reading stopped
     bool cortada = false;  // stopped at a record's end at or after `corte`
+    InformeLectura informe;  // offsets in `d`
 };
+
+// Whether d[desde, hasta) holds anything but blanks.
+bool hay_texto(std::string_view d, std::size_t desde, std::size_t hasta) {
+    for (std::size_t k = desde; k < hasta; ++k)
+        if (!blanco(d[k])) return true;
+    return false;
+}
 
 // Reads the records from `desde`, which is the start of the records or the
 // end of an <EOR>. With a `corte`, stops at the first record's end at or
@@ -667,6 +677,13 @@ Lectura leer_registros(std::string_view d, std::size_t desde, std::size_t corte 
         registros.push_back(actual.cerrar());
         registros.back().fijar_origen({0, inicio_registro, hasta});
     };
+    // Text between fields and records, and a '<' that opens no tag, are
+    // skipped; each stretch of it up to the next tag is counted once.
+    bool saltando = false;
+    const auto saltar = [&] {
+        if (!saltando) ++lectura.informe.textos_saltados;
+        saltando = true;
+    };
     std::size_t i = desde;
     Etiqueta t;
     while (i < d.size()) {
@@ -675,24 +692,30 @@ Lectura leer_registros(std::string_view d, std::size_t desde, std::size_t corte 
         while (p < d.size() && p < i + 2 && d[p] != '<') ++p;
         if (p == d.size() || d[p] != '<') {
             const void* lt = std::memchr(d.data() + i, '<', d.size() - i);
-            if (lt == nullptr) break;
+            if (lt == nullptr) {
+                if (hay_texto(d, i, d.size())) saltar();
+                break;
+            }
             p = static_cast<std::size_t>(static_cast<const char*>(lt) - d.data());
         }
-        // Text between fields and records, and a '<' that opens no tag, are skipped.
+        if (p > i && hay_texto(d, i, p)) saltar();
         const std::size_t previsto = previstos.coincide(d, p, plaza);
         if (previsto > 0) {
             t.en_mayusculas = true;
             if (!leer_resto_de_etiqueta(d, p + 1, p + 1 + previsto, p + 1 + previsto, t)) {
+                saltar();
                 i = p + 1;
                 continue;
             }
         } else {
             if (!leer_etiqueta(d, p, t)) {
+                saltar();
                 i = p + 1;
                 continue;
             }
             if (t.clase == Clase::campo) previstos.recordar(d, p, plaza, t);
         }
+        saltando = false;
         i = t.fin;
         switch (t.clase) {
         case Clase::fin_registro:
@@ -715,6 +738,10 @@ Lectura leer_registros(std::string_view d, std::size_t desde, std::size_t corte 
             break;
         case Clase::campo: {
             const Tramo v = tramo_del_valor(d, t.fin, t.longitud);
+            // The length read as bytes would end elsewhere: it counted
+            // characters or line breaks otherwise, or was too long.
+            if (v.fin != t.fin + static_cast<std::size_t>(std::min<std::uint64_t>(t.longitud, d.size() - t.fin)))
+                ++lectura.informe.longitudes_en_caracteres;
             if (actual.vacio()) inicio_registro = p;
             fin_ultimo_valor = v.fin;
             const std::string_view nombre = d.substr(t.nombre, t.nombre_fin - t.nombre);
@@ -728,7 +755,7 @@ Lectura leer_registros(std::string_view d, std::size_t desde, std::size_t corte 
             Trozo val = actual.del_log(valor);
             if (!v.llano) {
                 const std::size_t desde = actual.buffer().size();
-                anadir_decodificado(valor, actual.buffer());
+                if (anadir_decodificado(valor, actual.buffer())) ++lectura.informe.valores_windows_1252;
                 val = actual.propio(desde);
             }
             if (previsto > 0)
@@ -741,7 +768,12 @@ Lectura leer_registros(std::string_view d, std::size_t desde, std::size_t corte 
         }
         }
     }
-    if (actual.tiene_indicativo()) cerrar(fin_ultimo_valor);
+    if (actual.tiene_indicativo()) {
+        cerrar(fin_ultimo_valor);
+        lectura.informe.ultimo_sin_eor_guardado = true;
+    } else if (!actual.vacio()) {
+        lectura.informe.sin_call_omitidos.push_back(inicio_registro);
+    }
     lectura.fin = d.size();
     return lectura;
 }
@@ -762,12 +794,17 @@ std::size_t fin_de_registro_tras(std::string_view d, std::size_t desde) {
 // Below this many bytes a second thread costs more than it saves.
 constexpr std::size_t UMBRAL_DOS_HILOS = 4u << 20;
 
-std::vector<Qso> leer_adi(std::string_view d) {
+// Reads an ADI log; `informe` gets what was repaired, with offsets in d.
+std::vector<Qso> leer_adi(std::string_view d, InformeLectura& informe) {
     const std::size_t inicio = inicio_de_registros(d);
     const std::size_t mitad =
         d.size() - inicio >= UMBRAL_DOS_HILOS ? fin_de_registro_tras(d, inicio + (d.size() - inicio) / 2)
                                               : NINGUNO;
-    if (mitad == NINGUNO || mitad >= d.size()) return leer_registros(d, inicio).registros;
+    if (mitad == NINGUNO || mitad >= d.size()) {
+        Lectura todo = leer_registros(d, inicio);
+        informe = std::move(todo.informe);
+        return std::move(todo.registros);
+    }
 
     // A long log is read in two halves at once. The second half starts after
     // an <EOR> found by looking; it is used only when reading the first half
@@ -791,8 +828,16 @@ std::vector<Qso> leer_adi(std::string_view d) {
     }
     hilo.join();
     if (fallo) std::rethrow_exception(fallo);
-    if (!primera.cortada) return std::move(primera.registros);
+    if (!primera.cortada) {
+        informe = std::move(primera.informe);
+        return std::move(primera.registros);
+    }
     if (primera.fin != mitad) segunda = leer_registros(d, primera.fin);
+    // The first half's text ends at a record's end: its report has no last record.
+    informe = std::move(segunda.informe);
+    informe.longitudes_en_caracteres += primera.informe.longitudes_en_caracteres;
+    informe.valores_windows_1252 += primera.informe.valores_windows_1252;
+    informe.textos_saltados += primera.informe.textos_saltados;
     primera.registros.reserve(primera.registros.size() + segunda.registros.size());
     std::move(segunda.registros.begin(), segunda.registros.end(), std::back_inserter(primera.registros));
     return std::move(primera.registros);
@@ -969,7 +1014,9 @@ bool bom_utf16(std::string_view d) {
 }  // namespace
 
 std::vector<Qso> leer_adif_texto(std::string_view bytes, InformeLectura* informe) {
-    if (informe) *informe = {};
+    InformeLectura propio;
+    InformeLectura& leido = informe ? *informe : propio;
+    leido = {};
     const auto sin_bom = [](std::string_view d) {
         if (d.starts_with(BOM_UTF8)) d.remove_prefix(BOM_UTF8.size());
         return d;
@@ -980,6 +1027,7 @@ std::vector<Qso> leer_adif_texto(std::string_view bytes, InformeLectura* informe
             const Qso::Origen o = registros[k].origen();
             registros[k].fijar_origen({k, a_bytes(o.desde), a_bytes(o.hasta)});
         }
+        for (std::size_t& posicion : leido.sin_call_omitidos) posicion = a_bytes(posicion);
     };
     if (es_utf16(bytes)) {
         // The XML reader finds the encoding of ADX by itself, and counts its
@@ -999,7 +1047,7 @@ std::vector<Qso> leer_adif_texto(std::string_view bytes, InformeLectura* informe
             }
         } else {
             const std::string_view adi = sin_bom(texto);
-            registros = leer_adi(adi);
+            registros = leer_adi(adi, leido);
             const std::size_t bom = texto.size() - adi.size();
             Utf8AUtf16 unidades(texto);
             desplazar([&](std::size_t b) { return marca + 2 * unidades.unidades(b + bom); });
@@ -1019,7 +1067,7 @@ std::vector<Qso> leer_adif_texto(std::string_view bytes, InformeLectura* informe
             q.fijar_origen(o);
         }
     } else {
-        registros = leer_adi(sin_marca);
+        registros = leer_adi(sin_marca, leido);
         desplazar([&](std::size_t b) { return bom + b; });
     }
     return registros;

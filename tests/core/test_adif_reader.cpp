@@ -209,6 +209,66 @@ TEST(AdifDanado, LeeLoLegibleDeEntradasPatologicas) {
     }
 }
 
+// --- What the reader repaired ---------------------------------------------------
+
+struct CasoInforme {
+    const char* nombre;
+    std::string log;
+    std::size_t caracteres, cp1252, saltados;
+    bool ultimo_guardado;
+    std::vector<std::size_t> omitidos;
+};
+
+void PrintTo(const CasoInforme& c, std::ostream* os) { *os << c.nombre; }
+
+class Informe : public testing::TestWithParam<CasoInforme> {};
+
+TEST_P(Informe, CuentaLoQueReparo) {
+    const CasoInforme& c = GetParam();
+    cards::InformeLectura informe;
+    leer_adif_texto(c.log, &informe);
+    EXPECT_EQ(informe.longitudes_en_caracteres, c.caracteres);
+    EXPECT_EQ(informe.valores_windows_1252, c.cp1252);
+    EXPECT_EQ(informe.textos_saltados, c.saltados);
+    EXPECT_EQ(informe.ultimo_sin_eor_guardado, c.ultimo_guardado);
+    EXPECT_EQ(informe.sin_call_omitidos, c.omitidos);
+}
+
+const CasoInforme CASOS_INFORME[] = {
+    {"log_limpio", "h <EOH>\r\n<CALL:4>EA1A <NAME:5>Jos\xC3\xA9<EOR>\r\n", 0, 0, 0, false, {}},
+    // "José" in UTF-8 is 5 bytes; a writer that counts characters says 4.
+    {"longitud_en_caracteres", "<NAME:4>Jos\xC3\xA9 <CALL:4>EA1A <EOR>", 1, 0, 0, false, {}},
+    {"salto_contado_como_dos", "<ADDR:4>A\nB<CALL:4>EA1A <EOR>", 1, 0, 0, false, {}},
+    {"windows_1252", "<NAME:4>Jos\xE9 <QTH:6>M\xE1laga <CALL:4>EA1A <EOR>", 0, 2, 0, false, {}},
+    {"texto_entre_campos_y_un_menor_que_suelto",
+     "<CALL:4>EA1A basura <BAND:3>20M < x <EOR>\n// nota\n<CALL:4>EA2B <EOR>", 0, 0, 3, false, {}},
+    {"ultimo_sin_eor_con_call", "<CALL:4>EA1A <EOR><CALL:4>EA2B <BAND:3>20M", 0, 0, 0, true, {}},
+    {"ultimo_sin_eor_sin_call", "<CALL:4>EA1A <EOR>\n<BAND:3>20M", 0, 0, 0, false, {19}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Casos, Informe, testing::ValuesIn(CASOS_INFORME),
+                         [](const auto& info) { return std::string(info.param.nombre); });
+
+// The report of a long log read in two halves counts both, and gives
+// positions in the file's own bytes (after a byte-order mark).
+TEST(Informe, DosMitadesYMarcaDeOrden) {
+    std::string log = "\xEF\xBB\xBF<EOH>\n";
+    for (int i = 0; i < 60000; ++i)  // about 6 MB
+        log += "<CALL:4>EA1A <NAME:4>Jos\xE9 <COMMENT:60>" + std::string(60, 'c') + " <EOR>\n";
+    const std::size_t resto = log.size();
+    log += "<BAND:3>20M";
+    cards::InformeLectura informe;
+    EXPECT_EQ(leer_adif_texto(log, &informe).size(), 60000u);
+    EXPECT_EQ(informe.valores_windows_1252, 60000u);
+    EXPECT_EQ(informe.sin_call_omitidos, std::vector<std::size_t>{resto});
+    EXPECT_EQ(cards::resumen_lectura(60000, informe), "60.000 QSOs \u00b7 60.000 valores reparados \u00b7 1 registro omitido");
+    const std::string detalle = cards::detalle_lectura(informe);
+    EXPECT_NE(detalle.find("Windows-1252"), std::string::npos) << detalle;
+    EXPECT_NE(detalle.find("byte " + cards::con_miles(resto)), std::string::npos) << detalle;
+    EXPECT_EQ(cards::resumen_lectura(1, {}), "1 QSO");
+    EXPECT_EQ(cards::detalle_lectura({}), "");
+}
+
 // --- Files ----------------------------------------------------------------------
 
 // A long log is read in two halves at once; the result must be the same as

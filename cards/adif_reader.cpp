@@ -19,6 +19,7 @@
 #include <QXmlStreamReader>
 
 #include "archivo_nuevo.h"
+#include "plataforma.h"
 #include "rutas_qt.h"
 #include "texto.h"
 
@@ -664,8 +665,17 @@ bool hay_texto(std::string_view d, std::size_t desde, std::size_t hasta) {
 // Reads the records from `desde`, which is the start of the records or the
 // end of an <EOR>. With a `corte`, stops at the first record's end at or
 // after it, so that another reader can take the rest from there.
-Lectura leer_registros(std::string_view d, std::size_t desde, std::size_t corte = NINGUNO) {
+//
+// With `soltar`, d is a mapping of the log file: the pages read are given
+// back every few megabytes, so memory holds the records and only a window of
+// the log, not the whole log beside its records.
+Lectura leer_registros(std::string_view d, std::size_t desde, std::size_t corte = NINGUNO,
+                       bool soltar = false) {
     Lectura lectura;
+    // Values look back a few bytes at most; the window keeps far more.
+    constexpr std::size_t PASO_SOLTAR = 1u << 20;
+    constexpr std::size_t MARGEN_SOLTAR = 64u << 10;
+    std::size_t soltado = desde;
     std::vector<Qso>& registros = lectura.registros;
     NombresPrevistos previstos;
     std::size_t plaza = 0;  // of the next field in its record
@@ -717,6 +727,10 @@ Lectura leer_registros(std::string_view d, std::size_t desde, std::size_t corte 
         }
         saltando = false;
         i = t.fin;
+        if (soltar && p - soltado >= PASO_SOLTAR + MARGEN_SOLTAR) {
+            soltar_paginas_leidas(d.data() + soltado, p - MARGEN_SOLTAR - soltado);
+            soltado = p - MARGEN_SOLTAR;
+        }
         switch (t.clase) {
         case Clase::fin_registro:
             if (!actual.vacio()) cerrar(t.fin);
@@ -795,13 +809,14 @@ std::size_t fin_de_registro_tras(std::string_view d, std::size_t desde) {
 constexpr std::size_t UMBRAL_DOS_HILOS = 4u << 20;
 
 // Reads an ADI log; `informe` gets what was repaired, with offsets in d.
-std::vector<Qso> leer_adi(std::string_view d, InformeLectura& informe) {
+// With `soltar`, d is a mapping of the log file (see leer_registros).
+std::vector<Qso> leer_adi(std::string_view d, InformeLectura& informe, bool soltar = false) {
     const std::size_t inicio = inicio_de_registros(d);
     const std::size_t mitad =
         d.size() - inicio >= UMBRAL_DOS_HILOS ? fin_de_registro_tras(d, inicio + (d.size() - inicio) / 2)
                                               : NINGUNO;
     if (mitad == NINGUNO || mitad >= d.size()) {
-        Lectura todo = leer_registros(d, inicio);
+        Lectura todo = leer_registros(d, inicio, NINGUNO, soltar);
         informe = std::move(todo.informe);
         return std::move(todo.registros);
     }
@@ -814,14 +829,14 @@ std::vector<Qso> leer_adi(std::string_view d, InformeLectura& informe) {
     std::exception_ptr fallo;
     std::thread hilo([&] {
         try {
-            segunda = leer_registros(d, mitad);
+            segunda = leer_registros(d, mitad, NINGUNO, soltar);
         } catch (...) {
             fallo = std::current_exception();
         }
     });
     Lectura primera;
     try {
-        primera = leer_registros(d, inicio, mitad);
+        primera = leer_registros(d, inicio, mitad, soltar);
     } catch (...) {
         hilo.join();
         throw;
@@ -832,7 +847,7 @@ std::vector<Qso> leer_adi(std::string_view d, InformeLectura& informe) {
         informe = std::move(primera.informe);
         return std::move(primera.registros);
     }
-    if (primera.fin != mitad) segunda = leer_registros(d, primera.fin);
+    if (primera.fin != mitad) segunda = leer_registros(d, primera.fin, NINGUNO, soltar);
     // The first half's text ends at a record's end: its report has no last record.
     informe = std::move(segunda.informe);
     informe.longitudes_en_caracteres += primera.informe.longitudes_en_caracteres;
@@ -1013,7 +1028,10 @@ bool bom_utf16(std::string_view d) {
 
 }  // namespace
 
-std::vector<Qso> leer_adif_texto(std::string_view bytes, InformeLectura* informe) {
+namespace {
+
+// With `mapeado`, bytes are a read-only mapping of the log file.
+std::vector<Qso> leer_bytes(std::string_view bytes, InformeLectura* informe, bool mapeado) {
     InformeLectura propio;
     InformeLectura& leido = informe ? *informe : propio;
     leido = {};
@@ -1067,10 +1085,16 @@ std::vector<Qso> leer_adif_texto(std::string_view bytes, InformeLectura* informe
             q.fijar_origen(o);
         }
     } else {
-        registros = leer_adi(sin_marca, leido);
+        registros = leer_adi(sin_marca, leido, mapeado);
         desplazar([&](std::size_t b) { return bom + b; });
     }
     return registros;
+}
+
+}  // namespace
+
+std::vector<Qso> leer_adif_texto(std::string_view bytes, InformeLectura* informe) {
+    return leer_bytes(bytes, informe, false);
 }
 
 std::vector<Qso> leer_adif(const std::filesystem::path& ruta, InformeLectura* informe) {
@@ -1101,8 +1125,9 @@ std::vector<Qso> leer_adif(const std::filesystem::path& ruta, InformeLectura* in
     const qint64 tamano = archivo.size();
     if (tamano > 0) {
         if (const uchar* mapa = archivo.map(0, tamano)) {
-            auto registros = leer_adif_texto(
-                std::string_view(reinterpret_cast<const char*>(mapa), static_cast<std::size_t>(tamano)), informe);
+            auto registros = leer_bytes(
+                std::string_view(reinterpret_cast<const char*>(mapa), static_cast<std::size_t>(tamano)), informe,
+                true);
             archivo.unmap(const_cast<uchar*>(mapa));
             return registros;
         }

@@ -1,5 +1,6 @@
 #include "plataforma.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -18,6 +19,9 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <shellapi.h>
+#else
+#include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace cards {
@@ -55,6 +59,25 @@ void PlataformaSistema::abrir_vista_previa(const std::string& ruta) {
     abrir_con_shell(ruta);
 #else
     QProcess::execute(lanzador(), QStringList{ruta_qt(ruta_desde_utf8(ruta))});
+#endif
+}
+
+void soltar_paginas_leidas(const void* inicio, std::size_t bytes) {
+#ifdef _WIN32
+    SYSTEM_INFO sistema;
+    GetSystemInfo(&sistema);
+    const std::uintptr_t pagina = sistema.dwPageSize;
+#else
+    const auto pagina = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+#endif
+    const auto desde = (reinterpret_cast<std::uintptr_t>(inicio) + pagina - 1) / pagina * pagina;
+    const auto hasta = (reinterpret_cast<std::uintptr_t>(inicio) + bytes) / pagina * pagina;
+    if (hasta <= desde) return;
+#ifdef _WIN32
+    // Unlocking pages that were never locked takes them out of the working set.
+    VirtualUnlock(reinterpret_cast<void*>(desde), hasta - desde);
+#else
+    madvise(reinterpret_cast<void*>(desde), hasta - desde, MADV_DONTNEED);
 #endif
 }
 

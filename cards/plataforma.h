@@ -3,6 +3,7 @@
 // tests can script it.
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,12 @@ public:
     std::string carpeta_temporal() override;
     std::string carpeta_documentos() override;
 };
+
+// Gives back the pages of a read-only file mapping in [inicio, inicio +
+// bytes) that are already read: they leave the process's memory and come
+// back from the file if touched again. Only whole pages inside the range go.
+// Never for memory that is not a mapping of an unchanged file.
+void soltar_paginas_leidas(const void* inicio, std::size_t bytes);
 
 // The program's arguments in UTF-8, argv[0] first. Windows hands `argv` over
 // in the ANSI code page, so there they come from the wide command line.

@@ -18,8 +18,9 @@ namespace cards {
 class Qso {
     // Where field k ends in the text: its name runs from the end of field
     // k-1 (or 0) to fin_nombre, its value from there to fin_valor.
-    // 32 bits: a record's text is far below 4 GB (logs are at most 256 MB),
-    // and half the size keeps a big log's records small.
+    // 32 bits: a record's text is far below 4 GB (logs are at most 256 MB).
+    // They are stored in 16 bits when the record's text is shorter than
+    // 64 KB, as nearly every record is: a big log's records stay small.
     struct Limites {
         std::uint32_t fin_nombre;
         std::uint32_t fin_valor;
@@ -61,9 +62,9 @@ public:
 
             iterator() = default;
             CampoVisto operator*() const {
-                const std::size_t inicio = k_ == 0 ? 0 : q_->limites_[k_ - 1].fin_valor;
-                const Limites& l = q_->limites_[k_];
-                const std::string_view t = q_->texto_;
+                const std::size_t inicio = k_ == 0 ? 0 : q_->limite(k_ - 1).fin_valor;
+                const Limites l = q_->limite(k_);
+                const std::string_view t = q_->texto();
                 return {t.substr(inicio, l.fin_nombre - inicio),
                         t.substr(l.fin_nombre, l.fin_valor - l.fin_nombre)};
             }
@@ -88,9 +89,9 @@ public:
         using value_type = CampoVisto;
 
         iterator begin() const { return {q_, 0}; }
-        iterator end() const { return {q_, q_->limites_.size()}; }
-        std::size_t size() const { return q_->limites_.size(); }
-        bool empty() const { return q_->limites_.empty(); }
+        iterator end() const { return {q_, q_->size()}; }
+        std::size_t size() const { return q_->size(); }
+        bool empty() const { return q_->empty(); }
 
         // The same fields, in the same order.
         friend bool operator==(const Campos& a, const std::vector<Campo>& b) {
@@ -111,6 +112,26 @@ public:
 
     Qso() = default;
     Qso(std::initializer_list<Campo> campos);
+    Qso(const Qso& otro) : bloque_(otro.copia_del_bloque()), origen_(otro.origen_) {}
+    Qso(Qso&& otro) noexcept : bloque_(std::exchange(otro.bloque_, nullptr)), origen_(otro.origen_) {}
+    Qso& operator=(const Qso& otro) {
+        if (this != &otro) {
+            char* nuevo = otro.copia_del_bloque();
+            delete[] bloque_;
+            bloque_ = nuevo;
+            origen_ = otro.origen_;
+        }
+        return *this;
+    }
+    Qso& operator=(Qso&& otro) noexcept {
+        if (this != &otro) {
+            delete[] bloque_;
+            bloque_ = std::exchange(otro.bloque_, nullptr);
+            origen_ = otro.origen_;
+        }
+        return *this;
+    }
+    ~Qso() { delete[] bloque_; }
     // A record from fields whose names are already upper case and distinct (a
     // reader that has made them so); no search for duplicates.
     static Qso de_campos_unicos(const std::vector<Campo>& campos);
@@ -129,47 +150,94 @@ public:
     // nothing else: campo(k) gives field k, bytes is the sum of their sizes.
     template <typename DarCampo>
     void llenar(std::size_t n, std::size_t bytes, DarCampo&& campo) {
-        texto_.resize(bytes);
-        limites_.clear();
-        limites_.reserve(n);
-        char* t = texto_.data();
-        std::size_t fin = 0;
-        for (std::size_t k = 0; k < n; ++k) {
-            const CampoVisto c = campo(k);
-            copiar(t + fin, c.first);
-            const std::size_t fin_nombre = fin + c.first.size();
-            copiar(t + fin_nombre, c.second);
-            fin = fin_nombre + c.second.size();
-            limites_.push_back({static_cast<std::uint32_t>(fin_nombre), static_cast<std::uint32_t>(fin)});
+        char* nuevo = nullptr;
+        if (n > 0) {
+            const Cabecera cabecera{static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(bytes)};
+            const std::size_t ancho = cabecera.ancho_limite();
+            nuevo = new char[sizeof(Cabecera) + n * ancho + bytes];
+            std::memcpy(nuevo, &cabecera, sizeof cabecera);
+            char* limites = nuevo + sizeof(Cabecera);
+            char* t = limites + n * ancho;
+            std::size_t fin = 0;
+            for (std::size_t k = 0; k < n; ++k) {
+                const CampoVisto c = campo(k);
+                copiar(t + fin, c.first);
+                const std::size_t fin_nombre = fin + c.first.size();
+                copiar(t + fin_nombre, c.second);
+                fin = fin_nombre + c.second.size();
+                if (ancho == sizeof(Limites)) {
+                    const Limites l{static_cast<std::uint32_t>(fin_nombre), static_cast<std::uint32_t>(fin)};
+                    std::memcpy(limites + k * ancho, &l, ancho);
+                } else {
+                    const std::uint16_t l[2] = {static_cast<std::uint16_t>(fin_nombre),
+                                                static_cast<std::uint16_t>(fin)};
+                    std::memcpy(limites + k * ancho, l, ancho);
+                }
+            }
         }
+        delete[] bloque_;
+        bloque_ = nuevo;
     }
 
     const Origen& origen() const { return origen_; }
     void fijar_origen(const Origen& origen) { origen_ = origen; }
 
     Campos campos() const { return Campos(this); }
-    std::size_t size() const { return limites_.size(); }
-    bool empty() const { return limites_.empty(); }
-    // Room for n fields, and for bytes of names and values together.
-    void reserve(std::size_t n, std::size_t bytes = 0) {
-        limites_.reserve(n);
-        if (bytes > 0) texto_.reserve(bytes);
-    }
+    std::size_t size() const { return bloque_ ? cabecera().campos : 0; }
+    bool empty() const { return bloque_ == nullptr; }
     // Heap bytes the record holds.
     std::size_t memoria() const;
 
     // The same fields in the same order, wherever each came from.
     friend bool operator==(const Qso& a, const Qso& b) {
         // Fields are stored back to back in order: equal fields, equal storage.
-        return a.texto_ == b.texto_ &&
-               std::equal(a.limites_.begin(), a.limites_.end(), b.limites_.begin(),
-                          b.limites_.end(), [](const Limites& x, const Limites& y) {
-                              return x.fin_nombre == y.fin_nombre && x.fin_valor == y.fin_valor;
-                          });
+        if (a.empty() || b.empty()) return a.empty() == b.empty();
+        const std::size_t n = a.tamano_del_bloque();
+        return n == b.tamano_del_bloque() && std::memcmp(a.bloque_, b.bloque_, n) == 0;
     }
 
 private:
+    struct Cabecera {
+        std::uint32_t campos;
+        std::uint32_t bytes;  // of names and values together
+        // Bytes of one field's bounds.
+        std::size_t ancho_limite() const { return bytes <= 0xFFFF ? 2 * sizeof(std::uint16_t) : sizeof(Limites); }
+    };
+
     std::size_t buscar(std::string_view nombre) const;
+    Cabecera cabecera() const {
+        Cabecera c;
+        std::memcpy(&c, bloque_, sizeof c);
+        return c;
+    }
+    Limites limite(std::size_t k) const {
+        const char* limites = bloque_ + sizeof(Cabecera);
+        if (cabecera().ancho_limite() == sizeof(Limites)) {
+            Limites l;
+            std::memcpy(&l, limites + k * sizeof l, sizeof l);
+            return l;
+        }
+        std::uint16_t l[2];
+        std::memcpy(l, limites + k * sizeof l, sizeof l);
+        return {l[0], l[1]};
+    }
+    std::string_view texto() const {
+        if (!bloque_) return {};
+        const Cabecera c = cabecera();
+        return {bloque_ + sizeof(Cabecera) + c.campos * c.ancho_limite(), c.bytes};
+    }
+    std::size_t tamano_del_bloque() const {
+        if (!bloque_) return 0;
+        const Cabecera c = cabecera();
+        return sizeof(Cabecera) + c.campos * c.ancho_limite() + c.bytes;
+    }
+    char* copia_del_bloque() const {
+        if (!bloque_) return nullptr;
+        const std::size_t n = tamano_del_bloque();
+        char* copia = new char[n];
+        std::memcpy(copia, bloque_, n);
+        return copia;
+    }
 
     // Names and values are mostly a few bytes long: copies of up to 16 bytes
     // are two fixed-size moves, not a call.
@@ -192,11 +260,11 @@ private:
         }
     }
 
-    // Every name and value back to back, in field order: one block per record
-    // instead of two strings per field. A record has a few dozen fields at
-    // most: a linear search beats a map here.
-    std::string texto_;
-    std::vector<Limites> limites_;
+    // One heap block per record: its field count and text size, the fields'
+    // bounds, then every name and value back to back in field order. A
+    // record has a few dozen fields at most: a linear search beats a map
+    // here. Null when the record has no field.
+    char* bloque_ = nullptr;
     Origen origen_;
 };
 

@@ -295,6 +295,24 @@ TEST(AdifLargo, LeerEnDosMitadesDaLoMismoQueRegistroARegistro) {
     }
 }
 
+// A record's bounds are stored narrower below 64 KB of text; one above it,
+// and one changed across that size, keep every field.
+TEST(AdifLargo, RegistroDeMasDe64KB) {
+    const std::string largo(70000, 'x');
+    const std::string log = "<CALL:4>EA1A <COMMENT:70000>" + largo + " <BAND:3>20M <EOR>";
+    const auto leido = leer_adif_texto(log);
+    ASSERT_EQ(leido.size(), 1u);
+    EXPECT_EQ(leido[0].get("COMMENT"), largo);
+    EXPECT_EQ(leido[0].get("BAND"), "20M");
+    Qso q = leido[0];
+    q.set("COMMENT", "corto");
+    EXPECT_TRUE((q.campos() == std::vector<Qso::Campo>{{"CALL", "EA1A"}, {"COMMENT", "corto"}, {"BAND", "20M"}}));
+    q.set("QSLMSG", largo);
+    EXPECT_EQ(q.get("QSLMSG"), largo);
+    EXPECT_EQ(q.get("BAND"), "20M");
+    EXPECT_FALSE(q == leido[0]);
+}
+
 TEST(AdifArchivo, LeeUnLogDeWindowsConSusBytes) {
     // CR LF, Windows-1252 counted in bytes, one value in UTF-8, a multi-line
     // address with its line breaks counted as two.

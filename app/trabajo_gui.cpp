@@ -1,7 +1,11 @@
 #include "trabajo_gui.h"
 
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -9,6 +13,8 @@
 #include <utility>
 
 #include "consola.h"
+#include "filtro_eventos.h"
+#include "informe_lectura.h"
 #include "renderer.h"
 #include "trabajo.h"
 
@@ -23,6 +29,7 @@ constexpr int LARGO_BARRA = 300;
 struct EstadoTrabajo {
     cards::TrabajoPdf trabajo;
     cards::OpcionesTrabajo opciones;
+    std::shared_ptr<AvanceTrabajo> avance = std::make_shared<AvanceTrabajo>();
     // Written by the worker before it ends; `resultado` only counts when
     // the worker got to the end.
     cards::ResultadoTrabajo resultado;
@@ -48,7 +55,7 @@ bool RegistroTrabajos::hay_en_curso() {
     return alguno;
 }
 
-QWidget* crear_ventana_progreso(QWidget* ventana) {
+QWidget* crear_ventana_progreso(QWidget* ventana, std::shared_ptr<AvanceTrabajo> avance) {
     // A window of its own, not a QDialog: Escape must not close it.
     auto* progreso = new QWidget(ventana, Qt::Dialog);
     progreso->setObjectName(QStringLiteral("progreso_pdf"));
@@ -60,7 +67,7 @@ QWidget* crear_ventana_progreso(QWidget* ventana) {
                    interior.y() + BAJADA_PROGRESO);
 
     auto* capas = new QVBoxLayout(progreso);
-    capas->setContentsMargins(12, 15, 12, 0);
+    capas->setContentsMargins(12, 15, 12, 12);
     capas->setSpacing(0);
     auto* texto =
         new QLabel(QStringLiteral("Creando tarjetas QSL, por favor espera..."), progreso);
@@ -74,8 +81,44 @@ QWidget* crear_ventana_progreso(QWidget* ventana) {
     barra->setTextVisible(false);
     barra->setFixedWidth(LARGO_BARRA);
     capas->addWidget(barra, 0, Qt::AlignHCenter);
-    capas->addSpacing(12);
     capas->addStretch(1);
+
+    auto* pie = new QHBoxLayout;
+    auto* cuenta = new QLabel(progreso);
+    cuenta->setObjectName(QStringLiteral("progreso_cuenta"));
+    pie->addWidget(cuenta, 1);
+    auto* cancelar = new QPushButton(QStringLiteral("Cancelar"), progreso);
+    cancelar->setObjectName(QStringLiteral("progreso_cancelar"));
+    cancelar->setAutoDefault(false);
+    pie->addWidget(cancelar);
+    capas->addLayout(pie);
+
+    const auto pedir_cancelacion = [avance, texto, cancelar] {
+        avance->cancelar = true;
+        cancelar->setEnabled(false);
+        texto->setText(QStringLiteral("Cancelando tras la tarjeta en curso..."));
+    };
+    QObject::connect(cancelar, &QPushButton::clicked, progreso, pedir_cancelacion);
+    // Closing the window is a cancel too: it goes when the worker has stopped.
+    editor::vincular(progreso, [pedir_cancelacion](QEvent* ev) {
+        if (ev->type() != QEvent::Close) return false;
+        ev->ignore();
+        pedir_cancelacion();
+        return true;
+    });
+
+    // The worker only writes the count; the window reads it at its own pace.
+    auto* sondeo = new QTimer(progreso);
+    QObject::connect(sondeo, &QTimer::timeout, progreso, [avance, barra, cuenta] {
+        const std::size_t total = avance->total;
+        if (total == 0) return;
+        const std::size_t hechas = avance->hechas;
+        barra->setRange(0, static_cast<int>(total));
+        barra->setValue(static_cast<int>(hechas));
+        cuenta->setText(QString::fromStdString(cards::con_miles(hechas) + " / " + cards::con_miles(total) +
+                                               " tarjetas"));
+    });
+    sondeo->start(INTERVALO_PROGRESO_MS);
     return progreso;
 }
 
@@ -91,8 +134,13 @@ QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno
     estado->trabajo = std::move(*preparado);
     estado->opciones.render.pdf_writer_available = entorno.pdf_writer_available;
     estado->opciones.render.fondos = cards::crear_cache_fondos();
+    estado->opciones.cancelar = &estado->avance->cancelar;
+    estado->opciones.progreso = [avance = estado->avance.get()](std::size_t hechas, std::size_t total) {
+        avance->hechas = hechas;
+        avance->total = total;
+    };
 
-    QWidget* progreso = crear_ventana_progreso(ventana);
+    QWidget* progreso = crear_ventana_progreso(ventana, estado->avance);
     progreso->show();
 
     cards::Dialogos* dialogos = entorno.dialogos;
@@ -114,10 +162,12 @@ QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno
     // window) is gone, the connection is gone too and nothing more happens.
     QObject::connect(hilo, &QThread::finished, progreso, [progreso, estado, dialogos, plataforma] {
         sin_fallos("fin de la generación", [&] {
-            progreso->close();
+            progreso->hide();
             if (estado->terminado && estado->resultado.completo())
                 cards::anunciar_trabajo_completado(estado->trabajo, estado->resultado, *dialogos,
                                                    *plataforma);
+            else if (estado->terminado && estado->resultado.cancelado)
+                cards::anunciar_trabajo_cancelado(estado->trabajo, estado->resultado, *dialogos);
         });
         progreso->deleteLater();
     });

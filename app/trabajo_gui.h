@@ -2,6 +2,9 @@
 // The generation job as the GUI runs it: the checks and reading on the GUI
 // thread, a modal progress window, and one worker thread around the core.
 
+#include <atomic>
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,11 +42,22 @@ struct EntornoTrabajo {
 };
 
 inline constexpr int ANCHO_PROGRESO = 360;
-inline constexpr int ALTO_PROGRESO = 110;
+inline constexpr int ALTO_PROGRESO = 130;
 inline constexpr int BAJADA_PROGRESO = 140;  // below the main window's inner top
+// How often the progress window reads the worker's count.
+inline constexpr int INTERVALO_PROGRESO_MS = 100;
 
-// The progress window over `ventana`: modal for the whole program, no cancel.
-QWidget* crear_ventana_progreso(QWidget* ventana);
+// What the worker tells the progress window and what the window asks of it.
+struct AvanceTrabajo {
+    std::atomic<std::size_t> hechas{0};
+    std::atomic<std::size_t> total{0};  // 0 until the cards are counted
+    std::atomic<bool> cancelar{false};
+};
+
+// The progress window over `ventana`, modal for the whole program: the count
+// of cards made ("1.234 / 26.389 tarjetas") and "Cancelar", which asks the
+// worker to stop after the current card (as does closing the window).
+QWidget* crear_ventana_progreso(QWidget* ventana, std::shared_ptr<AvanceTrabajo> avance);
 
 // Starts a job. Runs the checks and reading with their dialogs; when they pass
 // opens the progress window over `ventana` and starts the worker, then returns

@@ -185,6 +185,7 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Perfil& perfi
         }
         escritor.terminar_pagina();
         if (opciones.progreso) opciones.progreso(escritor.paginas_terminadas());
+        if (opciones.cancelar && opciones.cancelar->load()) break;
     }
     escritor.guardar();
 }

@@ -2,6 +2,7 @@
 // The card renderer: groups of QSOs drawn into a PDF through a template.
 
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -26,6 +27,9 @@ struct OpcionesRender {
     bool pdf_writer_available = true;
     // Called after each finished page (cards drawn so far); may be empty.
     std::function<void(std::size_t)> progreso;
+    // When set, checked after each finished page: the document is saved
+    // with the pages drawn so far and the remaining groups are left out.
+    const std::atomic<bool>* cancelar = nullptr;
     // Shared between the calls of one job; may be null.
     std::shared_ptr<CacheFondos> fondos;
     // Called once for each character of a QSO's values that no font can

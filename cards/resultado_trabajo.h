@@ -36,14 +36,18 @@ struct ResultadoTrabajo {
     // One warning for each character of a QSO that no font could show (it
     // printed as "?"): the cards were made all the same.
     std::vector<std::string> sin_glifo;
+    // The user stopped the job after a card: `tarjetas` and `indices` hold
+    // the cards made until then, `sin_hacer` counts the ones left out.
+    bool cancelado = false;
+    std::size_t sin_hacer = 0;
 
     std::span<const std::size_t> qsos_de(std::size_t tarjeta) const {
         const TarjetaHecha& t = tarjetas[tarjeta];
         return std::span<const std::size_t>(indices).subspan(t.primer_qso, t.n_qsos);
     }
     std::size_t fallidas() const;
-    // No template failure and every card saved.
-    bool completo() const { return error_plantilla.empty() && fallidas() == 0; }
+    // No template failure, every card saved and none left out.
+    bool completo() const { return error_plantilla.empty() && fallidas() == 0 && !cancelado; }
 };
 
 inline constexpr const char* TITULO_NO_GUARDADAS = "Tarjetas no guardadas";

@@ -10,6 +10,7 @@
 
 #include "adif_reader.h"
 #include "archivo_nuevo.h"
+#include "informe_lectura.h"
 #include "modelo_plantilla.h"
 #include "nombres_archivo.h"
 #include "rutas.h"
@@ -32,6 +33,26 @@ bool existe(const std::string& ruta) {
 }
 
 std::string clave_call(const Qso& q) { return mayusculas(q.get("CALL")); }
+
+std::string cuenta_tarjetas(std::size_t n) { return con_miles(n) + (n == 1 ? " tarjeta" : " tarjetas"); }
+
+// Where the cards went, in native form: the document, or the folder
+// followed by how the cards were split.
+std::string destino_tarjetas(const TrabajoPdf& trabajo) {
+    const std::string ruta =
+        ruta_a_utf8(ruta_desde_utf8(trabajo.modo_qsl ? trabajo.output_dir : trabajo.output_pdf).make_preferred());
+    return trabajo.modo_qsl ? ", un PDF por tarjeta, en " + ruta : " en " + ruta;
+}
+
+// Keeps the first `hechas` cards of the result and their QSOs.
+void recortar_tarjetas(ResultadoTrabajo& resultado, std::size_t hechas) {
+    if (hechas >= resultado.tarjetas.size()) return;
+    resultado.cancelado = true;
+    resultado.sin_hacer = resultado.tarjetas.size() - hechas;
+    resultado.tarjetas.resize(hechas);
+    const TarjetaHecha* ultima = hechas ? &resultado.tarjetas.back() : nullptr;
+    resultado.indices.resize(ultima ? ultima->primer_qso + ultima->n_qsos : 0);
+}
 
 }  // namespace
 
@@ -220,11 +241,17 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& pl
         primero += grupos[i].size();
     }
 
+    const auto cancelado = [&] { return opciones.cancelar && opciones.cancelar->load(); };
     if (!trabajo.modo_qsl) {
-        if (opciones.progreso)
-            render.progreso = [&](std::size_t hechas) { opciones.progreso(hechas, total); };
+        std::size_t paginas = 0;
+        render.progreso = [&](std::size_t hechas) {
+            paginas = hechas;
+            if (opciones.progreso) opciones.progreso(hechas, total);
+        };
+        render.cancelar = opciones.cancelar;
         const auto fallo = dibujar_pdf(grupos, trabajo.perfil, trabajo.output_pdf, render);
-        for (std::size_t i = 0; i < total; ++i) {
+        if (cancelado()) recortar_tarjetas(resultado, paginas);
+        for (std::size_t i = 0; i < resultado.tarjetas.size(); ++i) {
             resultado.tarjetas[i].archivo = trabajo.output_pdf;
             resultado.tarjetas[i].pagina = i + 1;
             if (fallo) resultado.tarjetas[i].error = fallo->texto;
@@ -248,11 +275,23 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& pl
                 if (primera) dialogos.error(fallo->titulo, fallo->texto);
             }
             if (opciones.progreso) opciones.progreso(i + 1, total);
+            if (cancelado()) {
+                recortar_tarjetas(resultado, i + 1);
+                break;
+            }
         }
         if (resultado.fallidas() > 1) dialogos.error(TITULO_NO_GUARDADAS, resumen_no_guardadas(resultado));
     }
     plataforma.pausa(PAUSA_FINAL);
     return resultado;
+}
+
+void anunciar_trabajo_cancelado(const TrabajoPdf& trabajo, const ResultadoTrabajo& resultado,
+                                Dialogos& dialogos) {
+    const std::size_t guardadas = resultado.tarjetas.size() - resultado.fallidas();
+    const std::size_t total = resultado.tarjetas.size() + resultado.sin_hacer;
+    dialogos.info("Cancelado", "Generación cancelada: se guardaron " + con_miles(guardadas) + " de " +
+                                   cuenta_tarjetas(total) + destino_tarjetas(trabajo) + ".");
 }
 
 std::string aviso_fondo(const ResultadoTrabajo& resultado) {
@@ -264,7 +303,8 @@ std::string aviso_fondo(const ResultadoTrabajo& resultado) {
 void anunciar_trabajo_completado(const TrabajoPdf& trabajo, const ResultadoTrabajo& resultado,
                                  Dialogos& dialogos, Plataforma& plataforma) {
     plataforma.abrir_salida(trabajo.modo_qsl ? trabajo.output_dir : trabajo.output_pdf);
-    std::string texto = "PDF generado correctamente.";
+    std::string texto = "PDF generado correctamente.\n\n" + cuenta_tarjetas(resultado.tarjetas.size()) +
+                        destino_tarjetas(trabajo) + ".";
     if (const std::string fondo = aviso_fondo(resultado); !fondo.empty()) texto += "\n\n" + fondo;
     // Characters no font could show: the first few, then how many more.
     constexpr std::size_t AVISOS_EN_MENSAJE = 3;

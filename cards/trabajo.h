@@ -3,6 +3,7 @@
 // sequence of renderer calls. The GUI adds the progress window and the worker
 // thread around it; the batch command calls it directly.
 
+#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -67,6 +68,9 @@ struct OpcionesTrabajo {
     OpcionesRender render;
     // Cards drawn and cards in all, after each card; may be empty.
     std::function<void(std::size_t hechas, std::size_t total)> progreso;
+    // When set, the job stops after the card being drawn: in per-card mode
+    // the files made stay; one document is saved with the pages drawn.
+    const std::atomic<bool>* cancelar = nullptr;
 };
 
 // The worker's body. The template is checked once before any card is
@@ -83,6 +87,11 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& pl
 // with a line about a background that was not found.
 void anunciar_trabajo_completado(const TrabajoPdf& trabajo, const ResultadoTrabajo& resultado,
                                  Dialogos& dialogos, Plataforma& plataforma);
+
+// End of a job the user stopped: says how many cards were saved and where;
+// opens nothing.
+void anunciar_trabajo_cancelado(const TrabajoPdf& trabajo, const ResultadoTrabajo& resultado,
+                                Dialogos& dialogos);
 
 // The line that tells that the template's background was not found or read.
 std::string aviso_fondo(const ResultadoTrabajo& resultado);

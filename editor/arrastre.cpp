@@ -21,15 +21,20 @@ namespace editor {
 namespace {
 
 constexpr double MARGEN_SELECCION_PX = 2;
+constexpr double MARGEN_AGARRE_PX = 3;
 const QColor& color_seleccion() { static const QColor c(0xE1, 0x1D, 0x48); return c; }
 
 QString tipo_de(const QGraphicsItem* item) { return item->data(DATO_TIPO_ARRASTRE).toString(); }
 QString clave_de(const QGraphicsItem* item) { return item->data(DATO_CLAVE_ITEM).toString(); }
 
-// The topmost movable item under a point of the scene.
+// The topmost movable item under a point of the scene; failing that, one
+// within a few pixels of it, so that a thin line can be picked up.
 const QGraphicsItem* movible_en(const QGraphicsView* canvas, QPointF punto) {
     if (!canvas->scene()) return nullptr;
     for (const QGraphicsItem* item : canvas->scene()->items(punto))
+        if (!tipo_de(item).isEmpty()) return item;
+    const QPointF margen(MARGEN_AGARRE_PX, MARGEN_AGARRE_PX);
+    for (const QGraphicsItem* item : canvas->scene()->items(QRectF(punto - margen, punto + margen)))
         if (!tipo_de(item).isEmpty()) return item;
     return nullptr;
 }

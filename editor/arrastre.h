@@ -27,7 +27,7 @@ inline constexpr double PASO_MM = 0.1;
 inline constexpr double PASO_GRANDE_MM = 1.0;
 inline constexpr double PASO_AJUSTE_MM = 0.5;
 inline constexpr char TEXTO_AYUDA_ARRASTRE[] =
-    "Arrastra un campo para moverlo (con Ctrl, cada 0,5 mm). "
+    "Arrastra un campo, un texto fijo o una línea para moverlo (con Ctrl, cada 0,5 mm). "
     "Flechas: 0,1 mm; Mayús+flechas: 1 mm. Ctrl+Z deshace.";
 // What the editor's bottom bar has room for; the whole text is its tooltip.
 inline constexpr char TEXTO_AYUDA_ARRASTRE_CORTO[] = "Arrastra los campos · flechas: 0,1 mm";

@@ -245,7 +245,7 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
     combo->setMinimumContentsLength(ANCHO_LISTA_CAMPOS);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     fila->addWidget(combo, 0, 1);
-    auto* anadir = new QPushButton(QStringLiteral("＋ Añadir (10,10, Helvetica, 10)"), card_anadir);
+    auto* anadir = new QPushButton(QStringLiteral("+ Añadir (10,10, Helvetica, 10)"), card_anadir);
     anadir->setObjectName(QStringLiteral("anadir_campo_btn"));
     anadir->setProperty("rol", QStringLiteral("primary"));
     fila->addWidget(anadir, 0, 2);

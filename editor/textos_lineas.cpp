@@ -1,6 +1,9 @@
 #include "textos_lineas.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -45,9 +48,76 @@ const char* titulo_de(std::string_view clave) {
 }
 
 // A number member moved by `d`; a member that is not a number is left as it is.
+// Rounded to a millionth of a millimetre, so 50 + 0.1 is stored as 50.1.
 void desplazar(cards::Perfil& objeto, const char* clave, double d) {
     const auto it = objeto.find(clave);
-    if (it != objeto.end() && it->is_number()) *it = it->get<double>() + d;
+    if (it != objeto.end() && it->is_number()) *it = std::round((it->get<double>() + d) * 1e6) / 1e6;
+}
+
+// A number member, or nothing.
+std::optional<double> numero(const cards::Perfil& objeto, const char* clave) {
+    const auto it = objeto.find(clave);
+    if (it == objeto.end() || !it->is_number()) return std::nullopt;
+    return it->get<double>();
+}
+
+// The members of `lista` the canvas names by `clave` (their index).
+cards::Perfil* miembro(cards::Perfil& lista, const QString& clave) {
+    bool es_numero = false;
+    const int i = clave.toInt(&es_numero);
+    if (!es_numero || i < 0 || static_cast<std::size_t>(i) >= lista.size() || !lista[i].is_object()) return nullptr;
+    return &lista[static_cast<std::size_t>(i)];
+}
+
+// The moves below write the template and the window's tables and commit
+// nothing: a drag commits once when released.
+void colocar_texto_fijo(EstadoEditor& e, cards::Perfil& t, double x_mm, double y_mm) {
+    t["x_mm"] = x_mm;
+    t["y_mm"] = y_mm;
+    if (e.actualizar_textos_lineas) e.actualizar_textos_lineas();
+}
+
+void desplazar_linea(EstadoEditor& e, cards::Perfil& l, double dx_mm, double dy_mm) {
+    desplazar(l, "x1_mm", dx_mm);
+    desplazar(l, "x2_mm", dx_mm);
+    desplazar(l, "y1_mm", dy_mm);
+    desplazar(l, "y2_mm", dy_mm);
+    if (e.actualizar_textos_lineas) e.actualizar_textos_lineas();
+}
+
+// A line is placed by the top-left corner of the box around it, so that
+// neither end goes off the card's top or left edge.
+std::optional<QPointF> esquina_linea(const cards::Perfil& l) {
+    const auto x1 = numero(l, "x1_mm"), y1 = numero(l, "y1_mm");
+    const auto x2 = numero(l, "x2_mm"), y2 = numero(l, "y2_mm");
+    if (!x1 || !y1 || !x2 || !y2) return std::nullopt;
+    return QPointF(std::min(*x1, *x2), std::min(*y1, *y2));
+}
+
+// Fixed texts and lines are picked up on the card like fields.
+void registrar_arrastre(EstadoEditor& e) {
+    e.arrastrables[QString::fromLatin1(TIPO_TEXTO_FIJO)] = Arrastrable{
+        [&e](const QString& clave) -> std::optional<QPointF> {
+            const cards::Perfil* t = miembro(e.textos, clave);
+            if (!t) return std::nullopt;
+            const auto x = numero(*t, "x_mm"), y = numero(*t, "y_mm");
+            if (!x || !y) return std::nullopt;
+            return QPointF(*x, *y);
+        },
+        [&e](const QString& clave, QPointF mm) {
+            if (cards::Perfil* t = miembro(e.textos, clave)) colocar_texto_fijo(e, *t, mm.x(), mm.y());
+        }};
+    e.arrastrables[QString::fromLatin1(TIPO_LINEA)] = Arrastrable{
+        [&e](const QString& clave) -> std::optional<QPointF> {
+            const cards::Perfil* l = miembro(e.lineas, clave);
+            return l ? esquina_linea(*l) : std::nullopt;
+        },
+        [&e](const QString& clave, QPointF mm) {
+            cards::Perfil* l = miembro(e.lineas, clave);
+            if (!l) return;
+            if (const auto desde = esquina_linea(*l))
+                desplazar_linea(e, *l, mm.x() - desde->x(), mm.y() - desde->y());
+        }};
 }
 
 template <std::size_t N>
@@ -176,24 +246,18 @@ cards::Perfil valor_fijo(const char* clave, const QString& texto) {
 
 void mover_texto_fijo(EstadoEditor& e, std::size_t indice, double x_mm, double y_mm) {
     if (indice >= e.textos.size() || !e.textos[indice].is_object()) return;
-    e.textos[indice]["x_mm"] = x_mm;
-    e.textos[indice]["y_mm"] = y_mm;
+    colocar_texto_fijo(e, e.textos[indice], x_mm, y_mm);
     e.set_changed_and_refresh();
-    if (e.actualizar_textos_lineas) e.actualizar_textos_lineas();
 }
 
 void mover_linea(EstadoEditor& e, std::size_t indice, double dx_mm, double dy_mm) {
     if (indice >= e.lineas.size() || !e.lineas[indice].is_object()) return;
-    cards::Perfil& l = e.lineas[indice];
-    desplazar(l, "x1_mm", dx_mm);
-    desplazar(l, "x2_mm", dx_mm);
-    desplazar(l, "y1_mm", dy_mm);
-    desplazar(l, "y2_mm", dy_mm);
+    desplazar_linea(e, e.lineas[indice], dx_mm, dy_mm);
     e.set_changed_and_refresh();
-    if (e.actualizar_textos_lineas) e.actualizar_textos_lineas();
 }
 
 void construir_textos_lineas(EstadoEditor& e, QPushButton* abrir) {
+    registrar_arrastre(e);
     auto ventana = std::make_shared<QPointer<QDialog>>();
     auto tablas = std::make_shared<std::array<QPointer<QTableWidget>, 2>>();
     e.actualizar_textos_lineas = [&e, tablas] {

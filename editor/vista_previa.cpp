@@ -416,7 +416,11 @@ void pintar(QGraphicsScene& escena, const std::vector<Elemento>& elementos) {
             item->setData(DATO_TIPO_ARRASTRE, QString::fromLatin1(TIPO_CAMPO));
             item->setData(DATO_CLAVE_ITEM, e.clave);
         }
-        if (e.indice >= 0) item->setData(DATO_INDICE_ITEM, e.indice);
+        if (e.indice >= 0) {
+            item->setData(DATO_INDICE_ITEM, e.indice);
+            item->setData(DATO_TIPO_ARRASTRE, e.rol);
+            item->setData(DATO_CLAVE_ITEM, QString::number(e.indice));
+        }
         escena.addItem(item);
     }
 }

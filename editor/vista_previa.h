@@ -42,8 +42,11 @@ inline constexpr int DATO_FILA_ITEM = 1;
 inline constexpr int DATO_TIPO_ARRASTRE = 2;
 inline constexpr int DATO_CLAVE_ITEM = 3;
 inline constexpr char TIPO_CAMPO[] = "campo";
+// Fixed texts and lines are moved as their role names them.
+inline constexpr char TIPO_TEXTO_FIJO[] = "texto_fijo";
+inline constexpr char TIPO_LINEA[] = "linea";
 // Fixed texts and lines carry their place in their list under this key
-// (their kind is their role).
+// (and, to be moved, their role as kind and that place as key).
 inline constexpr int DATO_INDICE_ITEM = 4;
 
 // The editor's current values, as the previews read them. The two readers

@@ -1,6 +1,8 @@
 // The generation job's logic: checks, grouping, file names, renderer calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <tuple>
 
@@ -275,11 +277,13 @@ TEST_F(Trabajo, SingleDocumentHasOnePagePerGroup) {
     EXPECT_EQ(plataforma.pausas[0], std::chrono::milliseconds(300));
     EXPECT_TRUE(plataforma.abiertos.empty()) << "the worker opens nothing itself";
 
-    cards::anunciar_trabajo_completado(*trabajo, {}, dialogos, plataforma);
+    cards::ResultadoTrabajo tres;
+    tres.tarjetas.resize(3);
+    cards::anunciar_trabajo_completado(*trabajo, tres, dialogos, plataforma);
     EXPECT_EQ(plataforma.abiertos, std::vector<std::string>{ruta("salida.pdf")});
     const auto d = dialogos.unico();
     EXPECT_EQ(d.titulo, "Completado");
-    EXPECT_EQ(d.texto, "PDF generado correctamente.");
+    EXPECT_EQ(d.texto, "PDF generado correctamente.\n\n3 tarjetas en " + ruta("salida.pdf") + ".");
 }
 
 TEST_F(Trabajo, PerCardModeNamesFilesAfterTheCallSign) {
@@ -482,15 +486,77 @@ TEST_F(Trabajo, BackgroundNotFoundIsToldInTheCompletionMessage) {
 
     std::filesystem::create_directory(tmp / "salida");
     auto trabajo = cards::preparar_trabajo(log_adif(), plantilla(R"("fondo": "examples/no_esta.jpg",)"),
-                                           ruta("t.pdf"), std::nullopt, false, dialogos);
+                                           std::nullopt, ruta("salida"), true, dialogos);
     ASSERT_TRUE(trabajo);
     const auto r = cards::generar(*trabajo, dialogos, plataforma);
     EXPECT_TRUE(r.completo());
     EXPECT_EQ(r.fondo_no_encontrado, "examples/no_esta.jpg");
     cards::anunciar_trabajo_completado(*trabajo, r, dialogos, plataforma);
     EXPECT_EQ(dialogos.unico().texto,
-              "PDF generado correctamente.\n\nNo se encontró o no se pudo leer el fondo de la plantilla, "
-              "\"examples/no_esta.jpg\": las tarjetas no lo llevan.");
+              "PDF generado correctamente.\n\n4 tarjetas, un PDF por tarjeta, en " + ruta("salida") +
+                  ".\n\nNo se encontró o no se pudo leer el fondo de la plantilla, "
+                  "\"examples/no_esta.jpg\": las tarjetas no lo llevan.");
+}
+
+// A cancel asked while the second card is drawn stops the job after it: the
+// cards made stay, as files of their own or as the pages of the one
+// document, and the result holds them alone.
+TEST_F(Trabajo, CancelStopsAfterTheCurrentCardAndKeepsWhatWasMade) {
+    std::filesystem::create_directory(tmp / "salida");
+    for (const bool modo_qsl : {false, true}) {
+        SCOPED_TRACE(modo_qsl ? "por QSL" : "un documento");
+        auto trabajo = cards::preparar_trabajo(log_adif(), plantilla(), ruta("t.pdf"), ruta("salida"), modo_qsl,
+                                               dialogos);
+        ASSERT_TRUE(trabajo);
+        std::atomic<bool> cancelar{false};
+        std::size_t ultima_avisada = 0;
+        cards::OpcionesTrabajo opciones;
+        opciones.cancelar = &cancelar;
+        opciones.progreso = [&](std::size_t hechas, std::size_t) {
+            ultima_avisada = hechas;
+            if (hechas == 2) cancelar = true;
+        };
+        const auto r = cards::generar(*trabajo, dialogos, plataforma, opciones);
+        EXPECT_TRUE(r.cancelado);
+        EXPECT_FALSE(r.completo());
+        EXPECT_EQ(ultima_avisada, 2u);
+        ASSERT_EQ(r.tarjetas.size(), 2u);
+        EXPECT_EQ(r.sin_hacer, 2u);
+        EXPECT_EQ(r.fallidas(), 0u);
+        // Sorted by call: no call, EA4X, then QB3W/P twice.
+        EXPECT_EQ(r.indices, (std::vector<std::size_t>{3, 1}));
+        if (modo_qsl) {
+            std::vector<std::string> nombres;
+            for (const auto& e : std::filesystem::directory_iterator(tmp / "salida"))
+                nombres.push_back(cards::ruta_a_utf8(e.path().filename()));
+            std::sort(nombres.begin(), nombres.end());
+            EXPECT_EQ(nombres, (std::vector<std::string>{"EA4X.pdf", "SIN_CALL.pdf"}));
+            EXPECT_EQ(pruebas::leer_pdf(tmp / "salida" / "EA4X.pdf").paginas.size(), 1u);
+        } else {
+            const auto pdf = pruebas::leer_pdf(ruta("t.pdf"));
+            ASSERT_EQ(pdf.paginas.size(), 2u);
+            EXPECT_NE(pdf.paginas[1].texto_en_orden.find("EA4X"), std::string::npos);
+        }
+        cards::anunciar_trabajo_cancelado(*trabajo, r, dialogos);
+        const auto d = dialogos.unico();
+        EXPECT_EQ(d.titulo, "Cancelado");
+        EXPECT_EQ(d.texto, modo_qsl ? "Generación cancelada: se guardaron 2 de 4 tarjetas, un PDF por tarjeta, en " +
+                                          ruta("salida") + "."
+                                    : "Generación cancelada: se guardaron 2 de 4 tarjetas en " + ruta("t.pdf") + ".");
+        dialogos.limpiar();
+    }
+    EXPECT_TRUE(plataforma.abiertos.empty());
+
+    // A cancel that comes with the last card leaves nothing out.
+    auto trabajo = cards::preparar_trabajo(log_adif(), plantilla(), ruta("t.pdf"), std::nullopt, false, dialogos);
+    ASSERT_TRUE(trabajo);
+    std::atomic<bool> cancelar{false};
+    cards::OpcionesTrabajo opciones;
+    opciones.cancelar = &cancelar;
+    opciones.progreso = [&](std::size_t hechas, std::size_t total) { cancelar = hechas == total; };
+    const auto r = cards::generar(*trabajo, dialogos, plataforma, opciones);
+    EXPECT_TRUE(r.completo());
+    EXPECT_EQ(r.tarjetas.size(), 4u);
 }
 
 }  // namespace

@@ -11,9 +11,11 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QTableWidget>
 
 #include "arrastre.h"
 #include "editor_prueba.h"
+#include "estado_editor.h"
 #include "plantilla.h"
 #include "rutas_qt.h"
 #include "vista_previa.h"
@@ -180,6 +182,80 @@ TEST_F(Disenador, LasFlechasMuevenElCampoElegido) {
     // Nothing moves past the card's top edge.
     for (int i = 0; i < 12; ++i) QTest::keyClick(lienzo(), Qt::Key_Up, Qt::ShiftModifier);
     EXPECT_EQ(xy(0).second, "0.0");
+}
+
+// Fixed texts and lines are placed on the card as fields are: dragged in
+// 0.1 mm steps (0.5 mm with Ctrl), nudged by the arrows, one step of the
+// history each; a line moves whole, and the "Textos y líneas" window follows.
+TEST_F(Disenador, TextosYLineasFijosSeArrastranComoLosCampos) {
+    cargar(escribir_plantilla("f.json", R"({"nombre": "F", "tamaño_mm": [100.0, 50.0],
+        "campos": {"CALL": {"x_mm": 10.0, "y_mm": 10.0}},
+        "textos": [{"texto": "73", "x_mm": 60.0, "y_mm": 40.0, "font": "Helvetica", "size": 12}],
+        "lineas": [{"x1_mm": 10.0, "y1_mm": 20.0, "x2_mm": 90.0, "y2_mm": 20.0, "grosor_pt": 1.0}]})"));
+    dialogos.limpiar();
+    editor::EstadoEditor& e = *editor::estado_de(ventana);
+    const auto item = [&](const char* rol) -> QGraphicsItem* {
+        for (QGraphicsItem* i : lienzo()->scene()->items())
+            if (i->data(editor::DATO_TIPO_ARRASTRE).toString() == QLatin1String(rol) &&
+                i->data(editor::DATO_CLAVE_ITEM).toString() == QLatin1String("0"))
+                return i;
+        return nullptr;
+    };
+    const auto texto_xy = [&] { return XY(e.textos[0]["x_mm"].dump(), e.textos[0]["y_mm"].dump()); };
+    const auto linea = [&] {
+        std::vector<double> v;
+        for (const char* k : {"x1_mm", "y1_mm", "x2_mm", "y2_mm"}) v.push_back(e.lineas[0][k].get<double>());
+        return v;
+    };
+    pulsar("textos_lineas_btn");
+    auto* tabla_textos = ventana->findChild<QTableWidget*>(QStringLiteral("textos_tabla"));
+    auto* tabla_lineas = ventana->findChild<QTableWidget*>(QStringLiteral("lineas_tabla"));
+    ASSERT_TRUE(tabla_textos && tabla_lineas);
+    ASSERT_TRUE(item(editor::TIPO_TEXTO_FIJO) && item(editor::TIPO_LINEA));
+
+    // 3 px per mm: 31 px right and 14 px down are 10.3 and 4.7 mm.
+    arrastrar(centro(item(editor::TIPO_TEXTO_FIJO)), QPoint(31, 14));
+    EXPECT_EQ(texto_xy(), XY("70.3", "44.7"));
+    EXPECT_EQ(tabla_textos->item(0, 1)->text(), QStringLiteral("70.3"));
+    EXPECT_EQ(tabla_textos->item(0, 2)->text(), QStringLiteral("44.7"));
+    EXPECT_EQ(filas_seleccionadas(), 0);  // no field is chosen
+    ASSERT_NE(marco_seleccion(), nullptr);
+    EXPECT_TRUE(marco_seleccion()->sceneBoundingRect().contains(item(editor::TIPO_TEXTO_FIJO)->sceneBoundingRect()));
+    EXPECT_EQ(xy(0), XY("10.0", "10.0"));
+    deshacer();
+    EXPECT_EQ(texto_xy(), XY("60.0", "40.0"));
+    EXPECT_EQ(tabla_textos->item(0, 1)->text(), QStringLiteral("60.0"));
+    EXPECT_FALSE(cambios());
+    // Ctrl snaps to 0.5 mm; the baseline is not dragged above the card.
+    arrastrar(centro(item(editor::TIPO_TEXTO_FIJO)), QPoint(5, -200), Qt::ControlModifier);
+    EXPECT_EQ(texto_xy(), XY("61.5", "0.0"));
+
+    // A thin line is picked up a couple of pixels off it, and moves whole.
+    const QPointF antes = item(editor::TIPO_LINEA)->pos();
+    arrastrar(centro(item(editor::TIPO_LINEA)) + QPoint(0, 2), QPoint(-15, 30));
+    EXPECT_EQ(linea(), (std::vector<double>{5.0, 30.0, 85.0, 30.0}));
+    EXPECT_EQ(item(editor::TIPO_LINEA)->pos() - antes, QPointF(-15, 30));
+    EXPECT_EQ(tabla_lineas->item(0, 2)->text(), QStringLiteral("85.0"));
+    // The arrows nudge the line picked up, each press a step.
+    activar();
+    lienzo()->setFocus();
+    QTest::keyClick(lienzo(), Qt::Key_Right);
+    QTest::keyClick(lienzo(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(linea(), (std::vector<double>{5.1, 31.0, 85.1, 31.0}));
+    deshacer();
+    EXPECT_EQ(linea(), (std::vector<double>{5.1, 30.0, 85.1, 30.0}));
+    deshacer();
+    deshacer();
+    EXPECT_EQ(linea(), (std::vector<double>{10.0, 20.0, 90.0, 20.0}));
+    // Dragged far to the left, the line stops with its left end on the edge.
+    arrastrar(centro(item(editor::TIPO_LINEA)), QPoint(-300, 0));
+    EXPECT_EQ(linea(), (std::vector<double>{0.0, 20.0, 80.0, 20.0}));
+
+    teclear(entrada("nombre_entry"), QStringLiteral("F"));
+    pulsar("guardar_btn");
+    const auto guardada = cards::leer_plantilla(perfiles() / "F.json");
+    EXPECT_EQ(guardada["textos"][0]["x_mm"], 61.5);
+    EXPECT_EQ(guardada["lineas"][0]["x2_mm"], 80.0);
 }
 
 // A fingerprint of what the window shows of the template.

@@ -91,7 +91,7 @@ TEST_F(Editor, SeAbreConSusMedidasTituloYLugares) {
                            Boton{"guardar_como_btn", "📝 Guardar como...", "secondary"},
                            Boton{"buscar_fondo_btn", "🔎 Buscar", "info"},
                            Boton{"quitar_fondo_btn", "Quitar", "danger"},
-                           Boton{"anadir_campo_btn", "＋ Añadir (10,10, Helvetica, 10)", "primary"},
+                           Boton{"anadir_campo_btn", "+ Añadir (10,10, Helvetica, 10)", "primary"},
                            Boton{"vista_previa_pdf_btn", "⟲ Vista previa PDF", "info"}}) {
         SCOPED_TRACE(b.nombre);
         auto* boton = hijo<QPushButton>(b.nombre);

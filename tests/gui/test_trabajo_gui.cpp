@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -26,6 +27,7 @@
 #include "carpeta_temporal.h"
 #include "dialogos_guion.h"
 #include "dialogos_qt.h"
+#include "informe_lectura.h"
 #include "pdf_leido.h"
 #include "plataforma_guion.h"
 #include "trabajo_gui.h"
@@ -97,7 +99,7 @@ TEST_F(TrabajoGui, VentanaDeProgresoModalCentradaYTrabajoCompleto) {
     EXPECT_EQ(progreso->parentWidget(), ventana.data());
     EXPECT_EQ(progreso->windowModality(), Qt::ApplicationModal);
     EXPECT_EQ(progreso->windowTitle(), QStringLiteral("Generando PDF..."));
-    EXPECT_EQ(progreso->size(), QSize(360, 110));
+    EXPECT_EQ(progreso->size(), QSize(360, 130));
     EXPECT_EQ(progreso->pos(), ventana->geometry().topLeft() + QPoint(140, 140));
     auto* texto = progreso->findChild<QLabel*>(QStringLiteral("progreso_texto"));
     auto* barra = progreso->findChild<QProgressBar*>(QStringLiteral("progreso_barra"));
@@ -110,6 +112,16 @@ TEST_F(TrabajoGui, VentanaDeProgresoModalCentradaYTrabajoCompleto) {
     EXPECT_EQ(barra->width(), 300);
     EXPECT_EQ(barra->x(), 30);
     EXPECT_EQ(barra->y(), texto->geometry().bottom() + 1 + 8);
+    // Below the bar: the count, empty until the cards are counted, and the
+    // way to stop.
+    auto* cuenta = progreso->findChild<QLabel*>(QStringLiteral("progreso_cuenta"));
+    auto* cancelar = progreso->findChild<QPushButton*>(QStringLiteral("progreso_cancelar"));
+    ASSERT_TRUE(cuenta && cancelar);
+    EXPECT_EQ(cancelar->text(), QStringLiteral("Cancelar"));
+    EXPECT_TRUE(cancelar->isEnabled());
+    EXPECT_GT(cancelar->y(), barra->geometry().bottom());
+    EXPECT_TRUE(progreso->rect().contains(cancelar->geometry()));
+    EXPECT_EQ(cuenta->y() + cuenta->height() / 2, cancelar->y() + cancelar->height() / 2);
     // No other window takes input meanwhile.
     EXPECT_EQ(QApplication::activeModalWidget(), progreso);
 
@@ -118,7 +130,7 @@ TEST_F(TrabajoGui, VentanaDeProgresoModalCentradaYTrabajoCompleto) {
     const auto fin = dialogos.unico();
     EXPECT_EQ(fin.tipo, "info");
     EXPECT_EQ(fin.titulo, "Completado");
-    EXPECT_EQ(fin.texto, "PDF generado correctamente.");
+    EXPECT_EQ(fin.texto, "PDF generado correctamente.\n\n2 tarjetas en " + salida + ".");
     EXPECT_EQ(fin.hilo, std::this_thread::get_id());
     EXPECT_EQ(plataforma.salidas_abiertas(), std::vector<std::string>{salida});
     // The drawing and the pause ran on the worker.
@@ -133,7 +145,9 @@ TEST_F(TrabajoGui, PorQslEscribeUnPdfPorTarjetaYAbreLaCarpeta) {
     esperar_fin(empezar(std::nullopt, carpeta, true));
     EXPECT_TRUE(std::filesystem::exists(tmp / "qsl" / "EA1AAA.pdf"));
     EXPECT_TRUE(std::filesystem::exists(tmp / "qsl" / "EA2BBB.pdf"));
-    EXPECT_EQ(dialogos.unico().titulo, "Completado");
+    const auto fin = dialogos.unico();
+    EXPECT_EQ(fin.titulo, "Completado");
+    EXPECT_EQ(fin.texto, "PDF generado correctamente.\n\n2 tarjetas, un PDF por tarjeta, en " + carpeta + ".");
     EXPECT_EQ(plataforma.salidas_abiertas(), std::vector<std::string>{carpeta});
 }
 
@@ -158,7 +172,8 @@ TEST_F(TrabajoGui, FondoNoEncontradoSeDiceAlAcabar) {
     esperar_fin(empezar((tmp / "salida.pdf").string(), std::nullopt, false));
     const auto fin = dialogos.unico();
     EXPECT_EQ(fin.titulo, "Completado");
-    EXPECT_EQ(fin.texto, "PDF generado correctamente.\n\nNo se encontró o no se pudo leer el fondo de la "
+    EXPECT_EQ(fin.texto, "PDF generado correctamente.\n\n2 tarjetas en " + (tmp / "salida.pdf").string() +
+                             ".\n\nNo se encontró o no se pudo leer el fondo de la "
                          "plantilla, \"examples/no_esta.jpg\": las tarjetas no lo llevan.");
 }
 
@@ -190,6 +205,88 @@ TEST_F(TrabajoGui, FalloDelTrabajadorCierraElProgresoYSeDiceEnDialogoYEnStderr) 
     EXPECT_NE(consola.find(d.texto), std::string::npos) << consola;
     EXPECT_TRUE(plataforma.salidas_abiertas().empty());
     EXPECT_FALSE(std::filesystem::exists(tmp / "salida.pdf"));
+}
+
+// A log of `n` QSOs, each with a call sign of its own: one card each.
+std::string log_grande(std::size_t n) {
+    std::string log = "Grande <EOH>\n";
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string call = "K" + std::to_string(100000 + i);
+        log += "<CALL:" + std::to_string(call.size()) + ">" + call + " <QSO_DATE:8>20240101 <EOR>\n";
+    }
+    return log;
+}
+
+// Cancel while the count runs, in per-card mode: the files made stay, every
+// one a whole PDF, and the end says how many of how many went where.
+TEST_F(TrabajoGui, CancelarPorQslDejaLasTarjetasHechas) {
+    pruebas::escribir_archivo(log_path, log_grande(3000));
+    const std::string carpeta = cards::ruta_a_utf8(tmp / "qsl");
+    std::filesystem::create_directory(carpeta);
+    QWidget* progreso = empezar(std::nullopt, carpeta, true);
+    ASSERT_NE(progreso, nullptr);
+    auto* cuenta = progreso->findChild<QLabel*>(QStringLiteral("progreso_cuenta"));
+    auto* barra = progreso->findChild<QProgressBar*>(QStringLiteral("progreso_barra"));
+    auto* cancelar = progreso->findChild<QPushButton*>(QStringLiteral("progreso_cancelar"));
+    auto* texto = progreso->findChild<QLabel*>(QStringLiteral("progreso_texto"));
+    ASSERT_TRUE(cuenta && barra && cancelar && texto);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cuenta->text().isEmpty(); }, 20000));
+    const QRegularExpression forma(QStringLiteral("^(\\d{1,3}(\\.\\d{3})*) / 3\\.000 tarjetas$"));
+    EXPECT_TRUE(forma.match(cuenta->text()).hasMatch()) << cuenta->text().toStdString();
+    EXPECT_EQ(barra->maximum(), 3000);
+
+    QTest::mouseClick(cancelar, Qt::LeftButton);
+    EXPECT_FALSE(cancelar->isEnabled());
+    EXPECT_EQ(texto->text(), QStringLiteral("Cancelando tras la tarjeta en curso..."));
+    esperar_fin(progreso);
+
+    std::vector<std::filesystem::path> hechas;
+    for (const auto& e : std::filesystem::directory_iterator(carpeta)) hechas.push_back(e.path());
+    ASSERT_GT(hechas.size(), 0u);
+    ASSERT_LT(hechas.size(), 3000u);
+    for (const auto& archivo : hechas) {
+        SCOPED_TRACE(archivo.string());
+        EXPECT_EQ(pruebas::leer_pdf(archivo).paginas.size(), 1u);
+    }
+    const auto fin = dialogos.unico();
+    EXPECT_EQ(fin.tipo, "info");
+    EXPECT_EQ(fin.titulo, "Cancelado");
+    EXPECT_EQ(fin.texto, "Generación cancelada: se guardaron " + cards::con_miles(hechas.size()) +
+                             " de 3.000 tarjetas, un PDF por tarjeta, en " + carpeta + ".");
+    EXPECT_TRUE(plataforma.salidas_abiertas().empty());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// In single-document mode the document is saved with the pages drawn until
+// the cancel; closing the window cancels as the button does.
+TEST_F(TrabajoGui, CancelarUnSoloPdfGuardaLasPaginasHechas) {
+    pruebas::escribir_archivo(log_path, log_grande(20000));
+    const std::string salida = cards::ruta_a_utf8(tmp / "salida.pdf");
+    const std::pair<const char*, std::function<void(QWidget*)>> formas[] = {
+        {"boton", [](QWidget* p) {
+             QTest::mouseClick(p->findChild<QPushButton*>(QStringLiteral("progreso_cancelar")), Qt::LeftButton);
+         }},
+        {"cerrar", [](QWidget* p) { EXPECT_FALSE(p->close()); }},
+    };
+    for (const auto& [nombre, cancelar] : formas) {
+        SCOPED_TRACE(nombre);
+        std::filesystem::remove(salida);
+        QWidget* progreso = empezar(salida, std::nullopt, false);
+        ASSERT_NE(progreso, nullptr);
+        cancelar(progreso);
+        EXPECT_TRUE(progreso->isVisible());  // until the worker has stopped
+        esperar_fin(progreso);
+
+        const std::size_t paginas = pruebas::leer_pdf(salida).paginas.size();
+        EXPECT_GT(paginas, 0u);
+        EXPECT_LT(paginas, 20000u);
+        const auto fin = dialogos.unico();
+        EXPECT_EQ(fin.titulo, "Cancelado");
+        EXPECT_EQ(fin.texto, "Generación cancelada: se guardaron " + cards::con_miles(paginas) +
+                                 " de 20.000 tarjetas en " + salida + ".");
+        dialogos.limpiar();
+    }
+    EXPECT_TRUE(plataforma.salidas_abiertas().empty());
 }
 
 TEST_F(TrabajoGui, ComprobacionFallidaNoAbreVentanaNiHilo) {

@@ -36,6 +36,8 @@ struct ResultadoTrabajo {
     // One warning for each character of a QSO that no font could show (it
     // printed as "?"): the cards were made all the same.
     std::vector<std::string> sin_glifo;
+    // Set when the cards went on sheets of labels larger than the card.
+    std::string aviso_hoja;
 
     std::span<const std::size_t> qsos_de(std::size_t tarjeta) const {
         const TarjetaHecha& t = tarjetas[tarjeta];

@@ -10,6 +10,7 @@
 
 #include "adif_reader.h"
 #include "archivo_nuevo.h"
+#include "dibujo_hojas.h"
 #include "modelo_plantilla.h"
 #include "nombres_archivo.h"
 #include "rutas.h"
@@ -190,6 +191,7 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& pl
     const long long tamano = tamano_grupo(trabajo.perfil);
 
     OpcionesRender render = opciones.render;
+    render.hoja = trabajo.modo_qsl ? std::nullopt : trabajo.hoja;
     if (!render.fondos) render.fondos = crear_cache_fondos();
     if (render.ruta_plantilla.empty()) render.ruta_plantilla = trabajo.ruta_plantilla;
     render.sin_glifo = [&resultado, aviso = opciones.render.sin_glifo](const Qso& qso, char32_t c) {
@@ -206,6 +208,12 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& pl
         return resultado;
     }
     resultado.fondo_no_encontrado = fondo_no_encontrado(trabajo.perfil, trabajo.ruta_plantilla).value_or("");
+    // The layout was checked with the template: each card's page is its sheet.
+    std::optional<DisposicionHoja> hojas;
+    if (render.hoja) {
+        hojas = disponer_tarjetas(*render.hoja, trabajo.perfil);
+        resultado.aviso_hoja = hojas->aviso.value_or("");
+    }
 
     // The groups take the records over: on a big log copies would double
     // the memory while the cards are drawn. The list is in log order, so a
@@ -226,7 +234,7 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& pl
         const auto fallo = dibujar_pdf(grupos, trabajo.perfil, trabajo.output_pdf, render);
         for (std::size_t i = 0; i < total; ++i) {
             resultado.tarjetas[i].archivo = trabajo.output_pdf;
-            resultado.tarjetas[i].pagina = i + 1;
+            resultado.tarjetas[i].pagina = hojas ? hojas->posicion(i).hoja + 1 : i + 1;
             if (fallo) resultado.tarjetas[i].error = fallo->texto;
         }
         if (fallo) dialogos.error(fallo->titulo, fallo->texto);
@@ -266,6 +274,7 @@ void anunciar_trabajo_completado(const TrabajoPdf& trabajo, const ResultadoTraba
     plataforma.abrir_salida(trabajo.modo_qsl ? trabajo.output_dir : trabajo.output_pdf);
     std::string texto = "PDF generado correctamente.";
     if (const std::string fondo = aviso_fondo(resultado); !fondo.empty()) texto += "\n\n" + fondo;
+    if (!resultado.aviso_hoja.empty()) texto += "\n\n" + resultado.aviso_hoja;
     // Characters no font could show: the first few, then how many more.
     constexpr std::size_t AVISOS_EN_MENSAJE = 3;
     for (std::size_t k = 0; k < resultado.sin_glifo.size() && k < AVISOS_EN_MENSAJE; ++k)

@@ -1,6 +1,9 @@
 #include "fila_hoja.h"
 
+#include <algorithm>
+
 #include <QDialog>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -11,6 +14,7 @@
 #include "dialogos.h"
 #include "eleccion_impresion.h"
 #include "existencias_etiquetas.h"
+#include "filtro_eventos.h"
 #include "modelo_plantilla.h"
 #include "plantilla.h"
 #include "rutas.h"
@@ -71,12 +75,21 @@ QWidget* crear_fila_hoja(QWidget* padre, QWidget* ventana, QSettings* ajustes, c
     derecha_capas->addWidget(eleccion, 1);
     capas->addWidget(derecha, 1);
 
-    auto mostrar = [ajustes, eleccion] {
+    // The whole choice is the tooltip; the label shows what fits of it.
+    auto recortar = [eleccion] {
+        eleccion->setText(eleccion->fontMetrics().elidedText(eleccion->toolTip(), Qt::ElideRight,
+                                                             std::max(1, eleccion->width())));
+    };
+    auto mostrar = [ajustes, eleccion, recortar] {
         const cards::EleccionImpresion e = ajustes ? cards::leer_eleccion(*ajustes) : cards::EleccionImpresion{};
-        eleccion->setText(resumen_eleccion(e));
-        eleccion->setToolTip(eleccion->text());
+        eleccion->setToolTip(resumen_eleccion(e));
+        recortar();
     };
     mostrar();
+    editor::vincular(eleccion, [recortar](QEvent* ev) {
+        if (ev->type() == QEvent::Resize) recortar();
+        return false;
+    });
     boton->setEnabled(ajustes != nullptr);
 
     QObject::connect(boton, &QPushButton::clicked, fila, [=] {

@@ -622,10 +622,22 @@ TEST_F(VentanaPrincipal, BotonHojaDebajoDelLogoAbreElDialogoYRecuerdaLaEleccion)
     QTest::mouseClick(dialogo->findChild<QPushButton*>(QStringLiteral("hoja_aceptar_boton")), Qt::LeftButton);
     EXPECT_EQ(texto("hoja_eleccion_label"), QStringLiteral("A4"));
     EXPECT_TRUE(cards::leer_eleccion(scratch).en_hoja);
+    // A long choice is cut to its room, whole in the tooltip.
+    cards::EleccionImpresion larga = cards::leer_eleccion(scratch);
+    larga.marcas = cards::Marcas::corte;
+    larga.empezar_en = 5;
+    larga.calibracion = "Inkjet de la oficina";
+    cards::guardar_eleccion(scratch, larga);
 
     delete ventana;
     abrir();
-    EXPECT_EQ(texto("hoja_eleccion_label"), QStringLiteral("A4"));
+    auto* larga_label = hijo<QLabel>("hoja_eleccion_label");
+    EXPECT_EQ(larga_label->toolTip(),
+              QStringLiteral("A4 · marcas de corte · desde la 5 · calibración «Inkjet de la oficina»"));
+    EXPECT_TRUE(larga_label->text().startsWith(QStringLiteral("A4 · marcas")));
+    EXPECT_TRUE(larga_label->text().endsWith(QStringLiteral("…")));
+    EXPECT_LE(larga_label->fontMetrics().horizontalAdvance(larga_label->text()), larga_label->width());
+    EXPECT_EQ(ventana->size(), QSize(640, 460));
     delete ventana;
 
     // With nowhere to keep the choice the button does nothing.

@@ -6,6 +6,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
+#include <QSettings>
 #include <QTranslator>
 #include <QWidget>
 
@@ -14,6 +15,7 @@
 
 #include "consola.h"
 #include "dialogos_qt.h"
+#include "nombre_ajustes.h"
 #include "recursos.h"
 #include "tema.h"
 #include "trabajo_gui.h"
@@ -44,7 +46,7 @@ bool verificar_version_windows(cards::Plataforma& plataforma, cards::Dialogos& d
 
 int ejecutar(cards::Plataforma& plataforma, cards::Dialogos& dialogos,
              const Componentes& componentes, RegistroTrabajos& trabajos,
-             editor::Ajustes* ajustes) {
+             editor::Ajustes* ajustes, QSettings* ajustes_impresion) {
     if (!verificar_version_windows(plataforma, dialogos)) return 1;
 
     aplicar_tema(*qApp);
@@ -54,6 +56,7 @@ int ejecutar(cards::Plataforma& plataforma, cards::Dialogos& dialogos,
     entorno.plataforma = &plataforma;
     entorno.pdf_writer_available = componentes.pdf_writer_available;
     entorno.registro = &trabajos;
+    entorno.ajustes_impresion = ajustes_impresion;
 
     ContextoVentana contexto;
     contexto.dialogos = &dialogos;
@@ -61,6 +64,7 @@ int ejecutar(cards::Plataforma& plataforma, cards::Dialogos& dialogos,
     contexto.componentes = componentes;
     contexto.recurso = resource_path;
     contexto.ajustes = ajustes;
+    contexto.ajustes_impresion = ajustes_impresion;
     contexto.generar_pdf_desde_paths = [entorno](QWidget* ventana, const std::string& adif,
                                                  const std::string& plantilla,
                                                  const std::optional<std::string>& pdf,
@@ -92,7 +96,11 @@ int main(int argc, char** argv) {
     DialogosQt dialogos;
     RegistroTrabajos trabajos;
     editor::Ajustes ajustes;
-    const int estado = ejecutar(plataforma, dialogos, sondear_componentes(), trabajos, &ajustes);
+    // The print choice and the calibrations, shared with the batch command.
+    QSettings ajustes_impresion(QString::fromLatin1(cards::ORGANIZACION_AJUSTES),
+                                QString::fromLatin1(cards::PROGRAMA_AJUSTES));
+    const int estado =
+        ejecutar(plataforma, dialogos, sondear_componentes(), trabajos, &ajustes, &ajustes_impresion);
     if (trabajos.hay_en_curso()) {
         // An abandoned worker may still be using the dialogs, the platform or
         // the application: leave without destroying anything under it.

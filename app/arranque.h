@@ -7,6 +7,8 @@
 #include "plataforma.h"
 #include "ventana_principal.h"
 
+class QSettings;
+
 namespace app {
 
 class RegistroTrabajos;
@@ -23,10 +25,11 @@ bool verificar_version_windows(cards::Plataforma& plataforma, cards::Dialogos& d
 // The program's main steps: the release check, the theme, the main window and
 // its event loop until the window is closed. Returns the exit status. Jobs
 // started from the window are noted in `trabajos`; folders and choices are
-// remembered in `ajustes` when given.
+// remembered in `ajustes` when given, the print choice and calibrations in
+// `ajustes_impresion`.
 int ejecutar(cards::Plataforma& plataforma, cards::Dialogos& dialogos,
              const Componentes& componentes, RegistroTrabajos& trabajos,
-             editor::Ajustes* ajustes = nullptr);
+             editor::Ajustes* ajustes = nullptr, QSettings* ajustes_impresion = nullptr);
 
 // The whole program, from the program's entry.
 int main(int argc, char** argv);

@@ -1,20 +1,16 @@
 #include "recursos.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
+
+#include "ruta_recursos.h"
+#include "rutas_qt.h"
 
 namespace app {
 
 QString resource_path(const QString& relative_path) {
-    QString base;
-    if (QCoreApplication::instance()) {
-        const QString junto_al_programa = QCoreApplication::applicationDirPath();
-        if (QFileInfo(junto_al_programa + QStringLiteral("/resources")).isDir())
-            base = junto_al_programa;
-    }
-    if (base.isEmpty()) base = QDir::currentPath();
-    return base + QLatin1Char('/') + relative_path;
+    const QByteArray utf8 = relative_path.toUtf8();
+    const auto ruta = cards::ruta_recurso(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    return QDir::fromNativeSeparators(cards::ruta_qt(ruta));
 }
 
 }  // namespace app

@@ -15,6 +15,7 @@
 #include "consola.h"
 #include "filtro_eventos.h"
 #include "informe_lectura.h"
+#include "eleccion_impresion.h"
 #include "renderer.h"
 #include "trabajo.h"
 
@@ -129,6 +130,16 @@ QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno
     auto preparado = cards::preparar_trabajo(adif_path, template_path, output_pdf, output_dir,
                                              modo_qsl, *entorno.dialogos);
     if (!preparado) return nullptr;
+    // Cards on sheets when the print choice says so; per-card mode keeps each
+    // card's own page.
+    if (!modo_qsl && entorno.ajustes_impresion) {
+        try {
+            preparado->hoja = cards::resolver_eleccion_guardada(*entorno.ajustes_impresion);
+        } catch (const cards::ErrorHoja& e) {
+            entorno.dialogos->error("Hoja no válida", e.what());
+            return nullptr;
+        }
+    }
 
     auto estado = std::make_shared<EstadoTrabajo>();
     estado->trabajo = std::move(*preparado);

@@ -15,6 +15,7 @@
 #include "dialogos.h"
 #include "plataforma.h"
 
+class QSettings;
 class QWidget;
 
 namespace app {
@@ -39,6 +40,9 @@ struct EntornoTrabajo {
     cards::Plataforma* plataforma = nullptr;
     bool pdf_writer_available = true;  // PDF_WRITER_AVAILABLE
     RegistroTrabajos* registro = nullptr;  // may be null
+    // The print choice ("Hoja e impresión") and the calibrations; null: one
+    // card per page.
+    QSettings* ajustes_impresion = nullptr;
 };
 
 inline constexpr int ANCHO_PROGRESO = 360;

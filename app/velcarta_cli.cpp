@@ -1,6 +1,7 @@
 // velcarta-cli: the generation job without windows, for scripts and bureaus.
 //   velcarta-cli LOG.adi PLANTILLA.json -o TARJETAS.pdf
 //   velcarta-cli LOG.adi PLANTILLA.json --por-qsl CARPETA
+//   velcarta-cli LOG.adi PLANTILLA.json -o HOJAS.pdf --hoja A4 --marcas-corte
 
 #include <cstdio>
 #include <filesystem>
@@ -20,7 +21,16 @@
 #define VELCARTA_FILENO(f) fileno(f)
 #endif
 
+#include <QSettings>
+
+#include "calibracion.h"
 #include "dialogos.h"
+#include "dibujo_hojas.h"
+#include "eleccion_impresion.h"
+#include "existencias_etiquetas.h"
+#include "nombre_ajustes.h"
+#include "opciones_hoja.h"
+#include "pdf_writer.h"
 #include "plataforma.h"
 #include "rutas.h"
 #include "trabajo.h"
@@ -32,8 +42,10 @@ constexpr int SALIDA_FALLO = 1;
 constexpr int SALIDA_USO = 2;
 
 const char* const AYUDA =
-    "Uso: velcarta-cli LOG.adi PLANTILLA.json -o TARJETAS.pdf\n"
+    "Uso: velcarta-cli LOG.adi PLANTILLA.json -o TARJETAS.pdf [opciones de hoja]\n"
     "     velcarta-cli LOG.adi PLANTILLA.json --por-qsl CARPETA\n"
+    "     velcarta-cli --hoja PAPEL | --etiquetas NOMBRE --prueba-calibracion ARCHIVO.pdf\n"
+    "     velcarta-cli --etiquetas lista\n"
     "\n"
     "Genera tarjetas QSL en PDF a partir de un log ADIF y una plantilla JSON.\n"
     "\n"
@@ -41,6 +53,8 @@ const char* const AYUDA =
     "  -o, --salida ARCHIVO   un solo PDF con una página por tarjeta\n"
     "  --por-qsl CARPETA      un PDF por tarjeta, con el nombre del indicativo\n"
     "  -h, --help             muestra esta ayuda\n"
+    "\n"
+    "%HOJA%"
     "\n"
     "Estado de salida: 0 si se escribieron todas las tarjetas, 1 si algo falló,\n"
     "2 si los argumentos no son válidos.\n";
@@ -77,25 +91,110 @@ public:
     void pausa(std::chrono::milliseconds) override {}
 };
 
+// The help with the sheet options in their place.
+std::string ayuda() {
+    std::string texto = AYUDA;
+    texto.replace(texto.find("%HOJA%"), 6, cards::AYUDA_HOJA);
+    return texto;
+}
+
 int uso(const std::string& motivo) {
-    std::cerr << "velcarta-cli: " << motivo << "\n\n" << AYUDA;
+    std::cerr << "velcarta-cli: " << motivo << "\n\n" << ayuda();
     return SALIDA_USO;
+}
+
+// --prueba-calibracion: the test sheet of the chosen paper, turned as the
+// cards would be, printed without any calibration.
+int escribir_prueba(const cards::EleccionImpresion& eleccion, const std::string& ruta) {
+    cards::Papel papel;
+    bool horizontal = eleccion.orientacion == cards::Orientacion::horizontal;
+    try {
+        if (!eleccion.etiquetas.empty()) {
+            const cards::Existencias conocidas = cards::cargar_existencias_programa();
+            const cards::EntradaEtiquetas& e = cards::buscar_etiquetas(conocidas, eleccion.etiquetas);
+            papel = e.rejilla.papel;
+            horizontal = e.rejilla.horizontal;
+        } else {
+            papel = cards::leer_papel(eleccion.papel);
+        }
+    } catch (const cards::ErrorHoja& e) {
+        return uso(e.what());
+    }
+    const double ancho = horizontal ? papel.alto_mm : papel.ancho_mm;
+    const double alto = horizontal ? papel.ancho_mm : papel.alto_mm;
+    try {
+        cards::escribir_hoja_prueba(cards::hoja_prueba_calibracion(ancho, alto, papel.nombre), ruta);
+    } catch (const std::exception& e) {
+        std::cerr << "Error PDF: " << e.what() << std::endl;
+        return SALIDA_FALLO;
+    }
+    std::cout << "Hoja de prueba de calibración generada: " << ruta << std::endl;
+    return SALIDA_BIEN;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const cards::ConsolaUtf8 consola;
-    const std::vector<std::string> args = cards::argumentos_utf8(argc, argv);
+    const std::vector<std::string> todos = cards::argumentos_utf8(argc, argv);
+    cards::OpcionesHojaCli hoja;
+    try {
+        hoja = cards::leer_opciones_hoja(std::vector<std::string>(todos.begin() + (todos.empty() ? 0 : 1), todos.end()));
+    } catch (const cards::ErrorUso& e) {
+        return uso(e.what());
+    }
+    const std::vector<std::string>& args = hoja.resto;
+    for (const std::string& a : args)
+        if (a == "-h" || a == "--help") {
+            std::cout << ayuda();
+            return SALIDA_BIEN;
+        }
+
+    if (hoja.listar_etiquetas) {
+        if (!args.empty() || hoja.eleccion) return uso("--etiquetas lista no va con otras opciones");
+        try {
+            std::cout << cards::tabla_existencias(cards::cargar_existencias_programa());
+        } catch (const std::exception& e) {
+            std::cerr << "Error: " << e.what() << std::endl;
+            return SALIDA_FALLO;
+        }
+        return SALIDA_BIEN;
+    }
+    if (hoja.prueba_calibracion) {
+        if (!args.empty()) return uso("--prueba-calibracion no lleva log, plantilla ni salida");
+        if (!hoja.eleccion->calibracion.empty() || hoja.eleccion->calibracion_propia)
+            return uso("la hoja de prueba se imprime sin calibración: quite --calibracion, --desplazamiento y --escala");
+        return escribir_prueba(*hoja.eleccion, *hoja.prueba_calibracion);
+    }
+
+    // The sheet, its label stock and calibration are settled before the log
+    // is read: a name that is not known is a wrong argument.
+    std::optional<cards::ImpresionResuelta> impresion;
+    if (hoja.eleccion) {
+        cards::Existencias conocidas;
+        if (!hoja.eleccion->etiquetas.empty()) {
+            try {
+                conocidas = cards::cargar_existencias_programa();
+            } catch (const std::exception& e) {
+                std::cerr << "Error: " << e.what() << std::endl;
+                return SALIDA_FALLO;
+            }
+        }
+        try {
+            // The calibrations saved by the program.
+            QSettings ajustes(QString::fromLatin1(cards::ORGANIZACION_AJUSTES),
+                              QString::fromLatin1(cards::PROGRAMA_AJUSTES));
+            impresion = cards::resolver_eleccion(*hoja.eleccion, conocidas, ajustes);
+        } catch (const cards::ErrorHoja& e) {
+            return uso(e.what());
+        }
+    }
+
     std::vector<std::string> posicionales;
     std::optional<std::string> salida_pdf;
     std::optional<std::string> carpeta;
-    for (std::size_t i = 1; i < args.size(); ++i) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "-h" || a == "--help") {
-            std::cout << AYUDA;
-            return SALIDA_BIEN;
-        }
         if (a == "-o" || a == "--salida" || a == "--por-qsl") {
             if (i + 1 >= args.size()) return uso("falta el valor de " + a);
             (a == "--por-qsl" ? carpeta : salida_pdf) = args[++i];
@@ -135,6 +234,7 @@ int main(int argc, char** argv) {
     auto trabajo = cards::preparar_trabajo(posicionales[0], posicionales[1], salida_pdf, carpeta,
                                            modo_qsl, dialogos);
     if (!trabajo) return SALIDA_FALLO;
+    trabajo->hoja = impresion;
     if (crear_carpeta) {
         std::error_code ec;
         std::filesystem::create_directories(cards::ruta_desde_utf8(*carpeta), ec);
@@ -165,6 +265,7 @@ int main(int argc, char** argv) {
     if (dialogos.linea_abierta) std::cerr << '\n';
     if (const std::string fondo = cards::aviso_fondo(resultado); !fondo.empty())
         std::cerr << "Aviso: " << fondo << std::endl;
+    if (!resultado.aviso_hoja.empty()) std::cerr << "Aviso: " << resultado.aviso_hoja << std::endl;
     // A character no font can show printed as "?": the job still succeeds.
     for (const std::string& aviso : resultado.sin_glifo) std::cerr << aviso << std::endl;
     if (!resultado.completo()) {

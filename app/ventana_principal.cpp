@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "consola.h"
+#include "fila_hoja.h"
 #include "filtro_eventos.h"
 #include "reconocer_log.h"
 #include "rutas.h"
@@ -271,6 +272,11 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
         pila->addSpacing(5);
     }
     pila->addStretch(1);
+
+    // The print choice: a row of its own at the foot of the free area.
+    pila->addWidget(crear_fila_hoja(contenido, ventana, contexto.ajustes_impresion, contexto.dialogos,
+                                    [estado] { return estado->perfil_path; }));
+    pila->addSpacing(8);
 
     raiz->addWidget(crear_pie(ventana));
 

@@ -14,6 +14,7 @@
 #include "editor_ventana.h"
 #include "plataforma.h"
 
+class QSettings;
 class QWidget;
 
 namespace app {
@@ -43,6 +44,9 @@ struct ContextoVentana {
     editor::Ajustes* ajustes = nullptr;
     // resource_path in the program.
     std::function<QString(const QString&)> recurso;
+    // The print choice and the calibrations ("Hoja e impresión"); without
+    // them its button is disabled.
+    QSettings* ajustes_impresion = nullptr;
 };
 
 inline constexpr int ANCHO_VENTANA = 640;

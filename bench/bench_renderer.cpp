@@ -4,7 +4,11 @@
 //   build/bench/bench_renderer --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //
 // Targets: 10 000 cards in one PDF under 0.4 s and 150 MB peak; 1 000
-// one-card PDFs under 0.6 s. "pico_MB" is the process's peak resident size
+// one-card PDFs under 0.6 s; the same 10 000 cards on 2 500 A4 sheets within
+// 20 % of the time of 10 000 card pages:
+//
+//   build/bench/bench_renderer --benchmark_filter=PaginasOHojas --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+// "pico_MB" is the process's peak resident size
 // and "dibujo_MB" how far drawing and saving took it above what the cards'
 // QSOs already held (neither is measured on Windows); run one benchmark per
 // process to read them:
@@ -19,8 +23,10 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
 #include <fstream>
+#include <iterator>
+
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
@@ -138,6 +144,38 @@ void BM_DocumentoUnico(benchmark::State& state) {
 // Real time: a long document is compressed on a second thread. 100 000
 // cards show that drawing does not take more memory for more pages.
 BENCHMARK(BM_DocumentoUnico)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 10 000 cards as card pages (argument 0) against the same cards four to an
+// A4 sheet with cut marks (1): 2 500 pages, each card moved to its slot and
+// clipped, the background still stored once. CPU time counts every thread
+// (the compressor's too), which holds better than wall time on a busy machine.
+void BM_PaginasOHojas(benchmark::State& state) {
+    const bool en_hojas = state.range(0) == 1;
+    const auto g = grupos(10'000);
+    const auto perfil = plantilla();
+    const auto carpeta = carpeta_salida();
+    const std::string ruta = (carpeta / "hojas.pdf").string();
+    cards::OpcionesRender op;
+    if (en_hojas) {
+        cards::OpcionesHoja hoja;
+        hoja.papel = cards::leer_papel("A4");
+        hoja.marcas = cards::Marcas::corte;
+        op.hoja = cards::ImpresionResuelta{hoja, {}};
+    }
+    SinDialogos dialogos;
+    for (auto _ : state) {
+        if (!cards::_generar_pdf_logic(g, perfil, ruta, dialogos, op)) state.SkipWithError("falló");
+    }
+    state.counters["MB_pdf"] = static_cast<double>(std::filesystem::file_size(ruta)) / 1e6;
+    std::ifstream f(ruta, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    double imagenes = 0;
+    for (auto i = bytes.find("/Subtype /Image"); i != std::string::npos; i = bytes.find("/Subtype /Image", i + 1))
+        ++imagenes;
+    state.counters["imagenes"] = imagenes;
+    std::filesystem::remove_all(carpeta);
+}
+BENCHMARK(BM_PaginasOHojas)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // Per-card mode: one renderer call and one file per card, sharing one
 // background cache as a job does.

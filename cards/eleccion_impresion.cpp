@@ -58,6 +58,13 @@ ImpresionResuelta resolver_eleccion(const EleccionImpresion& e, const Existencia
     return r;
 }
 
+std::optional<ImpresionResuelta> resolver_eleccion_guardada(QSettings& ajustes) {
+    const EleccionImpresion e = leer_eleccion(ajustes);
+    if (!e.en_hoja) return std::nullopt;
+    const Existencias existencias = e.etiquetas.empty() ? Existencias{} : cargar_existencias_programa();
+    return resolver_eleccion(e, existencias, ajustes);
+}
+
 EleccionImpresion leer_eleccion(QSettings& a) {
     EleccionImpresion e;
     a.beginGroup(GRUPO);

@@ -40,6 +40,10 @@ struct ImpresionResuelta {
 ImpresionResuelta resolver_eleccion(const EleccionImpresion& eleccion, const Existencias& existencias,
                                     QSettings& ajustes);
 
+// The saved choice as a job uses it: nothing for one card per page. Label
+// stock is looked up in the program's table. Throws ErrorHoja.
+std::optional<ImpresionResuelta> resolver_eleccion_guardada(QSettings& ajustes);
+
 // The last choice, or the default for a new user. Unreadable values fall back
 // to their defaults.
 EleccionImpresion leer_eleccion(QSettings& ajustes);

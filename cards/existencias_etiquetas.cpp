@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <nlohmann/json.hpp>
 
+#include "ruta_recursos.h"
 #include "rutas.h"
 #include "rutas_qt.h"
 
@@ -163,6 +164,10 @@ Existencias cargar_existencias(const std::filesystem::path& incluidas,
     if (del_usuario && std::filesystem::exists(*del_usuario, ec))
         r = combinar_existencias(std::move(r), leer_archivo_existencias(*del_usuario));
     return r;
+}
+
+Existencias cargar_existencias_programa() {
+    return cargar_existencias(ruta_existencias_incluidas(), ruta_existencias_usuario());
 }
 
 std::filesystem::path ruta_existencias_usuario() {

@@ -36,6 +36,10 @@ Existencias leer_existencias(std::string_view texto, const std::string& origen);
 Existencias cargar_existencias(const std::filesystem::path& incluidas,
                                const std::optional<std::filesystem::path>& del_usuario);
 
+// The program's table: the shipped one (resources/etiquetas.json beside the
+// executable) with the user's own entries. Throws ErrorHoja.
+Existencias cargar_existencias_programa();
+
 // The user's own table: etiquetas.json in the user's configuration folder
 // (…/AppData/Local/velcarta on Windows, ~/.config/velcarta on Linux).
 std::filesystem::path ruta_existencias_usuario();

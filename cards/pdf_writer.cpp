@@ -515,12 +515,17 @@ void EscritorPdf::quitar_recorte() {
 }
 
 void EscritorPdf::transformar_paginas(double escala, double dx, double dy) {
+    transformar_paginas(escala, escala, dx, dy);
+}
+
+void EscritorPdf::transformar_paginas(double escala_x, double escala_y, double dx, double dy) {
     Estado& e = *e_;
     e.exigir_vivo();
-    if (!finitos({escala, dx, dy}) || !(escala > 0) || escala > COORDENADA_MAX_PT)
+    const auto valida = [](double escala) { return escala > 0 && escala <= COORDENADA_MAX_PT; };
+    if (!finitos({escala_x, escala_y, dx, dy}) || !valida(escala_x) || !valida(escala_y))
         e.fallar("La transformación de la página no es válida: la escala debe ser mayor que 0 y las medidas "
                  "finitas.");
-    e.contenido.transformar(escala, a_pdf(dx), a_pdf(dy));
+    e.contenido.transformar(escala_x, escala_y, a_pdf(dx), a_pdf(dy));
 }
 
 void EscritorPdf::fijar_carpeta_fuentes(std::filesystem::path carpeta) {

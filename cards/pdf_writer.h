@@ -94,6 +94,9 @@ public:
     // (above 0) and then moved by (dx, dy) points: one card drawn at another
     // size or place on the sheet.
     void transformar_paginas(double escala, double dx, double dy);
+    // The same with a scale of its own across and up: a printer calibration
+    // (text sizes stretch alike).
+    void transformar_paginas(double escala_x, double escala_y, double dx, double dy);
 
     // The folder a relative font file path starts from (the template's).
     void fijar_carpeta_fuentes(std::filesystem::path carpeta);

@@ -130,6 +130,25 @@ std::vector<std::string> argumentos_utf8(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }
 
+std::filesystem::path carpeta_programa() {
+#ifdef _WIN32
+    std::wstring ruta(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, ruta.data(), static_cast<DWORD>(ruta.size()));
+        if (n == 0) return {};
+        if (n < ruta.size()) {
+            ruta.resize(n);
+            return std::filesystem::path(ruta).parent_path();
+        }
+        ruta.resize(ruta.size() * 2);
+    }
+#else
+    std::error_code ec;
+    const auto ejecutable = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : ejecutable.parent_path();
+#endif
+}
+
 #ifdef _WIN32
 ConsolaUtf8::ConsolaUtf8() : pagina_anterior_(GetConsoleOutputCP()) { SetConsoleOutputCP(CP_UTF8); }
 ConsolaUtf8::~ConsolaUtf8() {

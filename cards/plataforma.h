@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,9 @@ void soltar_paginas_leidas(const void* inicio, std::size_t bytes);
 // The program's arguments in UTF-8, argv[0] first. Windows hands `argv` over
 // in the ANSI code page, so there they come from the wide command line.
 std::vector<std::string> argumentos_utf8(int argc, char** argv);
+
+// The folder of the running executable; empty when the system does not say.
+std::filesystem::path carpeta_programa();
 
 // While one lives, UTF-8 text written to the console shows as such: a Windows
 // console is switched to UTF-8 output and back at the end. Nothing elsewhere.

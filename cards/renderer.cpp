@@ -10,6 +10,7 @@
 #include <optional>
 #include <system_error>
 
+#include "dibujo_hojas.h"
 #include "pdf_writer.h"
 #include "rutas.h"
 #include "texto.h"
@@ -22,6 +23,7 @@ namespace cards {
 namespace {
 
 constexpr std::string_view TITULO_ERROR = "Error PDF";
+constexpr std::string_view TITULO_HOJA = "Hoja no válida";
 constexpr std::string_view TITULO_DEPENDENCIA = "Dependencia faltante";
 constexpr std::string_view TEXTO_DEPENDENCIA =
     "No está disponible el componente que genera los PDF. "
@@ -120,12 +122,17 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Perfil& perfi
     const PlantillaTarjeta p = leer_plantilla_tarjeta(perfil);
     const double ancho_pt = mm_to_pt(p.ancho_mm);
     const double alto_pt = mm_to_pt(p.alto_mm);
-    EscritorPdf escritor(ancho_pt, alto_pt, ruta_pdf);
+    // On sheets every page is a sheet and each card is placed at its slot.
+    std::optional<ColocadorHojas> hojas;
+    if (opciones.hoja)
+        hojas.emplace(disponer_hoja(opciones.hoja->hoja, p.ancho_mm, p.alto_mm), opciones.hoja->calibracion);
+    EscritorPdf escritor(hojas ? hojas->ancho_pt() : ancho_pt, hojas ? hojas->alto_pt() : alto_pt, ruta_pdf);
+    if (hojas) hojas->preparar(escritor);
     // A font file named by a relative path sits beside the template.
     escritor.fijar_carpeta_fuentes(opciones.ruta_plantilla.parent_path());
 
     // The background is looked up once per document and embedded once; every
-    // page draws the same image object.
+    // card draws the same image object.
     std::optional<EscritorPdf::Imagen> fondo;
     bool fondo_buscado = false;
     DisenoTarjeta diseno;
@@ -136,13 +143,16 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Perfil& perfi
     std::vector<TextoColocado> textos;
     std::u32string avisados;  // the current QSO's characters already reported
 
-    for (const Grupo& grupo : qso_groups) {
+    for (std::size_t indice = 0; indice < qso_groups.size(); ++indice) {
+        const Grupo& grupo = qso_groups[indice];
+        // The card's bottom-left corner on the page.
+        const ColocadorHojas::Origen o = hojas ? hojas->empezar_tarjeta(escritor, indice) : ColocadorHojas::Origen{};
         if (!fondo_buscado) {
             fondo_buscado = true;
             if (auto img = cargar_fondo(resolver_fondo(p.fondo, opciones.ruta_plantilla), opciones.fondos.get()))
                 fondo = escritor.cargar_imagen(std::move(img));
         }
-        if (fondo) escritor.dibujar_imagen(*fondo, 0, 0, ancho_pt, alto_pt);
+        if (fondo) escritor.dibujar_imagen(*fondo, o.x, o.y, ancho_pt, alto_pt);
 
         if (!fijos_leidos) {
             fijos_leidos = true;
@@ -152,14 +162,15 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Perfil& perfi
                 fijos.textos.push_back(disenar_texto_fijo(t, p.alto_mm));
             }
         }
-        for (const LineaDiseno& l : fijos.lineas) escritor.dibujar_linea(l.x1, l.y1, l.x2, l.y2, l.grosor, 0);
+        for (const LineaDiseno& l : fijos.lineas)
+            escritor.dibujar_linea(o.x + l.x1, o.y + l.y1, o.x + l.x2, o.y + l.y2, l.grosor, 0);
         for (const TextoFijoDiseno& t : fijos.textos) {
             escritor.fijar_fuente(t.fuente, t.tamano);
-            escritor.dibujar_texto(t.x, t.y, t.texto);
+            escritor.dibujar_texto(o.x + t.x, o.y + t.y, t.texto);
         }
 
         // The fields are read when the first QSO is drawn: an empty group
-        // draws a blank page whatever they hold.
+        // draws a blank card whatever they hold.
         if (!diseno_leido && !grupo.empty()) {
             diseno = leer_diseno(p, escritor);
             diseno_leido = true;
@@ -174,7 +185,7 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Perfil& perfi
                 escritor.fijar_fuente(c.fuente, c.tamano);
                 campo_en_uso = t.campo;
             }
-            escritor.dibujar_texto(t.x, t.y, t.texto);
+            escritor.dibujar_texto(o.x + t.x, o.y + t.y, t.texto);
             if (opciones.sin_glifo && t.tipo == TextoColocado::Tipo::valor) {
                 if (t.fila != fila_avisada) {
                     avisados.clear();
@@ -183,10 +194,16 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Perfil& perfi
                 avisar_sin_glifo(escritor, grupo[t.fila], avisados, opciones.sin_glifo);
             }
         }
-        escritor.terminar_pagina();
-        if (opciones.progreso) opciones.progreso(escritor.paginas_terminadas());
+        if (hojas) {
+            hojas->terminar_tarjeta(escritor);
+            if (opciones.progreso) opciones.progreso(indice + 1);
+        } else {
+            escritor.terminar_pagina();
+            if (opciones.progreso) opciones.progreso(escritor.paginas_terminadas());
+        }
         if (opciones.cancelar && opciones.cancelar->load()) break;
     }
+    if (hojas) hojas->terminar(escritor);
     escritor.guardar();
 }
 
@@ -204,6 +221,8 @@ std::optional<FalloRender> sin_excepciones(const OpcionesRender& opciones, Paso&
         return std::nullopt;
     } catch (const std::bad_alloc&) {
         return FalloRender{std::string(TITULO_ERROR), "No hay memoria suficiente para generar el PDF."};
+    } catch (const ErrorHoja& e) {
+        return FalloRender{std::string(TITULO_HOJA), e.what()};
     } catch (const std::exception& e) {
         return FalloRender{std::string(TITULO_ERROR), e.what()};
     }
@@ -229,6 +248,11 @@ std::optional<FalloRender> comprobar_render(const Perfil& perfil, const Opciones
         EscritorPdf escritor(mm_to_pt(p.ancho_mm), mm_to_pt(p.alto_mm), std::string());
         escritor.fijar_carpeta_fuentes(opciones.ruta_plantilla.parent_path());
         leer_diseno(p, escritor);
+        // The cards must fit the sheet before anything is written.
+        if (opciones.hoja) {
+            disponer_hoja(opciones.hoja->hoja, p.ancho_mm, p.alto_mm);
+            comprobar_calibracion(opciones.hoja->calibracion);
+        }
     });
 }
 

@@ -13,6 +13,7 @@
 
 #include "dialogos.h"
 #include "diseno_tarjeta.h"
+#include "eleccion_impresion.h"
 #include "modelo_plantilla.h"
 #include "plantilla.h"
 #include "qso.h"
@@ -25,7 +26,7 @@ class CacheFondos;
 struct OpcionesRender {
     // Settled once at start; tests switch it off.
     bool pdf_writer_available = true;
-    // Called after each finished page (cards drawn so far); may be empty.
+    // Called after each card drawn (cards drawn so far); may be empty.
     std::function<void(std::size_t)> progreso;
     // When set, checked after each finished page: the document is saved
     // with the pages drawn so far and the remaining groups are left out.
@@ -39,6 +40,10 @@ struct OpcionesRender {
     // first, and a font file it names by a relative path is looked for in
     // its folder. Empty for a record made in memory.
     std::filesystem::path ruta_plantilla;
+    // Set: every page is a sheet of paper or labels holding several cards,
+    // with the printer's calibration applied. Empty: one card per page of
+    // the card's size.
+    std::optional<ImpresionResuelta> hoja;
 };
 
 std::shared_ptr<CacheFondos> crear_cache_fondos();
@@ -52,15 +57,17 @@ struct FalloRender {
 
 // Checks, without drawing or writing anything, what every card of the
 // template needs: the PDF writer, the card size, every field's placement,
-// font and size. A job checks once before its first card.
+// font and size, and on sheets that the cards fit them ("Hoja no válida").
+// A job checks once before its first card.
 std::optional<FalloRender> comprobar_render(const Perfil& perfil, const OpcionesRender& opciones = {});
 
 // The warning for a character no font can show, naming the QSO (call, date
 // and time) and the character: «Ж» (U+0416).
 std::string aviso_sin_glifo(const Qso& qso, char32_t caracter);
 
-// Draws every group as one page of the template's size and saves the
-// document at ruta_pdf (replaced only once the new file is complete).
+// Draws every group as one page of the template's size, or as one card on
+// the sheets of `opciones.hoja`, and saves the document at ruta_pdf (replaced
+// only once the new file is complete).
 // Returns the failure, if any, without telling anyone.
 std::optional<FalloRender> dibujar_pdf(const std::vector<Grupo>& qso_groups, const Perfil& perfil,
                                        const std::string& ruta_pdf, const OpcionesRender& opciones = {});

@@ -40,6 +40,8 @@ struct ResultadoTrabajo {
     // the cards made until then, `sin_hacer` counts the ones left out.
     bool cancelado = false;
     std::size_t sin_hacer = 0;
+    // Set when the cards went on sheets of labels larger than the card.
+    std::string aviso_hoja;
 
     std::span<const std::size_t> qsos_de(std::size_t tarjeta) const {
         const TarjetaHecha& t = tarjetas[tarjeta];

@@ -11,6 +11,7 @@
 #include "adif_reader.h"
 #include "archivo_nuevo.h"
 #include "informe_lectura.h"
+#include "dibujo_hojas.h"
 #include "modelo_plantilla.h"
 #include "nombres_archivo.h"
 #include "rutas.h"
@@ -211,6 +212,7 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& pl
     const long long tamano = tamano_grupo(trabajo.perfil);
 
     OpcionesRender render = opciones.render;
+    render.hoja = trabajo.modo_qsl ? std::nullopt : trabajo.hoja;
     if (!render.fondos) render.fondos = crear_cache_fondos();
     if (render.ruta_plantilla.empty()) render.ruta_plantilla = trabajo.ruta_plantilla;
     render.sin_glifo = [&resultado, aviso = opciones.render.sin_glifo](const Qso& qso, char32_t c) {
@@ -227,6 +229,12 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& pl
         return resultado;
     }
     resultado.fondo_no_encontrado = fondo_no_encontrado(trabajo.perfil, trabajo.ruta_plantilla).value_or("");
+    // The layout was checked with the template: each card's page is its sheet.
+    std::optional<DisposicionHoja> hojas;
+    if (render.hoja) {
+        hojas = disponer_tarjetas(*render.hoja, trabajo.perfil);
+        resultado.aviso_hoja = hojas->aviso.value_or("");
+    }
 
     // The groups take the records over: on a big log copies would double
     // the memory while the cards are drawn. The list is in log order, so a
@@ -253,7 +261,7 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& pl
         if (cancelado()) recortar_tarjetas(resultado, paginas);
         for (std::size_t i = 0; i < resultado.tarjetas.size(); ++i) {
             resultado.tarjetas[i].archivo = trabajo.output_pdf;
-            resultado.tarjetas[i].pagina = i + 1;
+            resultado.tarjetas[i].pagina = hojas ? hojas->posicion(i).hoja + 1 : i + 1;
             if (fallo) resultado.tarjetas[i].error = fallo->texto;
         }
         if (fallo) dialogos.error(fallo->titulo, fallo->texto);
@@ -306,6 +314,7 @@ void anunciar_trabajo_completado(const TrabajoPdf& trabajo, const ResultadoTraba
     std::string texto = "PDF generado correctamente.\n\n" + cuenta_tarjetas(resultado.tarjetas.size()) +
                         destino_tarjetas(trabajo) + ".";
     if (const std::string fondo = aviso_fondo(resultado); !fondo.empty()) texto += "\n\n" + fondo;
+    if (!resultado.aviso_hoja.empty()) texto += "\n\n" + resultado.aviso_hoja;
     // Characters no font could show: the first few, then how many more.
     constexpr std::size_t AVISOS_EN_MENSAJE = 3;
     for (std::size_t k = 0; k < resultado.sin_glifo.size() && k < AVISOS_EN_MENSAJE; ++k)

@@ -31,6 +31,9 @@ struct TrabajoPdf {
     bool modo_qsl = false;
     std::string output_pdf;  // single-document mode
     std::string output_dir;  // per-card mode
+    // Single-document mode only: the cards go on these sheets. Per-card
+    // mode keeps each card's own page size.
+    std::optional<ImpresionResuelta> hoja;
 };
 
 // The checks and reading that precede the worker, in their order. Returns

@@ -3,12 +3,11 @@
 #include <QSettings>
 #include <QString>
 
+#include "nombre_ajustes.h"
+
 namespace editor {
 
 namespace {
-
-constexpr char ORGANIZACION[] = "VELCARTA";
-constexpr char PROGRAMA[] = "VELCARTA";
 
 constexpr char CLAVE_CARPETA_LOG[] = "carpetas/log";
 constexpr char CLAVE_CARPETA_PLANTILLA[] = "carpetas/plantilla";
@@ -28,8 +27,8 @@ const char* clave_carpeta(CarpetaRecordada cual) {
 }  // namespace
 
 Ajustes::Ajustes()
-    : ajustes_(std::make_unique<QSettings>(QString::fromLatin1(ORGANIZACION),
-                                           QString::fromLatin1(PROGRAMA))) {}
+    : ajustes_(std::make_unique<QSettings>(QString::fromLatin1(cards::ORGANIZACION_AJUSTES),
+                                           QString::fromLatin1(cards::PROGRAMA_AJUSTES))) {}
 
 Ajustes::Ajustes(const std::string& archivo)
     : ajustes_(std::make_unique<QSettings>(QString::fromStdString(archivo), QSettings::IniFormat)) {}

@@ -16,13 +16,13 @@ void Contenido::empezar() {
     en_texto_ = false;
     fuente_ = 0;
     recortes_ = 0;
-    transformada_ = escala_ != 1 || dx_ != 0 || dy_ != 0;
+    transformada_ = escala_x_ != 1 || escala_y_ != 1 || dx_ != 0 || dy_ != 0;
     if (transformada_) {
         // The page's own transform, undone by the Q that ends the page.
         c_ += "q\012";
-        anadir_real(c_, static_cast<float>(escala_));
+        anadir_real(c_, static_cast<float>(escala_x_));
         c_ += " 0 0 ";
-        anadir_real(c_, static_cast<float>(escala_));
+        anadir_real(c_, static_cast<float>(escala_y_));
         c_ += ' ';
         anadir_real(c_, static_cast<float>(dx_));
         c_ += ' ';
@@ -31,8 +31,9 @@ void Contenido::empezar() {
     }
 }
 
-void Contenido::transformar(double escala, double dx, double dy) {
-    escala_ = escala;
+void Contenido::transformar(double escala_x, double escala_y, double dx, double dy) {
+    escala_x_ = escala_x;
+    escala_y_ = escala_y;
     dx_ = dx;
     dy_ = dy;
 }

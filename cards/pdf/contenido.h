@@ -42,9 +42,9 @@ public:
     // gives back the state from before (recortes nest).
     void recortar(double x, double y, double ancho, double alto);
     void quitar_recorte();
-    // Everything on the pages begun from now on is scaled by `escala` and
-    // moved by (dx, dy) points.
-    void transformar(double escala, double dx, double dy);
+    // Everything on the pages begun from now on is scaled by `escala_x`
+    // across and `escala_y` up, then moved by (dx, dy) points.
+    void transformar(double escala_x, double escala_y, double dx, double dy);
     // Ends the page: its operators, the page ready for the next one.
     std::string terminar();
 
@@ -68,7 +68,7 @@ private:
     float tamano_pedido_ = 0;
     int recortes_ = 0;  // open q ... Q pairs of clipping
     // The page's transform: scale, then offset.
-    double escala_ = 1, dx_ = 0, dy_ = 0;
+    double escala_x_ = 1, escala_y_ = 1, dx_ = 0, dy_ = 0;
     bool transformada_ = false;  // this page began with a transform
 };
 

@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -28,10 +29,12 @@
 #include "dialogos_guion.h"
 #include "dialogos_qt.h"
 #include "informe_lectura.h"
+#include "eleccion_impresion.h"
 #include "pdf_leido.h"
 #include "plataforma_guion.h"
 #include "trabajo_gui.h"
 #include "rutas.h"
+#include "rutas_qt.h"
 
 namespace {
 
@@ -137,6 +140,33 @@ TEST_F(TrabajoGui, VentanaDeProgresoModalCentradaYTrabajoCompleto) {
     ASSERT_EQ(plataforma.hilos_de_pausa().size(), 1u);
     EXPECT_NE(plataforma.hilos_de_pausa()[0], std::this_thread::get_id());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// The print choice saved in the dialog: the cards go on sheets in one
+// document; a choice that no longer resolves stops the job with its reason.
+TEST_F(TrabajoGui, LaHojaElegidaSeUsaEnElDocumento) {
+    QSettings ajustes(cards::ruta_qt(tmp / "impresion.ini"), QSettings::IniFormat);
+    cards::EleccionImpresion e;
+    e.en_hoja = true;
+    e.papel = "A4";
+    cards::guardar_eleccion(ajustes, e);
+    app::EntornoTrabajo con_hoja = entorno();
+    con_hoja.ajustes_impresion = &ajustes;
+    const std::string salida = cards::ruta_a_utf8(tmp / "hojas.pdf");
+    esperar_fin(app::generar_pdf_desde_paths(ventana, con_hoja, log_path, plantilla_path, salida, std::nullopt, false));
+    const auto leido = pruebas::leer_pdf(salida);
+    ASSERT_EQ(leido.paginas.size(), 1u);  // two cards on one sheet
+    EXPECT_NEAR(leido.paginas[0].ancho, 297 * 72 / 25.4, 0.01);
+    EXPECT_EQ(leido.paginas[0].texto_en_orden, "EA1AAA EA2BBB");
+
+    dialogos.limpiar();
+    e.papel = "B99";
+    cards::guardar_eleccion(ajustes, e);
+    EXPECT_EQ(app::generar_pdf_desde_paths(ventana, con_hoja, log_path, plantilla_path, salida, std::nullopt, false),
+              nullptr);
+    const auto error = dialogos.unico();
+    EXPECT_EQ(error.titulo, "Hoja no válida");
+    EXPECT_NE(error.texto.find("B99"), std::string::npos);
 }
 
 TEST_F(TrabajoGui, PorQslEscribeUnPdfPorTarjetaYAbreLaCarpeta) {

@@ -10,6 +10,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QComboBox>
+#include <QDialog>
+#include <QSettings>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -24,6 +27,8 @@
 #include "carpeta_temporal.h"
 #include "dialogos_guion.h"
 #include "plataforma_guion.h"
+#include "eleccion_impresion.h"
+#include "rutas_qt.h"
 #include "tema.h"
 #include "ventana_principal.h"
 
@@ -58,6 +63,7 @@ protected:
     // Where the window looks for resources/: the project's own by default.
     std::filesystem::path base_recursos = VELCARTA_SOURCE_DIR;
     editor::Ajustes* ajustes = nullptr;  // nothing remembered unless a test gives one
+    QSettings* ajustes_impresion = nullptr;  // the print choice, when a test gives one
 
     void SetUp() override { plataforma.trabajo = en(tmp, "inicio"); }
     void TearDown() override { delete ventana; }
@@ -69,6 +75,7 @@ protected:
         contexto.plataforma = &plataforma;
         contexto.componentes = componentes;
         contexto.ajustes = ajustes;
+        contexto.ajustes_impresion = ajustes_impresion;
         contexto.recurso = [base = base_recursos](const QString& relativo) {
             return QString::fromStdString(base.generic_string()) + QLatin1Char('/') + relativo;
         };
@@ -578,6 +585,66 @@ TEST_F(VentanaPrincipal, UnFalloEnUnaOrdenSeEscribeYLaVentanaSigue) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Error] generar_pdf_desde_gui: disco lleno\n");
     EXPECT_TRUE(ventana->isVisible());
     EXPECT_EQ(carpeta_del_siguiente_dialogo(), en(tmp, "A"));
+}
+
+// "Hoja e impresión…": its own row below the logo, right half, nothing else
+// moved; it opens the print dialog with the loaded template's card size, and
+// the choice saved there shows beside it and is there in the next run.
+TEST_F(VentanaPrincipal, BotonHojaDebajoDelLogoAbreElDialogoYRecuerdaLaEleccion) {
+    QSettings scratch(cards::ruta_qt(tmp / "impresion.ini"), QSettings::IniFormat);
+    ajustes_impresion = &scratch;
+    pruebas::escribir_archivo(tmp / "t.json", R"({"nombre": "P", "tamaño_mm": [100, 60], "fondo": "", "imprimir_etiquetas": false,
+        "posicion_etiqueta": "arriba", "qso_group_size": 1, "qso_spacing_mm": 7.0, "campos": {}})");
+    abrir();
+    EXPECT_EQ(ventana->size(), QSize(640, 460));
+    auto* boton = hijo<QPushButton>("boton_hoja");
+    EXPECT_EQ(boton->text(), QStringLiteral("\U0001F5A8\uFE0F Hoja e impresión…"));
+    EXPECT_EQ(texto("hoja_eleccion_label"), QStringLiteral("Una tarjeta por página"));
+    const QRect contenido = en_ventana(hijo<QWidget>("contenido"));
+    const QRect logo = en_ventana(hijo<QWidget>("logo_label"));
+    const QRect fila = en_ventana(boton);
+    const QRect eleccion = en_ventana(hijo<QWidget>("hoja_eleccion_label"));
+    EXPECT_GT(fila.top(), logo.bottom());
+    EXPECT_LE(fila.bottom(), contenido.bottom());
+    EXPECT_GE(fila.left(), contenido.center().x());
+    EXPECT_GT(eleccion.left(), fila.right());
+    EXPECT_LE(eleccion.right(), contenido.right());
+
+    elegir(en(tmp, "log.adi"), en(tmp, "t.json"));
+    QTest::mouseClick(boton, Qt::LeftButton);
+    QDialog* dialogo = ventana->findChild<QDialog*>(QStringLiteral("dialogo_hoja"));
+    ASSERT_NE(dialogo, nullptr);
+    auto* papel = dialogo->findChild<QComboBox*>(QStringLiteral("hoja_papel_combo"));
+    papel->setCurrentIndex(papel->findText(QStringLiteral("A4")));
+    EXPECT_TRUE(dialogo->findChild<QLabel*>(QStringLiteral("hoja_resumen_label"))
+                    ->text()
+                    .startsWith(QStringLiteral("8 por hoja (2 × 4, vertical)")));
+    QTest::mouseClick(dialogo->findChild<QPushButton*>(QStringLiteral("hoja_aceptar_boton")), Qt::LeftButton);
+    EXPECT_EQ(texto("hoja_eleccion_label"), QStringLiteral("A4"));
+    EXPECT_TRUE(cards::leer_eleccion(scratch).en_hoja);
+    // A long choice is cut to its room, whole in the tooltip.
+    cards::EleccionImpresion larga = cards::leer_eleccion(scratch);
+    larga.marcas = cards::Marcas::corte;
+    larga.empezar_en = 5;
+    larga.calibracion = "Inkjet de la oficina";
+    cards::guardar_eleccion(scratch, larga);
+
+    delete ventana;
+    abrir();
+    auto* larga_label = hijo<QLabel>("hoja_eleccion_label");
+    EXPECT_EQ(larga_label->toolTip(),
+              QStringLiteral("A4 · marcas de corte · desde la 5 · calibración «Inkjet de la oficina»"));
+    EXPECT_TRUE(larga_label->text().startsWith(QStringLiteral("A4 · marcas")));
+    EXPECT_TRUE(larga_label->text().endsWith(QStringLiteral("…")));
+    EXPECT_LE(larga_label->fontMetrics().horizontalAdvance(larga_label->text()), larga_label->width());
+    EXPECT_EQ(ventana->size(), QSize(640, 460));
+    delete ventana;
+
+    // With nowhere to keep the choice the button does nothing.
+    ajustes_impresion = nullptr;
+    abrir();
+    EXPECT_FALSE(hijo<QPushButton>("boton_hoja")->isEnabled());
+    EXPECT_EQ(texto("hoja_eleccion_label"), QStringLiteral("Una tarjeta por página"));
 }
 
 }  // namespace

@@ -1,0 +1,114 @@
+#include "fila_hoja.h"
+
+#include <algorithm>
+
+#include <QDialog>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+
+#include "consola.h"
+#include "dialogo_hoja.h"
+#include "dialogos.h"
+#include "eleccion_impresion.h"
+#include "existencias_etiquetas.h"
+#include "filtro_eventos.h"
+#include "modelo_plantilla.h"
+#include "plantilla.h"
+#include "rutas.h"
+#include "tema.h"
+
+namespace app {
+
+namespace {
+
+QString qs(const std::string& texto) { return QString::fromStdString(texto); }
+
+// The loaded template's card size, when it can be read.
+void tamano_tarjeta(const std::string& plantilla, ContextoDialogoHoja& contexto) {
+    if (plantilla.empty()) return;
+    try {
+        const cards::Perfil perfil = cards::leer_plantilla(cards::ruta_desde_utf8(plantilla));
+        const cards::PlantillaTarjeta p = cards::leer_plantilla_tarjeta(perfil);
+        contexto.tarjeta_ancho_mm = p.ancho_mm;
+        contexto.tarjeta_alto_mm = p.alto_mm;
+    } catch (const std::exception&) {
+        // The job tells what is wrong with it; the miniature shows bureau cards.
+    }
+}
+
+}  // namespace
+
+QString resumen_eleccion(const cards::EleccionImpresion& e) {
+    if (!e.en_hoja) return QStringLiteral("Una tarjeta por página");
+    QString texto = e.etiquetas.empty() ? qs(e.papel) : QStringLiteral("Etiquetas ") + qs(e.etiquetas);
+    if (e.marcas == cards::Marcas::corte) texto += QStringLiteral(" · marcas de corte");
+    if (e.marcas == cards::Marcas::contornos) texto += QStringLiteral(" · contornos");
+    if (e.empezar_en > 1) texto += QStringLiteral(" · desde la %1").arg(e.empezar_en);
+    if (!e.calibracion.empty()) texto += QStringLiteral(" · calibración «%1»").arg(qs(e.calibracion));
+    return texto;
+}
+
+QWidget* crear_fila_hoja(QWidget* padre, QWidget* ventana, QSettings* ajustes, cards::Dialogos* dialogos,
+                         std::function<std::string()> plantilla) {
+    auto* fila = new QWidget(padre);
+    fila->setObjectName(QStringLiteral("fila_hoja"));
+    auto* capas = new QHBoxLayout(fila);
+    capas->setContentsMargins(0, 0, 0, 0);
+    capas->setSpacing(8);
+    capas->addStretch(1);  // the left half stays free
+
+    auto* derecha = new QWidget(fila);
+    auto* derecha_capas = new QHBoxLayout(derecha);
+    derecha_capas->setContentsMargins(0, 0, 0, 0);
+    derecha_capas->setSpacing(8);
+    auto* boton = new QPushButton(QStringLiteral("\U0001F5A8\uFE0F Hoja e impresión…"), derecha);
+    boton->setObjectName(QStringLiteral("boton_hoja"));
+    boton->setProperty(PROPIEDAD_ROL, QStringLiteral("secondary"));
+    auto* eleccion = new QLabel(derecha);
+    eleccion->setObjectName(QStringLiteral("hoja_eleccion_label"));
+    eleccion->setMinimumWidth(1);  // a long choice is cut, the window keeps its size
+    eleccion->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    derecha_capas->addWidget(boton);
+    derecha_capas->addWidget(eleccion, 1);
+    capas->addWidget(derecha, 1);
+
+    // The whole choice is the tooltip; the label shows what fits of it.
+    auto recortar = [eleccion] {
+        eleccion->setText(eleccion->fontMetrics().elidedText(eleccion->toolTip(), Qt::ElideRight,
+                                                             std::max(1, eleccion->width())));
+    };
+    auto mostrar = [ajustes, eleccion, recortar] {
+        const cards::EleccionImpresion e = ajustes ? cards::leer_eleccion(*ajustes) : cards::EleccionImpresion{};
+        eleccion->setToolTip(resumen_eleccion(e));
+        recortar();
+    };
+    mostrar();
+    editor::vincular(eleccion, [recortar](QEvent* ev) {
+        if (ev->type() == QEvent::Resize) recortar();
+        return false;
+    });
+    boton->setEnabled(ajustes != nullptr);
+
+    QObject::connect(boton, &QPushButton::clicked, fila, [=] {
+        sin_fallos("hoja_e_impresion", [&] {
+            ContextoDialogoHoja contexto;
+            contexto.ajustes = ajustes;
+            try {
+                contexto.existencias = cards::cargar_existencias_programa();
+            } catch (const std::exception& e) {
+                // Plain paper still works without the table.
+                dialogos->aviso("Etiquetas", e.what());
+            }
+            tamano_tarjeta(plantilla(), contexto);
+            QDialog* d = crear_dialogo_hoja(ventana, contexto);
+            QObject::connect(d, &QDialog::finished, fila, mostrar);
+            d->open();
+        });
+    });
+    return fila;
+}
+
+}  // namespace app

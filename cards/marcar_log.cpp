@@ -246,6 +246,16 @@ std::string motivo_no_marcable(std::string_view d) {
     return {};
 }
 
+std::optional<EstadoLog> examinar_log(const std::filesystem::path& ruta) {
+    try {
+        const QByteArray datos = leer_todo(ruta);
+        const std::string_view bytes(datos.constData(), static_cast<std::size_t>(datos.size()));
+        return EstadoLog{huella_log(ruta, bytes), motivo_no_marcable(bytes)};
+    } catch (const ErrorMarca&) {
+        return std::nullopt;
+    }
+}
+
 LogMarcado marcar_log(const std::filesystem::path& ruta, const HuellaLog& leida,
                       const std::vector<RangoRegistro>& rangos, const std::vector<Qso::Campo>& campos,
                       std::chrono::system_clock::time_point ahora) {

@@ -35,6 +35,10 @@ struct OpcionesRender {
     // first, and a font file it names by a relative path is looked for in
     // its folder. Empty for a record made in memory.
     std::filesystem::path ruta_plantilla;
+    // Lines printed after the cards, on pages of the card's size, in a fixed
+    // pitch font so that columns line up (the "Resumen para el buró"); empty:
+    // no such page.
+    std::vector<std::string> lineas_finales;
 };
 
 std::shared_ptr<CacheFondos> crear_cache_fondos();

@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "consola.h"
+#include "dialogo_marcar.h"
 #include "dialogos_qt.h"
 #include "recursos.h"
 #include "tema.h"
@@ -54,6 +55,9 @@ int ejecutar(cards::Plataforma& plataforma, cards::Dialogos& dialogos,
     entorno.plataforma = &plataforma;
     entorno.pdf_writer_available = componentes.pdf_writer_available;
     entorno.registro = &trabajos;
+    entorno.tras_completar = [&dialogos](QWidget* ventana, std::shared_ptr<TrabajoTerminado> hecho) {
+        preguntar_marcar_enviadas(ventana, dialogos, std::move(hecho));
+    };
 
     ContextoVentana contexto;
     contexto.dialogos = &dialogos;
@@ -65,8 +69,8 @@ int ejecutar(cards::Plataforma& plataforma, cards::Dialogos& dialogos,
                                                  const std::string& plantilla,
                                                  const std::optional<std::string>& pdf,
                                                  const std::optional<std::string>& carpeta,
-                                                 bool modo_qsl) {
-        generar_pdf_desde_paths(ventana, entorno, adif, plantilla, pdf, carpeta, modo_qsl);
+                                                 bool modo_qsl, const cards::ColaQsl& cola) {
+        generar_pdf_desde_paths(ventana, entorno, adif, plantilla, pdf, carpeta, modo_qsl, cola);
     };
 
     // The window deletes itself when closed, and its editors and progress

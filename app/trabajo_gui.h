@@ -2,6 +2,8 @@
 // The generation job as the GUI runs it: the checks and reading on the GUI
 // thread, a modal progress window, and one worker thread around the core.
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,8 +11,11 @@
 #include <QPointer>
 #include <QThread>
 
+#include "cola_qsl.h"
 #include "dialogos.h"
 #include "plataforma.h"
+#include "resultado_trabajo.h"
+#include "trabajo.h"
 
 class QWidget;
 
@@ -29,6 +34,14 @@ private:
     std::vector<QPointer<QThread>> hilos_;
 };
 
+// A job that saved every card: the log as read and what went onto each card,
+// for recording what was sent.
+struct TrabajoTerminado {
+    cards::TrabajoPdf trabajo;
+    cards::ResultadoTrabajo resultado;
+};
+using TrasCompletar = std::function<void(QWidget* ventana, std::shared_ptr<TrabajoTerminado> hecho)>;
+
 struct EntornoTrabajo {
     // Called from the worker too: in the program the dialogs hand themselves
     // to the GUI thread; both must outlive any worker.
@@ -36,6 +49,9 @@ struct EntornoTrabajo {
     cards::Plataforma* plataforma = nullptr;
     bool pdf_writer_available = true;  // PDF_WRITER_AVAILABLE
     RegistroTrabajos* registro = nullptr;  // may be null
+    // Called after the completion message of a job that saved every card
+    // (the program asks whether to record the QSOs as sent); may be empty.
+    TrasCompletar tras_completar;
 };
 
 inline constexpr int ANCHO_PROGRESO = 360;
@@ -53,6 +69,7 @@ QWidget* crear_ventana_progreso(QWidget* ventana);
 QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno,
                                  const std::string& adif_path, const std::string& template_path,
                                  const std::optional<std::string>& output_pdf,
-                                 const std::optional<std::string>& output_dir, bool modo_qsl);
+                                 const std::optional<std::string>& output_dir, bool modo_qsl,
+                                 const cards::ColaQsl& cola = {});
 
 }  // namespace app

@@ -146,10 +146,6 @@ int main(int argc, char** argv) {
     std::optional<std::string> carpeta;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "-h" || a == "--help") {
-            std::cout << ayuda();
-            return SALIDA_BIEN;
-        }
         if (a == "-o" || a == "--salida" || a == "--por-qsl") {
             if (i + 1 >= args.size()) return uso("falta el valor de " + a);
             (a == "--por-qsl" ? carpeta : salida_pdf) = args[++i];

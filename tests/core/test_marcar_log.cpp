@@ -215,6 +215,21 @@ TEST(MarcarLog, RefusesRangesThatAreNotRecordsOfTheLog) {
     }
 }
 
+// A last record cut off without <EOR> is kept by the reader but not marked.
+TEST(MarcarLog, ALastRecordWithoutEorIsRefusedByName) {
+    const std::string log = "<CALL:4>EA4X <EOR>\n<CALL:4>EA5Y <QSL_SENT:1>N\r\n";
+    const auto rangos = rangos_del_lector(log);
+    ASSERT_EQ(rangos.size(), 2u);
+    const auto campos = cards::campos_marca(MARCA_BURO);
+    EXPECT_NO_THROW(cards::marcar_registros(log, {rangos[0]}, campos));
+    try {
+        cards::marcar_registros(log, {rangos[1]}, campos);
+        ADD_FAILURE() << "marked";
+    } catch (const cards::ErrorMarca& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with("El último registro del log no termina en <EOR>")) << e.what();
+    }
+}
+
 TEST(MarcarLog, AdxAndUtf16LogsAreNotMarkedInPlace) {
     EXPECT_EQ(cards::motivo_no_marcable("\xEF\xBB\xBF  <?xml version=\"1.0\"?><ADX>"),
               "Los logs ADX todavía no se pueden marcar en el propio archivo. "

@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "consola.h"
+#include "dialogo_marcar.h"
 #include "dialogos_qt.h"
 #include "nombre_ajustes.h"
 #include "recursos.h"
@@ -57,6 +58,9 @@ int ejecutar(cards::Plataforma& plataforma, cards::Dialogos& dialogos,
     entorno.pdf_writer_available = componentes.pdf_writer_available;
     entorno.registro = &trabajos;
     entorno.ajustes_impresion = ajustes_impresion;
+    entorno.tras_completar = [&dialogos](QWidget* ventana, std::shared_ptr<TrabajoTerminado> hecho) {
+        preguntar_marcar_enviadas(ventana, dialogos, std::move(hecho));
+    };
 
     ContextoVentana contexto;
     contexto.dialogos = &dialogos;
@@ -69,8 +73,8 @@ int ejecutar(cards::Plataforma& plataforma, cards::Dialogos& dialogos,
                                                  const std::string& plantilla,
                                                  const std::optional<std::string>& pdf,
                                                  const std::optional<std::string>& carpeta,
-                                                 bool modo_qsl) {
-        generar_pdf_desde_paths(ventana, entorno, adif, plantilla, pdf, carpeta, modo_qsl);
+                                                 bool modo_qsl, const cards::ColaQsl& cola) {
+        generar_pdf_desde_paths(ventana, entorno, adif, plantilla, pdf, carpeta, modo_qsl, cola);
     };
 
     // The window deletes itself when closed, and its editors and progress

@@ -126,9 +126,10 @@ QWidget* crear_ventana_progreso(QWidget* ventana, std::shared_ptr<AvanceTrabajo>
 QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno,
                                  const std::string& adif_path, const std::string& template_path,
                                  const std::optional<std::string>& output_pdf,
-                                 const std::optional<std::string>& output_dir, bool modo_qsl) {
+                                 const std::optional<std::string>& output_dir, bool modo_qsl,
+                                 const cards::ColaQsl& cola) {
     auto preparado = cards::preparar_trabajo(adif_path, template_path, output_pdf, output_dir,
-                                             modo_qsl, *entorno.dialogos);
+                                             modo_qsl, *entorno.dialogos, cola);
     if (!preparado) return nullptr;
     // Cards on sheets when the print choice says so; per-card mode keeps each
     // card's own page.
@@ -171,14 +172,19 @@ QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno
 
     // Queued to the GUI thread. If the main window (and with it the progress
     // window) is gone, the connection is gone too and nothing more happens.
-    QObject::connect(hilo, &QThread::finished, progreso, [progreso, estado, dialogos, plataforma] {
+    const TrasCompletar tras_completar = entorno.tras_completar;
+    QObject::connect(hilo, &QThread::finished, progreso, [progreso, estado, dialogos, plataforma, ventana, tras_completar] {
         sin_fallos("fin de la generación", [&] {
             progreso->hide();
-            if (estado->terminado && estado->resultado.completo())
+            if (estado->terminado && estado->resultado.completo()) {
                 cards::anunciar_trabajo_completado(estado->trabajo, estado->resultado, *dialogos,
                                                    *plataforma);
-            else if (estado->terminado && estado->resultado.cancelado)
+                if (tras_completar)
+                    tras_completar(ventana, std::make_shared<TrabajoTerminado>(TrabajoTerminado{
+                                                std::move(estado->trabajo), std::move(estado->resultado)}));
+            } else if (estado->terminado && estado->resultado.cancelado) {
                 cards::anunciar_trabajo_cancelado(estado->trabajo, estado->resultado, *dialogos);
+            }
         });
         progreso->deleteLater();
     });

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,8 +13,11 @@
 #include <QPointer>
 #include <QThread>
 
+#include "cola_qsl.h"
 #include "dialogos.h"
 #include "plataforma.h"
+#include "resultado_trabajo.h"
+#include "trabajo.h"
 
 class QSettings;
 class QWidget;
@@ -33,6 +37,14 @@ private:
     std::vector<QPointer<QThread>> hilos_;
 };
 
+// A job that saved every card: the log as read and what went onto each card,
+// for recording what was sent.
+struct TrabajoTerminado {
+    cards::TrabajoPdf trabajo;
+    cards::ResultadoTrabajo resultado;
+};
+using TrasCompletar = std::function<void(QWidget* ventana, std::shared_ptr<TrabajoTerminado> hecho)>;
+
 struct EntornoTrabajo {
     // Called from the worker too: in the program the dialogs hand themselves
     // to the GUI thread; both must outlive any worker.
@@ -43,6 +55,9 @@ struct EntornoTrabajo {
     // The print choice ("Hoja e impresión") and the calibrations; null: one
     // card per page.
     QSettings* ajustes_impresion = nullptr;
+    // Called after the completion message of a job that saved every card
+    // (the program asks whether to record the QSOs as sent); may be empty.
+    TrasCompletar tras_completar;
 };
 
 inline constexpr int ANCHO_PROGRESO = 360;
@@ -71,6 +86,7 @@ QWidget* crear_ventana_progreso(QWidget* ventana, std::shared_ptr<AvanceTrabajo>
 QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno,
                                  const std::string& adif_path, const std::string& template_path,
                                  const std::optional<std::string>& output_pdf,
-                                 const std::optional<std::string>& output_dir, bool modo_qsl);
+                                 const std::optional<std::string>& output_dir, bool modo_qsl,
+                                 const cards::ColaQsl& cola = {});
 
 }  // namespace app

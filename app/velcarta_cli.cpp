@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #ifdef _WIN32
@@ -31,6 +33,8 @@
 #include "nombre_ajustes.h"
 #include "opciones_hoja.h"
 #include "pdf_writer.h"
+#include "envio_qsl.h"
+#include "opciones_cola.h"
 #include "plataforma.h"
 #include "rutas.h"
 #include "trabajo.h"
@@ -42,8 +46,8 @@ constexpr int SALIDA_FALLO = 1;
 constexpr int SALIDA_USO = 2;
 
 const char* const AYUDA =
-    "Uso: velcarta-cli LOG.adi PLANTILLA.json -o TARJETAS.pdf [opciones de hoja]\n"
-    "     velcarta-cli LOG.adi PLANTILLA.json --por-qsl CARPETA\n"
+    "Uso: velcarta-cli LOG.adi PLANTILLA.json -o TARJETAS.pdf [opciones]\n"
+    "     velcarta-cli LOG.adi PLANTILLA.json --por-qsl CARPETA [opciones]\n"
     "     velcarta-cli --hoja PAPEL | --etiquetas NOMBRE --prueba-calibracion ARCHIVO.pdf\n"
     "     velcarta-cli --etiquetas lista\n"
     "\n"
@@ -53,6 +57,8 @@ const char* const AYUDA =
     "  -o, --salida ARCHIVO   un solo PDF con una página por tarjeta\n"
     "  --por-qsl CARPETA      un PDF por tarjeta, con el nombre del indicativo\n"
     "  -h, --help             muestra esta ayuda\n"
+    "\n"
+    "%COLA%"
     "\n"
     "%HOJA%"
     "\n"
@@ -94,6 +100,7 @@ public:
 // The help with the sheet options in their place.
 std::string ayuda() {
     std::string texto = AYUDA;
+    texto.replace(texto.find("%COLA%"), 6, app::AYUDA_COLA);
     texto.replace(texto.find("%HOJA%"), 6, cards::AYUDA_HOJA);
     return texto;
 }
@@ -132,6 +139,40 @@ int escribir_prueba(const cards::EleccionImpresion& eleccion, const std::string&
     return SALIDA_BIEN;
 }
 
+// --enviadas and --marcar-log after the job; false when one of them failed.
+bool anotar_enviadas(const cards::TrabajoPdf& trabajo, const cards::ResultadoTrabajo& resultado,
+                     const app::OpcionesCola& cola) {
+    if (!cola.enviadas && !cola.marcar_log) return true;
+    const std::size_t n = cards::qsos_enviadas(resultado).size();
+    if (n == 0) {
+        std::cerr << "Ninguna tarjeta escrita: no se anota ninguna QSO como enviada." << std::endl;
+        return true;
+    }
+    const cards::MarcaEnviada marca{cards::fecha_utc(), cola.marcar_via};
+    bool bien = true;
+    if (cola.enviadas) {
+        try {
+            cards::escribir_enviadas(trabajo, resultado, cards::ruta_desde_utf8(*cola.enviadas), marca);
+            std::cerr << "ADIF de tarjetas enviadas: " << *cola.enviadas << " (" << n << " QSOs)" << std::endl;
+        } catch (const std::exception& e) {
+            std::cerr << "Error: No se pudo escribir el ADIF de tarjetas enviadas '" << *cola.enviadas
+                      << "': " << e.what() << std::endl;
+            bien = false;
+        }
+    }
+    if (cola.marcar_log) {
+        try {
+            cards::LogMarcado hecho = cards::marcar_enviadas(trabajo, resultado, marca);
+            std::cerr << "Log marcado: " << hecho.registros << " QSOs como enviadas; copia de seguridad: "
+                      << cards::ruta_a_utf8(hecho.copia.make_preferred()) << std::endl;
+        } catch (const std::exception& e) {
+            std::cerr << "Error: " << e.what() << std::endl;
+            bien = false;
+        }
+    }
+    return bien;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,12 +184,15 @@ int main(int argc, char** argv) {
     } catch (const cards::ErrorUso& e) {
         return uso(e.what());
     }
-    const std::vector<std::string>& args = hoja.resto;
-    for (const std::string& a : args)
+    for (const std::string& a : hoja.resto)
         if (a == "-h" || a == "--help") {
             std::cout << ayuda();
             return SALIDA_BIEN;
         }
+    auto leidas = app::leer_opciones_cola(hoja.resto);
+    if (const auto* error = std::get_if<std::string>(&leidas)) return uso(*error);
+    const app::OpcionesCola cola_pedida = std::get<app::OpcionesColaLeidas>(leidas).opciones;
+    const std::vector<std::string> args = std::move(std::get<app::OpcionesColaLeidas>(leidas).resto);
 
     if (hoja.listar_etiquetas) {
         if (!args.empty() || hoja.eleccion) return uso("--etiquetas lista no va con otras opciones");
@@ -210,12 +254,28 @@ int main(int argc, char** argv) {
     if ((salida_pdf && salida_pdf->empty()) || (carpeta && carpeta->empty()))
         return uso("la salida no puede estar vacía");
     // A slip of the keyboard must not replace the log or the template.
-    if (salida_pdf) {
+    for (const auto& salida : {salida_pdf, cola_pedida.enviadas}) {
+        if (!salida) continue;
         for (const auto& entrada : posicionales) {
             std::error_code ec;
-            if (std::filesystem::equivalent(cards::ruta_desde_utf8(entrada), cards::ruta_desde_utf8(*salida_pdf), ec))
-                return uso("la salida no puede ser el log ni la plantilla: " + *salida_pdf);
+            if (std::filesystem::equivalent(cards::ruta_desde_utf8(entrada), cards::ruta_desde_utf8(*salida), ec))
+                return uso("la salida no puede ser el log ni la plantilla: " + *salida);
         }
+    }
+    if (cola_pedida.resumen && carpeta) return uso("--resumen va con -o (un solo PDF), no con --por-qsl");
+    cards::ColaQsl cola;
+    cola.filtro = cola_pedida.filtro;
+    cola.orden = cola_pedida.orden;
+    cola.pagina_resumen = cola_pedida.resumen;
+    cola.marcar_log = cola_pedida.marcar_log;
+    if (cola_pedida.indicativos_archivo) {
+        try {
+            cola.filtro.indicativos = cards::leer_indicativos(cards::ruta_desde_utf8(*cola_pedida.indicativos_archivo));
+        } catch (const std::exception& e) {
+            return uso(std::string("--indicativos: ") + e.what());
+        }
+        if (cola.filtro.indicativos.empty())
+            return uso("--indicativos: el archivo '" + *cola_pedida.indicativos_archivo + "' no tiene indicativos");
     }
 
     // The per-card folder is made when missing; anything else standing there is refused.
@@ -232,9 +292,13 @@ int main(int argc, char** argv) {
     PlataformaConsola plataforma;
     const bool modo_qsl = carpeta.has_value();
     auto trabajo = cards::preparar_trabajo(posicionales[0], posicionales[1], salida_pdf, carpeta,
-                                           modo_qsl, dialogos);
+                                           modo_qsl, dialogos, cola);
     if (!trabajo) return SALIDA_FALLO;
     trabajo->hoja = impresion;
+    if (cola_pedida.informe) {
+        std::cerr << "Lectura del log: " << cards::resumen_lectura(trabajo->qsos.size(), trabajo->informe) << std::endl;
+        std::cerr << cards::detalle_lectura(trabajo->informe);
+    }
     if (crear_carpeta) {
         std::error_code ec;
         std::filesystem::create_directories(cards::ruta_desde_utf8(*carpeta), ec);
@@ -268,6 +332,10 @@ int main(int argc, char** argv) {
     if (!resultado.aviso_hoja.empty()) std::cerr << "Aviso: " << resultado.aviso_hoja << std::endl;
     // A character no font can show printed as "?": the job still succeeds.
     for (const std::string& aviso : resultado.sin_glifo) std::cerr << aviso << std::endl;
+    if (cola.orden != cards::OrdenQsl::indicativo || cola.pagina_resumen)
+        std::cerr << cards::resumen_texto(resultado.paquetes);
+    // What went out is recorded for the cards written, even when others failed.
+    const bool anotado = anotar_enviadas(*trabajo, resultado, cola_pedida);
     if (!resultado.completo()) {
         // Every card that was not saved, not only the first.
         if (modo_qsl)
@@ -276,6 +344,7 @@ int main(int argc, char** argv) {
         std::cerr << "No se generaron todas las tarjetas." << std::endl;
         return SALIDA_FALLO;
     }
+    if (!anotado) return SALIDA_FALLO;
     std::cout << "PDF generado correctamente: "
               << (modo_qsl ? trabajo->output_dir : trabajo->output_pdf) << std::endl;
     return SALIDA_BIEN;

@@ -3,6 +3,7 @@
 #include "filtro_eventos.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
@@ -22,14 +23,20 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "adif_reader.h"
 #include "consola.h"
 #include "fila_hoja.h"
+#include "dialogo_qsos.h"
 #include "filtro_eventos.h"
+#include "informe_lectura.h"
+#include "plantilla.h"
 #include "reconocer_log.h"
 #include "rutas.h"
 #include "tema.h"
+#include "trabajo.h"
 
 namespace app {
 
@@ -50,6 +57,8 @@ constexpr char PREFIJO_ADIF[] = "ADIF: ";
 constexpr char PREFIJO_PLANTILLA[] = "Plantilla: ";
 constexpr int SEPARACION_ESTADO = 4;  // on either side of " | "
 constexpr char TITULO_NO_ES_LOG[] = "Archivo no válido";
+constexpr char TEXTO_BOTON_QSOS[] = "QSOs a imprimir…";
+constexpr char TITULO_LECTURA[] = "Lectura del log";
 
 const std::vector<cards::TipoArchivo>& tipos_log() {
     static const std::vector<cards::TipoArchivo> tipos{{"Archivo ADIF", "*.adi *.adif *.adx"},
@@ -78,6 +87,10 @@ struct EstadoVentana {
     // The names on show in the status line, whole.
     QString nombre_adi;
     QString nombre_perfil;
+    // The chosen log as read, for "QSOs a imprimir", and the QSOs chosen
+    // there for the next job (none: every QSO).
+    std::shared_ptr<const std::vector<cards::Qso>> qsos;
+    std::optional<EleccionQsos> eleccion;
 };
 
 std::string& anterior(EstadoVentana& e, editor::CarpetaRecordada cual) {
@@ -271,6 +284,18 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
         pila->addWidget(logo, 0, Qt::AlignHCenter);
         pila->addSpacing(5);
     }
+
+    // The QSL queue's row, left: the choice of QSOs and what reading the log found.
+    auto* fila_cola = new QHBoxLayout;
+    fila_cola->setContentsMargins(0, 0, 0, 0);
+    QPushButton* boton_qsos = boton(QString::fromUtf8(TEXTO_BOTON_QSOS), "boton_qsos", "info", contenido);
+    boton_qsos->setEnabled(false);
+    QLabel* lectura_label = etiqueta_recortable(QString(), "lectura_label", contenido);
+    lectura_label->setCursor(Qt::PointingHandCursor);
+    fila_cola->addWidget(boton_qsos);
+    fila_cola->addSpacing(8);
+    fila_cola->addWidget(lectura_label, 1);
+    pila->addLayout(fila_cola);
     pila->addStretch(1);
 
     // The print choice: a row of its own at the foot of the free area.
@@ -314,6 +339,27 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
         if (ajustes) ajustes->recordar_carpeta(cual, carpeta);
     };
 
+    // The chosen log read once: the line of what the reader repaired, its
+    // detail as the tooltip, and the QSOs for "QSOs a imprimir".
+    auto leer_log_elegido = [estado, boton_qsos, lectura_label] {
+        estado->qsos.reset();
+        estado->eleccion.reset();
+        cards::InformeLectura informe;
+        try {
+            auto qsos = std::make_shared<std::vector<cards::Qso>>(
+                cards::leer_adif(cards::ruta_desde_utf8(estado->adi_path), &informe));
+            lectura_label->setText(qs(cards::resumen_lectura(qsos->size(), informe)));
+            const std::string detalle = cards::detalle_lectura(informe);
+            lectura_label->setToolTip(detalle.empty() ? QStringLiteral("El log se ha leído sin reparar nada.")
+                                                      : qs(detalle));
+            estado->qsos = std::move(qsos);
+        } catch (const std::exception& e) {
+            lectura_label->setText(QStringLiteral("No se pudo leer el log"));
+            lectura_label->setToolTip(qs(e.what()));
+        }
+        boton_qsos->setEnabled(estado->qsos && !estado->qsos->empty());
+    };
+
     auto seleccionar_adi = [=] {
         const auto ruta = dialogos->abrir_archivo(
             "Selecciona archivo ADIF", carpeta_para(editor::CarpetaRecordada::log), tipos_log());
@@ -330,6 +376,7 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
         adi_label->setToolTip(QDir::toNativeSeparators(qs(*ruta)));
         mostrar_nombres();
         actualizar_estado_generar_pdf();
+        leer_log_elegido();
     };
 
     auto cargar_perfil_directo = [=] {
@@ -345,6 +392,48 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
         actualizar_estado_generar_pdf();
     };
 
+    // What "QSOs a imprimir" chose, for the job; nothing chosen prints every QSO.
+    auto cola_elegida = [estado] {
+        cards::ColaQsl cola;
+        if (estado->eleccion) {
+            cola.filtro = estado->eleccion->filtro;
+            cola.orden = estado->eleccion->orden;
+            cola.excluidas = estado->eleccion->excluidas;
+        }
+        return cola;
+    };
+
+    auto abrir_qsos = [=] {
+        if (!estado->qsos) return;
+        // The card count follows the template's QSOs per card when one is chosen.
+        long long tamano = 1;
+        if (!estado->perfil_path.empty()) {
+            try {
+                tamano = cards::tamano_grupo(cards::leer_plantilla(cards::ruta_desde_utf8(estado->perfil_path)));
+            } catch (const std::exception&) {
+                tamano = 1;
+            }
+        }
+        ContextoDialogoQsos c;
+        c.qsos = estado->qsos.get();
+        c.tamano_grupo = tamano;
+        c.dialogos = dialogos;
+        if (estado->eleccion) c.inicial = *estado->eleccion;
+        // The dialog keeps the log it shows alive even if another is chosen meanwhile.
+        c.aceptar = [estado, qsos = estado->qsos](const EleccionQsos& e) {
+            if (estado->qsos == qsos) estado->eleccion = e;
+        };
+        QDialog* dialogo = crear_dialogo_qsos(ventana, c);
+        dialogo->open();
+    };
+    QObject::connect(boton_qsos, &QPushButton::clicked, ventana,
+                     [=] { sin_fallos("abrir_qsos", abrir_qsos); });
+    editor::vincular(lectura_label, [dialogos, lectura_label](QEvent* ev) {
+        if (ev->type() != QEvent::MouseButtonRelease || lectura_label->text().isEmpty()) return false;
+        dialogos->info(TITULO_LECTURA, lectura_label->toolTip().toStdString());
+        return true;
+    });
+
     const GenerarPdf generar_pdf_desde_paths = contexto.generar_pdf_desde_paths;
     auto generar_pdf_desde_gui = [=] {
         // The output location is remembered before the job runs, even if it fails.
@@ -355,7 +444,7 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
             if (!carpeta) return;
             recordar(editor::CarpetaRecordada::salida, *carpeta);
             generar_pdf_desde_paths(ventana, estado->adi_path, estado->perfil_path, std::nullopt,
-                                    *carpeta, true);
+                                    *carpeta, true, cola_elegida());
         } else {
             const auto pdf = dialogos->guardar_archivo(
                 "Guardar PDF como", carpeta_para(editor::CarpetaRecordada::salida), ".pdf",
@@ -363,7 +452,7 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
             if (!pdf) return;
             recordar(editor::CarpetaRecordada::salida, carpeta_de(*pdf));
             generar_pdf_desde_paths(ventana, estado->adi_path, estado->perfil_path, *pdf,
-                                    std::nullopt, false);
+                                    std::nullopt, false, cola_elegida());
         }
     };
 

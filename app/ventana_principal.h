@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "ajustes.h"
+#include "cola_qsl.h"
 #include "dialogos.h"
 #include "editor_ventana.h"
 #include "plataforma.h"
@@ -25,11 +26,12 @@ struct Componentes {
     bool images_available = true;      // IMAGES_AVAILABLE
 };
 
-// The job's entry as the main window calls it (generar_pdf_desde_paths).
+// The job's entry as the main window calls it (generar_pdf_desde_paths), with
+// the QSOs chosen in "QSOs a imprimir".
 using GenerarPdf = std::function<void(
     QWidget* ventana, const std::string& adif_path, const std::string& template_path,
     const std::optional<std::string>& output_pdf, const std::optional<std::string>& output_dir,
-    bool modo_qsl)>;
+    bool modo_qsl, const cards::ColaQsl& cola)>;
 
 using CrearEditor = std::function<QWidget*(QWidget* root, const editor::ContextoEditor&)>;
 

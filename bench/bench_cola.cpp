@@ -126,6 +126,20 @@ void BM_MarcarArchivo(benchmark::State& state) {
 }
 BENCHMARK(BM_MarcarArchivo)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What every job adds after reading so that the log can be marked later: the
+// log read again and its fingerprint taken.
+void BM_HuellaAlLeer(benchmark::State& state) {
+    const std::string log = generar_log_adif(QSOS);
+    const auto carpeta = std::filesystem::temp_directory_path() / ("velcarta-bench-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(carpeta);
+    const auto ruta = carpeta / "log.adi";
+    cards::reemplazar_archivo(ruta, log);
+    for (auto _ : state) benchmark::DoNotOptimize(cards::examinar_log(ruta));
+    state.counters["MB_log"] = static_cast<double>(log.size()) / 1e6;
+    std::filesystem::remove_all(carpeta);
+}
+BENCHMARK(BM_HuellaAlLeer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

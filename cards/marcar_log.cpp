@@ -17,6 +17,9 @@ namespace cards {
 
 namespace {
 
+constexpr const char* ULTIMO_SIN_EOR =
+    "El último registro del log no termina en <EOR> y no se puede marcar en el propio archivo; no se ha escrito nada. "
+    "Usa el ADIF de las tarjetas enviadas, o añade <EOR> al final del log con tu programa de log.";
 constexpr const char* RANGOS_AJENOS = "Las posiciones de los registros no corresponden a este log; no se ha escrito nada.";
 
 bool blanco(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -113,8 +116,17 @@ struct Cambio {
     std::string texto;
 };
 
+// The reader keeps a last record cut off by the end of the log without
+// <EOR>: it has no end before which new fields would surely stay its own.
+bool ultimo_sin_eor(std::string_view t, const RangoRegistro& r) {
+    if (r.inicio >= r.fin || r.fin > t.size() || !recortar(t.substr(r.fin)).empty()) return false;
+    const std::size_t lt = t.rfind('<', r.fin - 1);
+    return lt == std::string_view::npos || lt < r.inicio || !igual_sin_caso_ascii(t.substr(lt, 4), "<EOR");
+}
+
 void marcar_uno(std::string_view t, const RangoRegistro& r, const std::vector<Qso::Campo>& campos,
                 std::vector<Cambio>& cambios) {
+    if (ultimo_sin_eor(t, r)) throw ErrorMarca(ULTIMO_SIN_EOR);
     if (r.inicio >= r.fin || r.fin > t.size() || t[r.fin - 1] != '>') throw ErrorMarca(RANGOS_AJENOS);
     const std::size_t eor = t.rfind('<', r.fin - 1);
     if (eor == std::string_view::npos || eor < r.inicio || !igual_sin_caso_ascii(t.substr(eor, 4), "<EOR"))
@@ -244,6 +256,16 @@ std::string motivo_no_marcable(std::string_view d) {
         return "Los logs ADX todavía no se pueden marcar en el propio archivo. "
                "Usa el ADIF de las tarjetas enviadas para importarlas en tu programa de log.";
     return {};
+}
+
+std::optional<EstadoLog> examinar_log(const std::filesystem::path& ruta) {
+    try {
+        const QByteArray datos = leer_todo(ruta);
+        const std::string_view bytes(datos.constData(), static_cast<std::size_t>(datos.size()));
+        return EstadoLog{huella_log(ruta, bytes), motivo_no_marcable(bytes)};
+    } catch (const ErrorMarca&) {
+        return std::nullopt;
+    }
 }
 
 LogMarcado marcar_log(const std::filesystem::path& ruta, const HuellaLog& leida,

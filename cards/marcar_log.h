@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -55,6 +56,15 @@ HuellaLog huella_log(const std::filesystem::path& ruta, std::string_view bytes);
 // empty when the bytes can be marked. A job asked to mark such a log refuses
 // before drawing.
 std::string motivo_no_marcable(std::string_view bytes);
+inline constexpr const char* TITULO_NO_MARCABLE = "No se puede marcar el log";
+
+// The log at `ruta` as it is now: its fingerprint and why it cannot be
+// marked in place (empty when it can). Nothing when it cannot be read.
+struct EstadoLog {
+    HuellaLog huella;
+    std::string no_marcable;
+};
+std::optional<EstadoLog> examinar_log(const std::filesystem::path& ruta);
 
 struct LogMarcado {
     std::filesystem::path copia;  // the backup made beside the log

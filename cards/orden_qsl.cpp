@@ -15,7 +15,6 @@ bool es_digito(char c) { return c >= '0' && c <= '9'; }
 // Bytes of non-ASCII letters count as letters: a call is ASCII in practice.
 bool es_letra(char c) { return (c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80; }
 
-std::string call_mayusculas(const Qso& q) { return mayusculas(recortar(q.get("CALL"))); }
 
 // Entities are numbered from 0; a record without one goes after all of them.
 long entidad(const Qso& q) {
@@ -34,7 +33,7 @@ struct Clave {
 Clave clave_de(const Qso& q, OrdenQsl orden, const ReglaBuro& regla) {
     Clave c;
     switch (orden) {
-        case OrdenQsl::indicativo: c.paquete = regla.paquete(call_mayusculas(q)); break;
+        case OrdenQsl::indicativo: c.paquete = regla.paquete(clave_indicativo(q)); break;
         case OrdenQsl::ruta:
             c.ruta = indicativo_ruta(q);
             c.paquete = regla.paquete(c.ruta);
@@ -69,6 +68,8 @@ std::vector<std::size_t> orden_estable(const std::vector<Clave>& claves, OrdenQs
 
 }  // namespace
 
+std::string clave_indicativo(const Qso& q) { return mayusculas(q.get("CALL")); }
+
 std::optional<OrdenQsl> orden_por_nombre(std::string_view nombre) {
     for (const auto& m : MODOS_ORDEN)
         if (m.nombre == nombre) return m.orden;
@@ -102,7 +103,8 @@ std::string indicativo_ruta(const Qso& q) {
     return mayusculas(via.empty() ? recortar(q.get("CALL")) : via);
 }
 
-std::vector<Paquete> ordenar_grupos(std::vector<Grupo>& grupos, OrdenQsl orden, const ReglaBuro& regla) {
+std::vector<Paquete> ordenar_grupos(std::vector<Grupo>& grupos, OrdenQsl orden, const ReglaBuro& regla,
+                                    std::vector<std::size_t>* de_donde) {
     std::vector<Clave> claves;
     claves.reserve(grupos.size());
     for (const auto& g : grupos) claves.push_back(g.empty() ? Clave{} : clave_de(g.front(), orden, regla));
@@ -118,6 +120,7 @@ std::vector<Paquete> ordenar_grupos(std::vector<Grupo>& grupos, OrdenQsl orden, 
         ++paquetes.back().tarjetas;
     }
     grupos = std::move(ordenados);
+    if (de_donde) *de_donde = orden_final;
     return paquetes;
 }
 
@@ -126,7 +129,7 @@ void ordenar_indices(const std::vector<Qso>& qsos, std::vector<std::size_t>& ind
     // First by call, as group_qsos orders, then by the chosen key.
     std::vector<std::string> calls;
     calls.reserve(indices.size());
-    for (std::size_t i : indices) calls.push_back(call_mayusculas(qsos[i]));
+    for (std::size_t i : indices) calls.push_back(clave_indicativo(qsos[i]));
     std::vector<std::size_t> por_call(indices.size());
     std::iota(por_call.begin(), por_call.end(), std::size_t{0});
     std::stable_sort(por_call.begin(), por_call.end(),
@@ -145,7 +148,7 @@ std::size_t contar_tarjetas(const std::vector<Qso>& qsos, const std::vector<std:
                             long long group_size) {
     if (group_size <= 0) return 0;
     std::unordered_map<std::string, std::size_t> por_call;
-    for (std::size_t i : indices) ++por_call[call_mayusculas(qsos[i])];
+    for (std::size_t i : indices) ++por_call[clave_indicativo(qsos[i])];
     const auto tope = static_cast<std::size_t>(group_size);
     std::size_t tarjetas = 0;
     for (const auto& [call, n] : por_call) tarjetas += (n + tope - 1) / tope;

@@ -19,6 +19,13 @@ enum class OrdenQsl {
     dxcc,        // by DXCC entity number, then by call
 };
 
+// The key QSOs are grouped into cards and sorted by call with: CALL in upper
+// case (Unicode), as written. Not trimmed: a value with blanks is what the log
+// holds, and a blank call stays a call of its own rather than joining the
+// QSOs without one. group_qsos, the card counts and the dialog's order all
+// use it, so they always agree.
+std::string clave_indicativo(const Qso& q);
+
 // The orders as the batch command and the dialog name them.
 struct ModoOrden {
     OrdenQsl orden;
@@ -60,9 +67,11 @@ struct Paquete {
 // Puts the cards in the chosen order (stable: equal keys keep the order
 // group_qsos gave) and returns the bundles in print order. A card is placed by
 // its first QSO. OrdenQsl::indicativo leaves the cards as they are and counts
-// bundles by the prefix of their call.
+// bundles by the prefix of their call. `de_donde`, when given, receives for
+// each card in its new place the place it had.
 std::vector<Paquete> ordenar_grupos(std::vector<Grupo>& grupos, OrdenQsl orden,
-                                    const ReglaBuro& regla = REGLAS_BURO[0]);
+                                    const ReglaBuro& regla = REGLAS_BURO[0],
+                                    std::vector<std::size_t>* de_donde = nullptr);
 
 // The same order for single QSOs, as a list of positions in `qsos` (for
 // showing what will print before grouping).

@@ -1,5 +1,6 @@
 #include "renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -117,6 +118,27 @@ void avisar_sin_glifo(const EscritorPdf& escritor, const Qso& qso, std::u32strin
     }
 }
 
+// Lines of plain text from the top left, onto as many pages as they fill.
+void dibujar_lineas_finales(EscritorPdf& escritor, const std::vector<std::string>& lineas, double ancho_pt,
+                            double alto_pt) {
+    constexpr double TAMANO = 9;
+    constexpr double INTERLINEA = TAMANO * 1.35;
+    const double margen = std::min(ancho_pt, alto_pt) * 0.08;
+    double y = alto_pt - margen - TAMANO;
+    bool pagina_empezada = false;
+    for (const std::string& linea : lineas) {
+        if (pagina_empezada && y < margen) {
+            escritor.terminar_pagina();
+            y = alto_pt - margen - TAMANO;
+        }
+        escritor.fijar_fuente("Courier", TAMANO);
+        escritor.dibujar_texto(margen, y, linea);
+        pagina_empezada = true;
+        y -= INTERLINEA;
+    }
+    escritor.terminar_pagina();
+}
+
 void dibujar_documento(const std::vector<Grupo>& qso_groups, const Perfil& perfil, const std::string& ruta_pdf,
                        const OpcionesRender& opciones) {
     const PlantillaTarjeta p = leer_plantilla_tarjeta(perfil);
@@ -204,6 +226,10 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Perfil& perfi
         if (opciones.cancelar && opciones.cancelar->load()) break;
     }
     if (hojas) hojas->terminar(escritor);
+    // A job stopped half way has no summary: it would count cards not made.
+    const bool cancelado = opciones.cancelar && opciones.cancelar->load();
+    if (!opciones.lineas_finales.empty() && !cancelado)
+        dibujar_lineas_finales(escritor, opciones.lineas_finales, ancho_pt, alto_pt);
     escritor.guardar();
 }
 

@@ -44,6 +44,10 @@ struct OpcionesRender {
     // with the printer's calibration applied. Empty: one card per page of
     // the card's size.
     std::optional<ImpresionResuelta> hoja;
+    // Lines printed after the cards, on pages of the card's size, in a fixed
+    // pitch font so that columns line up (the "Resumen para el buró"); empty:
+    // no such page.
+    std::vector<std::string> lineas_finales;
 };
 
 std::shared_ptr<CacheFondos> crear_cache_fondos();

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "orden_qsl.h"
+
 namespace cards {
 
 struct TarjetaHecha {
@@ -26,10 +28,13 @@ struct ResultadoTrabajo {
     // A failure of the template itself, found before any card was drawn:
     // then no card was attempted and `tarjetas` is empty.
     std::string error_plantilla;
-    // One entry per card, in drawing order (by call sign).
+    // One entry per card, in drawing order (by call sign unless another
+    // order was chosen).
     std::vector<TarjetaHecha> tarjetas;
     // Index in the log (from 0) of every QSO on a card, card after card.
     std::vector<std::size_t> indices;
+    // The cards' bundles for the bureau, in print order.
+    std::vector<Paquete> paquetes;
     // The template's background, as the template writes it, when it is set
     // but could not be found or read: the cards went out without it.
     std::string fondo_no_encontrado;

@@ -33,7 +33,33 @@ bool existe(const std::string& ruta) {
     return std::filesystem::exists(ruta_desde_utf8(ruta), ec);
 }
 
-std::string clave_call(const Qso& q) { return mayusculas(q.get("CALL")); }
+// The queue's choice, checked before the template is read: a log that
+// cannot be marked as asked, or a choice that leaves nothing, stops the job
+// with its message.
+bool elegir_qsos(TrabajoPdf& trabajo, const ColaQsl& cola, Dialogos& dialogos) {
+    if (cola.marcar_log && !trabajo.no_marcable.empty()) {
+        dialogos.error(TITULO_NO_MARCABLE, trabajo.no_marcable);
+        return false;
+    }
+    trabajo.cola = cola;
+    SeleccionQsl seleccion = seleccionar_qsos(trabajo.qsos, cola.filtro);
+    if (seleccion.vaciada_por) {
+        dialogos.info(TITULO_SIN_QSOS, mensaje_sin_qsos(*seleccion.vaciada_por, cola.filtro));
+        return false;
+    }
+    if (!cola.excluidas.empty()) {
+        std::vector<std::size_t> fuera = cola.excluidas;
+        std::sort(fuera.begin(), fuera.end());
+        std::erase_if(seleccion.indices,
+                      [&](std::size_t i) { return std::binary_search(fuera.begin(), fuera.end(), i); });
+        if (seleccion.indices.empty()) {
+            dialogos.info(TITULO_SIN_QSOS, "Todas las QSOs elegidas se han dejado fuera de la lista.");
+            return false;
+        }
+    }
+    trabajo.seleccion = std::move(seleccion.indices);
+    return true;
+}
 
 std::string cuenta_tarjetas(std::size_t n) { return con_miles(n) + (n == 1 ? " tarjeta" : " tarjetas"); }
 
@@ -61,7 +87,7 @@ std::optional<TrabajoPdf> preparar_trabajo(const std::string& adif_path,
                                            const std::string& template_path,
                                            const std::optional<std::string>& output_pdf,
                                            const std::optional<std::string>& output_dir,
-                                           bool modo_qsl, Dialogos& dialogos) {
+                                           bool modo_qsl, Dialogos& dialogos, const ColaQsl& cola) {
     if (!existe(adif_path) || !existe(template_path)) {
         dialogos.aviso("Faltan archivos", "Selecciona el archivo ADIF y la plantilla.");
         return std::nullopt;
@@ -85,7 +111,20 @@ std::optional<TrabajoPdf> preparar_trabajo(const std::string& adif_path,
     }
 
     try {
-        trabajo.qsos = leer_adif(ruta_desde_utf8(adif_path));
+        trabajo.ruta_log = ruta_desde_utf8(adif_path);
+        // The fingerprint is taken just after reading; a log whose size or
+        // time moved while it was read (its logger saving it) gets none, and
+        // is not marked.
+        std::error_code ec;
+        const auto tamano = std::filesystem::file_size(trabajo.ruta_log, ec);
+        const auto modificado = std::filesystem::last_write_time(trabajo.ruta_log, ec);
+        const bool visto = !ec;
+        trabajo.qsos = leer_adif(trabajo.ruta_log, &trabajo.informe);
+        if (const auto leido = examinar_log(trabajo.ruta_log)) {
+            if (visto && leido->huella.tamano == tamano && leido->huella.modificado == modificado)
+                trabajo.huella = leido->huella;
+            trabajo.no_marcable = leido->no_marcable;
+        }
     } catch (const std::bad_alloc&) {
         // what() would only say "std::bad_alloc".
         dialogos.error("Error", std::string("No se pudo leer el ADIF.\n\n") + SIN_MEMORIA);
@@ -98,6 +137,7 @@ std::optional<TrabajoPdf> preparar_trabajo(const std::string& adif_path,
         dialogos.info("Sin QSOs", "No se encontraron QSOs en el archivo ADIF.");
         return std::nullopt;
     }
+    if (!elegir_qsos(trabajo, cola, dialogos)) return std::nullopt;
 
     try {
         trabajo.ruta_plantilla = ruta_desde_utf8(template_path);
@@ -125,7 +165,7 @@ std::vector<Grupo> agrupar(std::vector<Qso>& qsos_list, long long group_size, bo
     // Upper-case UTF-8 compares byte by byte in code-point order.
     std::vector<std::string> claves;
     claves.reserve(qsos_list.size());
-    for (const auto& q : qsos_list) claves.push_back(clave_call(q));
+    for (const auto& q : qsos_list) claves.push_back(clave_indicativo(q));
     std::vector<std::size_t> orden(qsos_list.size());
     std::iota(orden.begin(), orden.end(), std::size_t{0});
     std::stable_sort(orden.begin(), orden.end(),
@@ -206,6 +246,57 @@ std::string NombresQsl::siguiente(const Qso& primero) {
     return n == 1 ? raiz + ".pdf" : raiz + "_" + std::to_string(n) + ".pdf";
 }
 
+namespace {
+
+// The chosen QSOs, moved out of the log into cards by call, the cards put in
+// the chosen order; the result learns each card's QSOs (log positions) and
+// the bundles.
+std::vector<Grupo> agrupar_eleccion(TrabajoPdf& trabajo, long long tamano, ResultadoTrabajo& resultado) {
+    if (trabajo.seleccion.empty()) {
+        trabajo.seleccion.resize(trabajo.qsos.size());
+        std::iota(trabajo.seleccion.begin(), trabajo.seleccion.end(), std::size_t{0});
+    }
+    std::vector<Qso> lista;
+    lista.reserve(trabajo.seleccion.size());
+    for (std::size_t i : trabajo.seleccion) lista.push_back(std::move(trabajo.qsos[i]));
+    std::vector<std::size_t> en_lista;
+    std::vector<Grupo> grupos = agrupar(lista, tamano, true, &en_lista);
+    if (grupos.empty()) {
+        // No cards (a group size below one): the records go straight back.
+        for (std::size_t k = 0; k < lista.size(); ++k) trabajo.qsos[trabajo.seleccion[k]] = std::move(lista[k]);
+        return grupos;
+    }
+
+    std::vector<std::size_t> inicio(grupos.size());
+    for (std::size_t g = 0, n = 0; g < grupos.size(); n += grupos[g].size(), ++g) inicio[g] = n;
+    std::vector<std::size_t> de_donde;
+    resultado.paquetes = ordenar_grupos(grupos, trabajo.cola.orden, REGLAS_BURO[0], &de_donde);
+    resultado.indices.clear();
+    resultado.indices.reserve(en_lista.size());
+    for (std::size_t g = 0; g < grupos.size(); ++g)
+        for (std::size_t k = 0; k < grupos[g].size(); ++k)
+            resultado.indices.push_back(trabajo.seleccion[en_lista[inicio[de_donde[g]] + k]]);
+    return grupos;
+}
+
+// The records back into the log, each in its place.
+void devolver_qsos(TrabajoPdf& trabajo, std::vector<Grupo>& grupos, const ResultadoTrabajo& resultado) {
+    std::size_t k = 0;
+    for (Grupo& g : grupos)
+        for (Qso& q : g) trabajo.qsos[resultado.indices[k++]] = std::move(q);
+}
+
+std::vector<std::string> lineas_resumen(const std::vector<Paquete>& paquetes) {
+    std::vector<std::string> lineas;
+    const std::string texto = resumen_texto(paquetes);
+    std::size_t inicio = 0;
+    for (std::size_t fin; (fin = texto.find('\n', inicio)) != std::string::npos; inicio = fin + 1)
+        lineas.push_back(texto.substr(inicio, fin - inicio));
+    return lineas;
+}
+
+}  // namespace
+
 ResultadoTrabajo generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& plataforma,
                          const OpcionesTrabajo& opciones) {
     ResultadoTrabajo resultado;
@@ -236,11 +327,9 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& pl
         resultado.aviso_hoja = hojas->aviso.value_or("");
     }
 
-    // The groups take the records over: on a big log copies would double
-    // the memory while the cards are drawn. The list is in log order, so a
-    // record's place in it is its index in the log.
-    std::vector<Qso> lista = std::move(trabajo.qsos);
-    std::vector<Grupo> grupos = agrupar(lista, tamano, true, &resultado.indices);
+    // The groups take the chosen records over (on a big log copies would
+    // double the memory while the cards are drawn) and give them back after.
+    std::vector<Grupo> grupos = agrupar_eleccion(trabajo, tamano, resultado);
     const std::size_t total = grupos.size();
     resultado.tarjetas.resize(total);
     for (std::size_t i = 0, primero = 0; i < total; ++i) {
@@ -257,6 +346,7 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& pl
             if (opciones.progreso) opciones.progreso(hechas, total);
         };
         render.cancelar = opciones.cancelar;
+        if (trabajo.cola.pagina_resumen) render.lineas_finales = lineas_resumen(resultado.paquetes);
         const auto fallo = dibujar_pdf(grupos, trabajo.perfil, trabajo.output_pdf, render);
         if (cancelado()) recortar_tarjetas(resultado, paginas);
         for (std::size_t i = 0; i < resultado.tarjetas.size(); ++i) {
@@ -282,6 +372,7 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& pl
                 tarjeta.error = fallo->texto.empty() ? fallo->titulo : fallo->texto;
                 if (primera) dialogos.error(fallo->titulo, fallo->texto);
             }
+            grupos[i] = std::move(una.front());
             if (opciones.progreso) opciones.progreso(i + 1, total);
             if (cancelado()) {
                 recortar_tarjetas(resultado, i + 1);
@@ -290,6 +381,7 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& pl
         }
         if (resultado.fallidas() > 1) dialogos.error(TITULO_NO_GUARDADAS, resumen_no_guardadas(resultado));
     }
+    devolver_qsos(trabajo, grupos, resultado);
     plataforma.pausa(PAUSA_FINAL);
     return resultado;
 }

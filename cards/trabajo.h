@@ -13,7 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "cola_qsl.h"
 #include "dialogos.h"
+#include "informe_lectura.h"
+#include "marcar_log.h"
 #include "plantilla.h"
 #include "plataforma.h"
 #include "qso.h"
@@ -25,7 +28,9 @@ namespace cards {
 // What the GUI thread prepares before the worker starts; the worker alone
 // uses it afterwards.
 struct TrabajoPdf {
-    std::vector<Qso> qsos;  // in log order; the worker sorts it in place
+    // The whole log in log order. The worker lends the chosen QSOs to the
+    // cards and puts them back in their places once they are drawn.
+    std::vector<Qso> qsos;
     Perfil perfil;
     std::filesystem::path ruta_plantilla;  // where `perfil` was read from
     bool modo_qsl = false;
@@ -34,6 +39,17 @@ struct TrabajoPdf {
     // Single-document mode only: the cards go on these sheets. Per-card
     // mode keeps each card's own page size.
     std::optional<ImpresionResuelta> hoja;
+
+    // The QSL queue: what the user chose, and the log positions it keeps in
+    // log order (empty: every QSO).
+    ColaQsl cola;
+    std::vector<std::size_t> seleccion;
+    // The log as read: where it is, what the reader repaired, and what
+    // identifies it when the QSOs sent are marked in it afterwards.
+    std::filesystem::path ruta_log;
+    InformeLectura informe;
+    std::optional<HuellaLog> huella;  // none when the log changed while it was read
+    std::string no_marcable;          // why it cannot be marked in place, or empty
 };
 
 // The checks and reading that precede the worker, in their order. Returns
@@ -43,9 +59,10 @@ std::optional<TrabajoPdf> preparar_trabajo(const std::string& adif_path,
                                            const std::string& template_path,
                                            const std::optional<std::string>& output_pdf,
                                            const std::optional<std::string>& output_dir,
-                                           bool modo_qsl, Dialogos& dialogos);
+                                           bool modo_qsl, Dialogos& dialogos,
+                                           const ColaQsl& cola = {});
 
-// Sorts qsos_list in place by upper-case CALL (stable, by code point) and
+// Sorts qsos_list in place by clave_indicativo (stable, by code point) and
 // cuts each call sign's QSOs into groups of at most group_size.
 std::vector<Grupo> group_qsos(std::vector<Qso>& qsos_list, long long group_size);
 // The same, taking the records into the groups instead of copying them.

@@ -240,6 +240,28 @@ TEST(OrdenQsl, SingleQsosInPrintOrderAndCardCounts) {
     EXPECT_EQ(cards::contar_tarjetas(qsos, todas, 0), 0u);
 }
 
+// Grouping, counting cards and the dialog's order share one call key: upper
+// case, not trimmed, so a call written with blanks is its own card everywhere.
+TEST(OrdenQsl, OneCallKeyForGroupingCountingAndOrdering) {
+    std::vector<Qso> qsos;
+    for (const char* c : {"EA4XX", " ea4xx", "EA4XX ", " ", "", "ea4xx"}) {
+        qsos.emplace_back();
+        qsos.back().set("CALL", c);
+    }
+    EXPECT_EQ(cards::clave_indicativo(qsos[1]), " EA4XX");
+    std::vector<std::size_t> indices = {0, 1, 2, 3, 4, 5};
+    auto copia = qsos;
+    const auto grupos = cards::group_qsos(copia, 9);
+    EXPECT_EQ(cards::contar_tarjetas(qsos, indices, 9), grupos.size());
+    EXPECT_EQ(grupos.size(), 5u);
+    cards::ordenar_indices(qsos, indices, OrdenQsl::indicativo);
+    std::vector<std::string> en_orden, agrupadas;
+    for (std::size_t i : indices) en_orden.emplace_back(qsos[i].get("CALL"));
+    for (const auto& g : grupos)
+        for (const auto& q : g) agrupadas.emplace_back(q.get("CALL"));
+    EXPECT_EQ(en_orden, agrupadas);
+}
+
 TEST(OrdenQsl, NamesOfTheOrders) {
     EXPECT_EQ(cards::orden_por_nombre("indicativo"), OrdenQsl::indicativo);
     EXPECT_EQ(cards::orden_por_nombre("ruta"), OrdenQsl::ruta);

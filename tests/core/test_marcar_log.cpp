@@ -93,11 +93,18 @@ std::vector<RangoRegistro> rangos_a_mano(std::string_view log) {
 
 using DarRangos = std::function<std::vector<RangoRegistro>(std::string_view log)>;
 
+// The records as the reader places them in the log: what a job marks.
+std::vector<RangoRegistro> rangos_del_lector(std::string_view log) {
+    std::vector<RangoRegistro> r;
+    for (const Qso& q : cards::leer_adif_texto(log)) r.push_back({q.origen().desde, q.origen().hasta});
+    return r;
+}
+
 // Marks the records numbered `elegidos` and checks what must hold of any log:
 // the bytes outside those records are the same, and reading the result gives
 // the same QSOs, the chosen ones with the marks set.
 std::string marcar_y_comprobar(std::string_view log, const std::vector<std::size_t>& elegidos,
-                               const DarRangos& rangos_de = rangos_a_mano) {
+                               const DarRangos& rangos_de = rangos_del_lector) {
     const auto campos = cards::campos_marca(MARCA_BURO);
     const auto rangos = rangos_de(log);
     std::vector<RangoRegistro> marcar;
@@ -155,8 +162,9 @@ TEST(MarcarLog, SetsOrAddsTheFieldsKeepingEveryOtherByte) {
     marcar_y_comprobar(LOG_MEZCLADO, {});
 }
 
-// Real logs: every record, then every other one, marked. The ranges come
-// from rangos_a_mano, which suits these logs (no '<' between records).
+// Real logs: every record, then every other one, marked where the reader
+// placed them; and the reader's places agree with a plain search of <EOR>
+// on these logs (no '<' between records).
 TEST(MarcarLog, RealLogsKeepEveryOtherByte) {
     const std::filesystem::path carpeta = VELCARTA_ADIF_CORPUS;
     if (!std::filesystem::is_directory(carpeta)) GTEST_SKIP() << "sin corpus en " << carpeta;
@@ -166,7 +174,7 @@ TEST(MarcarLog, RealLogsKeepEveryOtherByte) {
         SCOPED_TRACE(e.path().filename().string());
         const std::string log = leer_archivo(e.path());
         if (!cards::motivo_no_marcable(log).empty()) continue;
-        const std::size_t n = rangos_a_mano(log).size();
+        const std::size_t n = rangos_del_lector(log).size();
         std::vector<std::size_t> todos, alternos;
         for (std::size_t i = 0; i < n; ++i) {
             todos.push_back(i);
@@ -174,6 +182,7 @@ TEST(MarcarLog, RealLogsKeepEveryOtherByte) {
         }
         marcar_y_comprobar(log, todos);
         marcar_y_comprobar(log, alternos);
+        marcar_y_comprobar(log, alternos, rangos_a_mano);
         ++probados;
     }
     EXPECT_GT(probados, 10u);
@@ -206,6 +215,21 @@ TEST(MarcarLog, RefusesRangesThatAreNotRecordsOfTheLog) {
     }
 }
 
+// A last record cut off without <EOR> is kept by the reader but not marked.
+TEST(MarcarLog, ALastRecordWithoutEorIsRefusedByName) {
+    const std::string log = "<CALL:4>EA4X <EOR>\n<CALL:4>EA5Y <QSL_SENT:1>N\r\n";
+    const auto rangos = rangos_del_lector(log);
+    ASSERT_EQ(rangos.size(), 2u);
+    const auto campos = cards::campos_marca(MARCA_BURO);
+    EXPECT_NO_THROW(cards::marcar_registros(log, {rangos[0]}, campos));
+    try {
+        cards::marcar_registros(log, {rangos[1]}, campos);
+        ADD_FAILURE() << "marked";
+    } catch (const cards::ErrorMarca& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with("El último registro del log no termina en <EOR>")) << e.what();
+    }
+}
+
 TEST(MarcarLog, AdxAndUtf16LogsAreNotMarkedInPlace) {
     EXPECT_EQ(cards::motivo_no_marcable("\xEF\xBB\xBF  <?xml version=\"1.0\"?><ADX>"),
               "Los logs ADX todavía no se pueden marcar en el propio archivo. "
@@ -226,7 +250,7 @@ protected:
     void SetUp() override {
         escribir_archivo(log, LOG_MEZCLADO);
         huella = cards::huella_log(log, leer_archivo(log));
-        rangos = rangos_a_mano(LOG_MEZCLADO);
+        rangos = rangos_del_lector(LOG_MEZCLADO);
     }
     std::vector<std::string> archivos() const {
         std::vector<std::string> r;

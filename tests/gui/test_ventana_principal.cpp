@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QGroupBox>
 #include <QIcon>
@@ -24,11 +25,13 @@
 #include <string>
 #include <vector>
 
+#include "adif_reader.h"
 #include "carpeta_temporal.h"
 #include "dialogos_guion.h"
 #include "plataforma_guion.h"
 #include "eleccion_impresion.h"
 #include "rutas_qt.h"
+#include "rutas.h"
 #include "tema.h"
 #include "ventana_principal.h"
 
@@ -58,6 +61,7 @@ protected:
     pruebas::DialogosGuion dialogos;
     pruebas::PlataformaGuion plataforma;
     std::vector<LlamadaTrabajo> trabajos;
+    std::vector<cards::ColaQsl> colas;  // the QSOs chosen for each job
     std::vector<std::pair<QWidget*, editor::ContextoEditor>> editores;
     QPointer<QWidget> ventana;
     // Where the window looks for resources/: the project's own by default.
@@ -83,8 +87,9 @@ protected:
                                                   const std::string& plantilla,
                                                   const std::optional<std::string>& pdf,
                                                   const std::optional<std::string>& carpeta,
-                                                  bool modo_qsl) {
+                                                  bool modo_qsl, const cards::ColaQsl& cola) {
             trabajos.push_back({v, adif, plantilla, pdf, carpeta, modo_qsl});
+            colas.push_back(cola);
         };
         contexto.crear_perfil = [this](QWidget* root, const editor::ContextoEditor& c) {
             editores.emplace_back(root, c);
@@ -645,6 +650,62 @@ TEST_F(VentanaPrincipal, BotonHojaDebajoDelLogoAbreElDialogoYRecuerdaLaEleccion)
     abrir();
     EXPECT_FALSE(hijo<QPushButton>("boton_hoja")->isEnabled());
     EXPECT_EQ(texto("hoja_eleccion_label"), QStringLiteral("Una tarjeta por página"));
+}
+
+// The QSL queue's row, below the logo: what reading the log found (its
+// detail a click away) and "QSOs a imprimir…", whose choice the next job
+// prints; a new log starts with every QSO again.
+TEST_F(VentanaPrincipal, FilaDeLaColaBajoElLogo) {
+    abrir();
+    auto* boton_qsos = hijo<QPushButton>("boton_qsos");
+    auto* lectura = hijo<QLabel>("lectura_label");
+    EXPECT_EQ(boton_qsos->text(), QStringLiteral("QSOs a imprimir…"));
+    EXPECT_FALSE(boton_qsos->isEnabled());
+    EXPECT_TRUE(lectura->text().isEmpty());
+    const QRect logo = en_ventana(hijo<QWidget>("logo_label"));
+    const QRect boton = en_ventana(boton_qsos);
+    EXPECT_GT(boton.top(), logo.bottom());
+    EXPECT_LT(boton.bottom(), en_ventana(hijo<QWidget>("footer")).top() - 12);
+    EXPECT_EQ(boton.left(), 12 + 6);
+    EXPECT_GE(en_ventana(lectura).left(), boton.right());
+    EXPECT_NEAR(en_ventana(lectura).center().y(), boton.center().y(), 2);
+
+    const std::string log = en(tmp, "log.adi");
+    pruebas::escribir_archivo(log, "<EOH>\n<CALL:4>EA4X <QSL_SENT:1>R <NAME:4>Jos\xE9 <EOR>\n"
+                                   "<CALL:4>DL1A <QSL_SENT:1>Y <EOR>\n<CALL:4>F5ZZ <EOR>\n");
+    pruebas::escribir_archivo(en(tmp, "t.json"), R"({"qso_group_size": 2})");
+    elegir(log, en(tmp, "t.json"));
+    cards::InformeLectura informe;
+    cards::leer_adif(cards::ruta_desde_utf8(log), &informe);
+    EXPECT_EQ(lectura->text().toStdString(), cards::resumen_lectura(3, informe));
+    EXPECT_TRUE(boton_qsos->isEnabled());
+    dialogos.limpiar();
+    QTest::mouseClick(lectura, Qt::LeftButton);
+    EXPECT_EQ(dialogos.unico().titulo, "Lectura del log");
+    EXPECT_EQ(QString::fromStdString(dialogos.unico().texto), lectura->toolTip());
+
+    // Nothing chosen: every QSO.
+    dialogos.responder_ruta(en(tmp, "a.pdf"));
+    pulsar("generar_pdf_btn");
+    ASSERT_EQ(colas.size(), 1u);
+    EXPECT_TRUE(colas[0].elige_todas());
+
+    pulsar("boton_qsos");
+    auto* dialogo = ventana->findChild<QDialog*>(QStringLiteral("dialogo_qsos"));
+    ASSERT_NE(dialogo, nullptr);
+    EXPECT_TRUE(dialogo->isVisible());
+    QTest::mouseClick(dialogo->findChild<QCheckBox*>(QStringLiteral("pendientes_check")), Qt::LeftButton);
+    QTest::mouseClick(dialogo->findChild<QPushButton*>(QStringLiteral("aceptar_btn")), Qt::LeftButton);
+    dialogos.responder_ruta(en(tmp, "b.pdf"));
+    pulsar("generar_pdf_btn");
+    ASSERT_EQ(colas.size(), 2u);
+    EXPECT_TRUE(colas[1].filtro.pendientes);
+
+    elegir(log, en(tmp, "t.json"));
+    dialogos.responder_ruta(en(tmp, "c.pdf"));
+    pulsar("generar_pdf_btn");
+    ASSERT_EQ(colas.size(), 3u);
+    EXPECT_TRUE(colas[2].elige_todas());
 }
 
 }  // namespace

@@ -178,6 +178,12 @@ QDialog* crear_dialogo_qsos(QWidget* padre, const ContextoDialogoQsos& contexto)
     }
     fila_orden->addWidget(new QLabel(QStringLiteral("Orden:"), dialogo));
     fila_orden->addWidget(orden);
+    auto* resumen = new QCheckBox(QStringLiteral("Página «Resumen para el buró» al final"), dialogo);
+    resumen->setObjectName(QStringLiteral("resumen_check"));
+    resumen->setToolTip(QStringLiteral("Añade al PDF una última página con los paquetes: prefijo (o entidad) y "
+                                       "número de tarjetas, en el orden de impresión. Solo con un único PDF."));
+    resumen->setChecked(contexto.inicial.pagina_resumen);
+    fila_orden->addWidget(resumen);
     fila_orden->addStretch(1);
     auto* cuentas = new QLabel(dialogo);
     cuentas->setObjectName(QStringLiteral("cuentas_label"));
@@ -270,6 +276,7 @@ QDialog* crear_dialogo_qsos(QWidget* padre, const ContextoDialogoQsos& contexto)
         EleccionQsos e;
         e.filtro = filtro_actual();
         e.orden = orden_actual();
+        e.pagina_resumen = resumen->isChecked();
         e.excluidas = modelo->excluidas();
         e.indices = modelo->marcadas();
         if (contexto.aceptar) contexto.aceptar(e);

@@ -22,6 +22,8 @@ namespace app {
 struct EleccionQsos {
     cards::FiltroQsl filtro;
     cards::OrdenQsl orden = cards::OrdenQsl::indicativo;
+    // "Resumen para el buró" as the last page of the single document.
+    bool pagina_resumen = false;
     // Log positions the user unticked.
     std::vector<std::size_t> excluidas;
     // The QSOs that will print: log positions in print order.

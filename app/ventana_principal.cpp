@@ -398,6 +398,7 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
         if (estado->eleccion) {
             cola.filtro = estado->eleccion->filtro;
             cola.orden = estado->eleccion->orden;
+            cola.pagina_resumen = estado->eleccion->pagina_resumen;
             cola.excluidas = estado->eleccion->excluidas;
         }
         return cola;

@@ -198,10 +198,6 @@ void mostrar_archivo(EstadoEditor& e) {
     e.archivo_label->setToolTip(nativa);
 }
 
-std::filesystem::path carpeta_perfiles(EstadoEditor& e) {
-    return perfiles_en(e.plataforma->carpeta_trabajo());
-}
-
 // Where the Load and Save as dialogs open, UTF-8.
 std::string carpeta_de_carga(EstadoEditor& e) {
     return cards::ruta_a_utf8(carpeta_para_cargar(e.plataforma->carpeta_trabajo(), e.plataforma->carpeta_documentos()));

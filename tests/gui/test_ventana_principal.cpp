@@ -695,11 +695,13 @@ TEST_F(VentanaPrincipal, FilaDeLaColaBajoElLogo) {
     ASSERT_NE(dialogo, nullptr);
     EXPECT_TRUE(dialogo->isVisible());
     QTest::mouseClick(dialogo->findChild<QCheckBox*>(QStringLiteral("pendientes_check")), Qt::LeftButton);
+    QTest::mouseClick(dialogo->findChild<QCheckBox*>(QStringLiteral("resumen_check")), Qt::LeftButton);
     QTest::mouseClick(dialogo->findChild<QPushButton*>(QStringLiteral("aceptar_btn")), Qt::LeftButton);
     dialogos.responder_ruta(en(tmp, "b.pdf"));
     pulsar("generar_pdf_btn");
     ASSERT_EQ(colas.size(), 2u);
     EXPECT_TRUE(colas[1].filtro.pendientes);
+    EXPECT_TRUE(colas[1].pagina_resumen);
 
     elegir(log, en(tmp, "t.json"));
     dialogos.responder_ruta(en(tmp, "c.pdf"));

@@ -632,6 +632,13 @@ double ancho_texto_pdf(std::string_view texto, std::string_view fuente, double t
     return medir(texto, resolver_fuente(fuente, carpeta), tamano);
 }
 
+std::optional<ArchivoFuentePdf> archivo_de_fuente(std::string_view nombre, const std::filesystem::path& carpeta) {
+    if (pdf::indice_estandar(nombre) >= 0) return std::nullopt;
+    const auto cara = pdf::cara_por_nombre(nombre, carpeta);
+    if (!cara) return std::nullopt;
+    return ArchivoFuentePdf{cara->ruta(), cara->indice(), cara->familia(), cara->estilo()};
+}
+
 std::vector<std::string> familias_instaladas() { return pdf::familias_instaladas(); }
 
 std::string a_win_ansi(std::string_view utf8) {

@@ -146,6 +146,16 @@ std::shared_ptr<const CaraFuente> CaraFuente::abrir(const std::filesystem::path&
     hb_font_make_immutable(c->fuente_);
     c->escala_ = 1000.0 / upem;
     c->nombre_ = nombre_pdf(leer_nombre(c->cara_, HB_OT_NAME_ID_POSTSCRIPT_NAME));
+    c->ruta_ = ruta;
+    c->indice_ = indice;
+    // The typographic names group all weights under one family; older fonts
+    // have only the legacy pair.
+    c->familia_ = leer_nombre(c->cara_, HB_OT_NAME_ID_TYPOGRAPHIC_FAMILY);
+    c->estilo_ = leer_nombre(c->cara_, HB_OT_NAME_ID_TYPOGRAPHIC_SUBFAMILY);
+    if (c->familia_.empty()) {
+        c->familia_ = leer_nombre(c->cara_, HB_OT_NAME_ID_FONT_FAMILY);
+        c->estilo_ = leer_nombre(c->cara_, HB_OT_NAME_ID_FONT_SUBFAMILY);
+    }
     return c;
 }
 

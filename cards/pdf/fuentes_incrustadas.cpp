@@ -1,6 +1,7 @@
 #include "pdf/fuentes_incrustadas.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
@@ -87,6 +88,14 @@ void anadir_glifo(std::string& c, std::uint32_t g) {
     c += '<';
     for (int s = 12; s >= 0; s -= 4) c += HEX[(g >> s) & 15];
     c += '>';
+}
+
+// A move between glyphs as written, in thousandths of the size: to the
+// hundredth, and none for what only the widths' rounding leaves (far below
+// a thousandth of a point), so that a run without kerning is a plain string.
+float ajuste(double v) {
+    const double r = std::round(v * 100) / 100;
+    return r == 0 ? 0.0f : static_cast<float>(r);
 }
 
 // A stream object of deflated bytes; `extra` goes into its dictionary.
@@ -270,21 +279,21 @@ double FuenteDocumento::preparar(std::u32string_view texto, std::vector<Contenid
     std::uint32_t ultimo_grupo = UINT32_MAX;
     for (const auto& g : forma_) {
         if (g.id > 0xFFFF) continue;
-        const float antes = static_cast<float>(pluma + g.desplazamiento - visor);
+        const float antes = ajuste(pluma + g.desplazamiento - visor);
         glifos.push_back({static_cast<std::uint16_t>(g.id), antes});
         const float ancho_glifo = static_cast<float>(cara_->avance(g.id));
         visor += static_cast<double>(antes) + ancho_glifo;
         pluma += g.avance;
-        if (g.grupo != ultimo_grupo && !usados_.contains(g.id)) {
+        // A glyph's text is its cluster's, taken where it starts one.
+        const auto [usado, nuevo] = usados_.try_emplace(g.id);
+        if (nuevo && g.grupo != ultimo_grupo) {
             const auto fin = std::upper_bound(inicios.begin(), inicios.end(), g.grupo);
             const std::size_t hasta = fin == inicios.end() ? texto.size() : *fin;
-            usados_.emplace(g.id, std::u32string(texto.substr(g.grupo, hasta - g.grupo)));
-        } else {
-            usados_.try_emplace(g.id);
+            usado->second = texto.substr(g.grupo, hasta - g.grupo);
         }
         ultimo_grupo = g.grupo;
     }
-    final = static_cast<float>(pluma - visor);
+    final = ajuste(pluma - visor);
     return pluma;
 }
 

@@ -190,7 +190,15 @@ void CaraFuente::dar_forma(std::u32string_view texto, std::vector<Glifo>& glifos
     hb_buffer_add_utf32(b, reinterpret_cast<const std::uint32_t*>(texto.data()), static_cast<int>(texto.size()), 0,
                         static_cast<int>(texto.size()));
     hb_buffer_guess_segment_properties(b);
-    hb_shape(fuente_, b, nullptr, 0);
+    // Unkerned, as the standard fonts print: a kerned pair costs a move in
+    // the page, and on a card's short texts the moves outweighed the glyphs
+    // (joining, marks and ligatures are shaped all the same).
+    static const hb_feature_t sin_kerning = [] {
+        hb_feature_t f{};
+        hb_feature_from_string("-kern", -1, &f);
+        return f;
+    }();
+    hb_shape(fuente_, b, &sin_kerning, 1);
     unsigned n = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(b, &n);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(b, &n);

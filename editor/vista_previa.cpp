@@ -217,7 +217,7 @@ std::filesystem::path carpeta_fuentes(const DatosPreview& datos) {
 
 // A font the PDF embeds is drawn with the same face: its file goes into Qt's
 // font database once and the face is asked for by its own family and style.
-// Unhinted, so that its advances are the ones the PDF uses.
+// Unhinted and unkerned, so that its advances are the ones the PDF uses.
 std::optional<QFont> fuente_incrustada(std::string_view fuente_pdf, const std::filesystem::path& carpeta) {
     const std::optional<cards::ArchivoFuentePdf> archivo = cards::archivo_de_fuente(fuente_pdf, carpeta);
     if (!archivo) return std::nullopt;
@@ -230,6 +230,7 @@ std::optional<QFont> fuente_incrustada(std::string_view fuente_pdf, const std::f
     QFont f(QString::fromStdString(archivo->familia));
     if (!archivo->estilo.empty()) f.setStyleName(QString::fromStdString(archivo->estilo));
     f.setHintingPreference(QFont::PreferNoHinting);
+    f.setKerning(false);
     f.setPixelSize(PIXELES_FUENTE_BASE);
     return f;
 }

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "diseno_tarjeta.h"
+#include "pdf_writer.h"
 #include "rutas.h"
 #include "texto.h"
 #include "valores.h"
@@ -73,14 +74,13 @@ std::vector<std::string_view> campos_para_anadir() {
     return r;
 }
 
-const std::array<FuenteOfrecida, 16> FUENTES_OFRECIDAS = {{
-    {"Helvetica"},   {"Helvetica-Bold"},   {"Helvetica-Oblique"},   {"Helvetica-BoldOblique"},
-    {"Courier"},     {"Courier-Bold"},     {"Courier-Oblique"},     {"Courier-BoldOblique"},
-    {"Times-Roman"}, {"Times-Bold"},       {"Times-Italic"},        {"Times-BoldItalic"},
-    {"Symbol"},      {"ZapfDingbats"},
-    // Offered for the screen; the PDF writer has no such fonts.
-    {"Segoe UI", false}, {"Consolas", false},
-}};
+std::vector<std::string> fuentes_ofrecidas(const std::vector<std::string>& instaladas) {
+    std::vector<std::string> r(FUENTES_ESTANDAR.begin(), FUENTES_ESTANDAR.end());
+    for (const std::string& familia : instaladas)
+        if (std::find(FUENTES_ESTANDAR.begin(), FUENTES_ESTANDAR.end(), familia) == FUENTES_ESTANDAR.end())
+            r.push_back(familia);
+    return r;
+}
 
 std::string_view etiqueta_de(std::string_view campo) {
     for (const auto& e : ETIQUETAS_ADIF)

@@ -44,14 +44,10 @@ extern const std::vector<std::string_view> CAMPOS_ADIF_31;
 // order, then every other field of the ADIF 3.1 list in alphabetical order.
 std::vector<std::string_view> campos_para_anadir();
 
-// A font name the editor offers, and whether the PDF writer draws it.
-struct FuenteOfrecida {
-    std::string_view nombre;
-    bool dibujable = true;
-};
-// The sixteen names of the editor's font list, in offer order: the fourteen
-// standard PDF fonts and two screen names the PDF writer refuses.
-extern const std::array<FuenteOfrecida, 16> FUENTES_OFRECIDAS;
+// The names of the editor's font list, in offer order: the fourteen standard
+// PDF fonts, then the installed families given (familias_instaladas()), in
+// their order, less any that repeats a standard name.
+std::vector<std::string> fuentes_ofrecidas(const std::vector<std::string>& instaladas);
 
 // Where labels go: above the value, to its left, or nowhere (labels off, or a
 // position that is neither word).

@@ -1,6 +1,7 @@
 #include "pdf_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -225,17 +226,35 @@ struct EscritorPdf::Estado {
     };
     // Texts that need runs or shaping, as they were prepared: field values
     // repeat from card to card, and shaping is the costly part.
-    std::unordered_map<std::string, TextoListo> listos;
+    using Listos = std::unordered_map<std::string, TextoListo>;
+    Listos listos;
     std::string clave;
     static constexpr std::size_t LISTOS_MAX = 16384;
+    // The texts last found, by their key's hash: a text that comes back on
+    // every card (a label, a band, a mode) is found here without walking the
+    // table, whose nodes are spread over memory.
+    struct Reciente {
+        std::size_t hash = 0;
+        const Listos::value_type* par = nullptr;
+    };
+    std::array<Reciente, 1024> recientes{};
 
     const TextoListo& preparar_texto(std::string_view utf8) {
         clave.assign(reinterpret_cast<const char*>(&fuente), sizeof fuente);
         const pdf::CaraFuente* p = cara.get();
         clave.append(reinterpret_cast<const char*>(&p), sizeof p);
         clave.append(utf8);
-        if (auto it = listos.find(clave); it != listos.end()) return it->second;
-        if (listos.size() >= LISTOS_MAX) listos.clear();
+        const std::size_t hash = std::hash<std::string>{}(clave);
+        Reciente& reciente = recientes[hash % recientes.size()];
+        if (reciente.par && reciente.hash == hash && reciente.par->first == clave) return reciente.par->second;
+        if (auto it = listos.find(clave); it != listos.end()) {
+            reciente = {hash, &*it};
+            return it->second;
+        }
+        if (listos.size() >= LISTOS_MAX) {
+            listos.clear();
+            recientes.fill({});
+        }
         TextoListo listo;
         std::string u;
         for (const auto& t : pdf::cortar_en_tramos(utf8, fuente, cara, &listo.sin_glifo)) {
@@ -254,7 +273,9 @@ struct EscritorPdf::Estado {
             }
             listo.tramos.push_back(std::move(r));
         }
-        return listos.emplace(clave, std::move(listo)).first->second;
+        const auto& par = *listos.emplace(clave, std::move(listo)).first;
+        reciente = {hash, &par};
+        return par.second;
     }
 
     void dibujar_listo(const TextoListo& listo, double x, double y) {
@@ -635,6 +656,13 @@ double ancho_texto_pdf(std::string_view texto, std::string_view fuente, double t
                        const std::filesystem::path& carpeta) {
     EscritorPdf::comprobar_fuente(fuente, tamano, carpeta);
     return medir(texto, resolver_fuente(fuente, carpeta), tamano);
+}
+
+std::optional<ArchivoFuentePdf> archivo_de_fuente(std::string_view nombre, const std::filesystem::path& carpeta) {
+    if (pdf::indice_estandar(nombre) >= 0) return std::nullopt;
+    const auto cara = pdf::cara_por_nombre(nombre, carpeta);
+    if (!cara) return std::nullopt;
+    return ArchivoFuentePdf{cara->ruta(), cara->indice(), cara->familia(), cara->estilo()};
 }
 
 std::vector<std::string> familias_instaladas() { return pdf::familias_instaladas(); }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -134,6 +135,17 @@ private:
 // for an unknown font or a size out of range.
 double ancho_texto_pdf(std::string_view texto, std::string_view fuente, double tamano,
                        const std::filesystem::path& carpeta = {});
+
+// The file and face a font name embeds, with the family and style the face's
+// own names give, so that a screen can draw the same face; nothing for a
+// standard font or a name that matches nothing.
+struct ArchivoFuentePdf {
+    std::filesystem::path ruta;
+    unsigned cara = 0;  // in a collection
+    std::string familia;
+    std::string estilo;
+};
+std::optional<ArchivoFuentePdf> archivo_de_fuente(std::string_view nombre, const std::filesystem::path& carpeta = {});
 
 // The families of the installed fonts a template may name, sorted.
 std::vector<std::string> familias_instaladas();

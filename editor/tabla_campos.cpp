@@ -28,6 +28,7 @@
 #include "filtro_eventos.h"
 #include "historial.h"
 #include "lectura.h"
+#include "pdf_writer.h"
 #include "reglas_editor.h"
 #include "texto.h"
 #include "valores.h"
@@ -95,8 +96,8 @@ const QStringList& campos_adif_disponibles() {
 const QStringList& fuentes_disponibles() {
     static const QStringList lista = [] {
         QStringList l;
-        for (const cards::FuenteOfrecida& f : cards::FUENTES_OFRECIDAS)
-            l << QString::fromUtf8(f.nombre.data(), f.nombre.size());
+        for (const std::string& f : cards::fuentes_ofrecidas(cards::familias_instaladas()))
+            l << QString::fromStdString(f);
         return l;
     }();
     return lista;

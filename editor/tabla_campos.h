@@ -15,7 +15,8 @@ namespace editor {
 
 // campos_adif_disponibles: the 18 fields offered for adding, in offer order.
 const QStringList& campos_adif_disponibles();
-// fuentes_disponibles: the 16 font names of the font list.
+// fuentes_disponibles: the font list, the 14 standard PDF fonts first and
+// then the installed families (read once).
 const QStringList& fuentes_disponibles();
 inline constexpr int FILAS_LISTA_FUENTES = 12;
 // Ids of the value columns after the name column: x, y, fuente, tamaño, del.

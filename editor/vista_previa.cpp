@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGraphicsLineItem>
@@ -15,11 +16,13 @@
 #include <QPen>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QSet>
 #include <QWheelEvent>
 #include <QTemporaryFile>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
@@ -198,26 +201,45 @@ Tarjeta componer_tarjeta(const DatosPreview& datos, bool images_available,
     return t;
 }
 
-// Width in points of a text in a PDF font, with the PDF writer's metrics. The
-// writer measuring here is made once and never draws: it opens no file until
-// a page ends. Throws for a font the writer refuses.
-double ancho_pdf(std::string_view texto, std::string_view fuente, double tamano) {
-    static std::unique_ptr<cards::EscritorPdf> medidor;
-    // Checked apart: a refused name would leave the writer unusable.
-    cards::EscritorPdf::comprobar_fuente(fuente, TAMANO_MEDIDA_PT);
-    if (!medidor) medidor = std::make_unique<cards::EscritorPdf>(TAMANO_MEDIDA_PT, TAMANO_MEDIDA_PT, "medida.pdf");
-    try {
-        return medidor->ancho_texto(texto, fuente, TAMANO_MEDIDA_PT) * tamano / TAMANO_MEDIDA_PT;
-    } catch (...) {
-        medidor.reset();
-        throw;
+// Width in points of a text in a PDF font, as the PDF writer measures it
+// (fallback fonts included). Measured at a size the writer takes and scaled,
+// so that sizes it refuses are still shown. Throws for a font it refuses.
+double ancho_pdf(std::string_view texto, std::string_view fuente, double tamano, const std::filesystem::path& carpeta) {
+    return cards::ancho_texto_pdf(texto, fuente, TAMANO_MEDIDA_PT, carpeta) * tamano / TAMANO_MEDIDA_PT;
+}
+
+// The folder a relative font file path starts from: the template's, as for
+// the PDF.
+std::filesystem::path carpeta_fuentes(const DatosPreview& datos) {
+    if (datos.ruta_plantilla.isEmpty()) return {};
+    return cards::ruta_desde_qt(QFileInfo(datos.ruta_plantilla).absolutePath());
+}
+
+// A font the PDF embeds is drawn with the same face: its file goes into Qt's
+// font database once and the face is asked for by its own family and style.
+// Unhinted and unkerned, so that its advances are the ones the PDF uses.
+std::optional<QFont> fuente_incrustada(std::string_view fuente_pdf, const std::filesystem::path& carpeta) {
+    const std::optional<cards::ArchivoFuentePdf> archivo = cards::archivo_de_fuente(fuente_pdf, carpeta);
+    if (!archivo) return std::nullopt;
+    static QSet<QString> cargados;
+    const QString ruta = cards::ruta_qt(archivo->ruta);
+    if (!cargados.contains(ruta)) {
+        cargados.insert(ruta);
+        QFontDatabase::addApplicationFont(ruta);
     }
+    QFont f(QString::fromStdString(archivo->familia));
+    if (!archivo->estilo.empty()) f.setStyleName(QString::fromStdString(archivo->estilo));
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setKerning(false);
+    f.setPixelSize(PIXELES_FUENTE_BASE);
+    return f;
 }
 
 // The screen font drawn for a PDF font: a face with the same metrics, weight
 // and slant ("Times-BoldItalic" in Liberation Serif or Times New Roman, bold
-// and italic). A name the PDF writer does not know is shown in that family.
-QFont fuente_pantalla(std::string_view fuente_pdf) {
+// and italic), the embedded font's own face, or for a name the PDF writer
+// does not know that family.
+QFont fuente_pantalla(std::string_view fuente_pdf, const std::filesystem::path& carpeta) {
     const QString nombre = QString::fromUtf8(fuente_pdf.data(), static_cast<qsizetype>(fuente_pdf.size()));
     QFont f;
     const QString familia = nombre.section(QLatin1Char('-'), 0, 0);
@@ -230,6 +252,8 @@ QFont fuente_pantalla(std::string_view fuente_pdf) {
     else if (familia == QLatin1String("Courier"))
         f.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
                        QStringLiteral("Nimbus Mono PS"), QStringLiteral("Courier")});
+    else if (auto incrustada = fuente_incrustada(fuente_pdf, carpeta))
+        return *incrustada;
     else
         f.setFamily(nombre);
     const QString estilo = nombre.section(QLatin1Char('-'), 1);
@@ -266,13 +290,14 @@ std::vector<Elemento> componer_campos(const DatosPreview& datos, double escala, 
         : datos.posicion == QLatin1String(cards::POSICION_IZQUIERDA.data()) ? cards::PosicionEtiqueta::izquierda
                                                                              : cards::PosicionEtiqueta::ninguna;
     const double pixeles_por_punto = escala / cards::MM_A_PT;
+    const std::filesystem::path carpeta = carpeta_fuentes(datos);
     std::vector<QFont> fuentes;
     const cards::MedirTexto medir = [&](std::string_view texto, std::string_view fuente, double tamano) {
         try {
-            return ancho_pdf(texto, fuente, tamano);
+            return ancho_pdf(texto, fuente, tamano, carpeta);
         } catch (const std::exception&) {
             // No PDF metrics for this name: the screen font's own.
-            const QFont f = fuente_pantalla(fuente);
+            const QFont f = fuente_pantalla(fuente, carpeta);
             const QString t = QString::fromUtf8(texto.data(), static_cast<qsizetype>(texto.size()));
             return QFontMetricsF(f).horizontalAdvance(t) * tamano / PIXELES_FUENTE_BASE;
         }
@@ -289,7 +314,7 @@ std::vector<Elemento> componer_campos(const DatosPreview& datos, double escala, 
             if (!nombre.is_string()) continue;
             const cards::CampoPlantilla campo = cards::leer_campo(nombre.get<std::string>(), entrada, alto_mm);
             diseno.campos.push_back(cards::disenar_campo(campo, alto_mm, etiquetas, medir));
-            fuentes.push_back(fuente_pantalla(campo.fuente));
+            fuentes.push_back(fuente_pantalla(campo.fuente, carpeta));
             entrada_de.push_back(i);
         } catch (const std::exception&) {
             // An unusable entry is left out.
@@ -356,7 +381,7 @@ std::vector<Elemento> componer_fijos(const DatosPreview& datos, double escala, d
             try {
                 const cards::TextoFijoDiseno t =
                     cards::disenar_texto_fijo(cards::leer_textos(uno, alto_mm).front(), alto_mm);
-                const QFont fuente = fuente_pantalla(t.fuente);
+                const QFont fuente = fuente_pantalla(t.fuente, carpeta_fuentes(datos));
                 const double tamano_px = std::clamp(t.tamano, TAMANO_MINIMO_PT, cards::LETRA_MAX_PT) * pixeles_por_punto;
                 const double escala_texto = tamano_px / PIXELES_FUENTE_BASE;
                 const double x = t.x * pixeles_por_punto;

@@ -162,37 +162,34 @@ void Contenido::mostrar_glifos(const Glifo* g, std::size_t n, float final) {
     // with none is a plain Tj.
     bool ajustes = final != 0;
     for (std::size_t i = 0; i < n && !ajustes; ++i) ajustes = g[i].antes != 0;
-    std::string& b = codigos_;
     // The bytes as they are, but for the delimiters and the line ends a
     // reader would change.
-    const auto cadena = [&] {
-        if (b.empty()) return;
-        c_ += '(';
-        for (char ch : b) {
-            if (ch == '(' || ch == ')' || ch == '\\') c_ += '\\';
-            if (ch == '\r') {
-                c_ += "\\r";
-                continue;
-            }
-            c_ += ch;
+    const auto byte = [&](char ch) {
+        if (ch == '(' || ch == ')' || ch == '\\') {
+            c_ += '\\';
+        } else if (ch == '\r') {
+            c_ += "\\r";
+            return;
         }
-        c_ += ')';
-        b.clear();
+        c_ += ch;
     };
-    b.clear();
+    bool abierta = false;  // a string is open
     if (ajustes) c_ += '[';
     for (std::size_t i = 0; i < n; ++i) {
         if (g[i].antes != 0) {
-            cadena();
+            if (abierta) c_ += ')';
+            abierta = false;
             c_ += ' ';
             // TJ moves left for positive numbers.
             anadir_real(c_, -g[i].antes);
             c_ += ' ';
         }
-        b += static_cast<char>(g[i].codigo >> 8);
-        b += static_cast<char>(g[i].codigo & 0xFF);
+        if (!abierta) c_ += '(';
+        abierta = true;
+        byte(static_cast<char>(g[i].codigo >> 8));
+        byte(static_cast<char>(g[i].codigo & 0xFF));
     }
-    cadena();
+    if (abierta) c_ += ')';
     if (!ajustes) {
         c_ += " Tj\012";
         return;

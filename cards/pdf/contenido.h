@@ -56,7 +56,6 @@ private:
     void restaurar_estado();
 
     std::string c_;
-    std::string codigos_;  // reused for glyph codes
     bool en_texto_ = false;
     // Start of the current line inside the text object, as the viewer will
     // add up the moves written so far.

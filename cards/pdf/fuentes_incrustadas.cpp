@@ -1,6 +1,7 @@
 #include "pdf/fuentes_incrustadas.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
@@ -89,6 +90,14 @@ void anadir_glifo(std::string& c, std::uint32_t g) {
     c += '>';
 }
 
+// A move between glyphs as written, in thousandths of the size: to the
+// hundredth, and none for what only the widths' rounding leaves (far below
+// a thousandth of a point), so that a run without kerning is a plain string.
+float ajuste(double v) {
+    const double r = std::round(v * 100) / 100;
+    return r == 0 ? 0.0f : static_cast<float>(r);
+}
+
 // A stream object of deflated bytes; `extra` goes into its dictionary.
 void escribir_flujo(std::uint32_t numero, std::string_view extra, std::string_view crudo, Estructura& estructura,
                     Salida& salida, Compresor& compresor) {
@@ -146,6 +155,16 @@ std::shared_ptr<const CaraFuente> CaraFuente::abrir(const std::filesystem::path&
     hb_font_make_immutable(c->fuente_);
     c->escala_ = 1000.0 / upem;
     c->nombre_ = nombre_pdf(leer_nombre(c->cara_, HB_OT_NAME_ID_POSTSCRIPT_NAME));
+    c->ruta_ = ruta;
+    c->indice_ = indice;
+    // The typographic names group all weights under one family; older fonts
+    // have only the legacy pair.
+    c->familia_ = leer_nombre(c->cara_, HB_OT_NAME_ID_TYPOGRAPHIC_FAMILY);
+    c->estilo_ = leer_nombre(c->cara_, HB_OT_NAME_ID_TYPOGRAPHIC_SUBFAMILY);
+    if (c->familia_.empty()) {
+        c->familia_ = leer_nombre(c->cara_, HB_OT_NAME_ID_FONT_FAMILY);
+        c->estilo_ = leer_nombre(c->cara_, HB_OT_NAME_ID_FONT_SUBFAMILY);
+    }
     return c;
 }
 
@@ -171,7 +190,15 @@ void CaraFuente::dar_forma(std::u32string_view texto, std::vector<Glifo>& glifos
     hb_buffer_add_utf32(b, reinterpret_cast<const std::uint32_t*>(texto.data()), static_cast<int>(texto.size()), 0,
                         static_cast<int>(texto.size()));
     hb_buffer_guess_segment_properties(b);
-    hb_shape(fuente_, b, nullptr, 0);
+    // Unkerned, as the standard fonts print: a kerned pair costs a move in
+    // the page, and on a card's short texts the moves outweighed the glyphs
+    // (joining, marks and ligatures are shaped all the same).
+    static const hb_feature_t sin_kerning = [] {
+        hb_feature_t f{};
+        hb_feature_from_string("-kern", -1, &f);
+        return f;
+    }();
+    hb_shape(fuente_, b, &sin_kerning, 1);
     unsigned n = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(b, &n);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(b, &n);
@@ -260,21 +287,21 @@ double FuenteDocumento::preparar(std::u32string_view texto, std::vector<Contenid
     std::uint32_t ultimo_grupo = UINT32_MAX;
     for (const auto& g : forma_) {
         if (g.id > 0xFFFF) continue;
-        const float antes = static_cast<float>(pluma + g.desplazamiento - visor);
+        const float antes = ajuste(pluma + g.desplazamiento - visor);
         glifos.push_back({static_cast<std::uint16_t>(g.id), antes});
         const float ancho_glifo = static_cast<float>(cara_->avance(g.id));
         visor += static_cast<double>(antes) + ancho_glifo;
         pluma += g.avance;
-        if (g.grupo != ultimo_grupo && !usados_.contains(g.id)) {
+        // A glyph's text is its cluster's, taken where it starts one.
+        const auto [usado, nuevo] = usados_.try_emplace(g.id);
+        if (nuevo && g.grupo != ultimo_grupo) {
             const auto fin = std::upper_bound(inicios.begin(), inicios.end(), g.grupo);
             const std::size_t hasta = fin == inicios.end() ? texto.size() : *fin;
-            usados_.emplace(g.id, std::u32string(texto.substr(g.grupo, hasta - g.grupo)));
-        } else {
-            usados_.try_emplace(g.id);
+            usado->second = texto.substr(g.grupo, hasta - g.grupo);
         }
         ultimo_grupo = g.grupo;
     }
-    final = static_cast<float>(pluma - visor);
+    final = ajuste(pluma - visor);
     return pluma;
 }
 

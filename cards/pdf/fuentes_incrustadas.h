@@ -51,6 +51,11 @@ public:
 
     hb_face_t* cara() const { return cara_; }
     const std::string& nombre_postscript() const { return nombre_; }
+    // Where the face comes from, and the family and style its names give.
+    const std::filesystem::path& ruta() const { return ruta_; }
+    unsigned indice() const { return indice_; }
+    const std::string& familia() const { return familia_; }
+    const std::string& estilo() const { return estilo_; }
 
 private:
     CaraFuente() = default;
@@ -58,6 +63,10 @@ private:
     hb_font_t* fuente_ = nullptr;
     double escala_ = 1;  // thousandths per font unit
     std::string nombre_;
+    std::filesystem::path ruta_;
+    unsigned indice_ = 0;
+    std::string familia_;
+    std::string estilo_;
 };
 
 // The face a template's font name gives: a path to a .ttf, .otf or .ttc file

@@ -79,6 +79,15 @@ bool tiene_valor(FcPattern* p, const char* objeto, std::string_view buscado) {
     return false;
 }
 
+// Only TrueType and OpenType outlines can be embedded; the same families
+// also come as Type 1 and bitmap files, which are passed over.
+bool incrustable(FcPattern* p) {
+    FcChar8* formato = nullptr;
+    if (FcPatternGetString(p, FC_FONTFORMAT, 0, &formato) != FcResultMatch) return false;
+    const std::string_view f(reinterpret_cast<const char*>(formato));
+    return f == "TrueType" || f == "CFF";
+}
+
 }  // namespace
 
 std::optional<ArchivoFuente> buscar_fuente_instalada(std::string_view nombre) {
@@ -92,7 +101,7 @@ std::optional<ArchivoFuente> buscar_fuente_instalada(std::string_view nombre) {
         const std::string familia(p.familia);
         FcPatternAddString(patron, FC_FAMILY, reinterpret_cast<const FcChar8*>(familia.c_str()));
         FcObjectSet* objetos = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT,
-                                                FC_WIDTH, nullptr);
+                                                FC_WIDTH, FC_FONTFORMAT, nullptr);
         FcFontSet* caras = FcFontList(config, patron, objetos);
         FcObjectSetDestroy(objetos);
         FcPatternDestroy(patron);
@@ -101,7 +110,7 @@ std::optional<ArchivoFuente> buscar_fuente_instalada(std::string_view nombre) {
         int mejor = -1;
         for (int i = 0; i < caras->nfont; ++i) {
             FcPattern* f = caras->fonts[i];
-            if (!tiene_valor(f, FC_FAMILY, p.familia)) continue;
+            if (!tiene_valor(f, FC_FAMILY, p.familia) || !incrustable(f)) continue;
             int puntos = 0;
             if (p.estilo.empty()) {
                 // No style named: the regular, upright, normal-width face.
@@ -141,7 +150,7 @@ std::vector<std::string> familias_instaladas() {
         FcConfig* config = configuracion();
         if (!config) return r;
         FcPattern* patron = FcPatternCreate();
-        FcObjectSet* objetos = FcObjectSetBuild(FC_FAMILY, nullptr);
+        FcObjectSet* objetos = FcObjectSetBuild(FC_FAMILY, FC_FONTFORMAT, nullptr);
         FcFontSet* caras = FcFontList(config, patron, objetos);
         FcObjectSetDestroy(objetos);
         FcPatternDestroy(patron);
@@ -150,7 +159,8 @@ std::vector<std::string> familias_instaladas() {
                 FcChar8* v = nullptr;
                 // The first family is the face's own name; later ones are
                 // localised or grouping names.
-                if (FcPatternGetString(caras->fonts[i], FC_FAMILY, 0, &v) == FcResultMatch)
+                FcPattern* cara = caras->fonts[i];
+                if (incrustable(cara) && FcPatternGetString(cara, FC_FAMILY, 0, &v) == FcResultMatch)
                     r.emplace_back(reinterpret_cast<const char*>(v));
             }
             FcFontSetDestroy(caras);

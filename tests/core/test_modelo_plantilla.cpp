@@ -29,18 +29,22 @@ private:
     fs::path antes_;
 };
 
-TEST(ModeloPlantilla, LasFuentesOfrecidasYCualesDibujaElEscritorPdf) {
-    ASSERT_EQ(cards::FUENTES_OFRECIDAS.size(), 16u);
-    for (std::size_t i = 0; i < cards::FUENTES_ESTANDAR.size(); ++i)
-        EXPECT_EQ(cards::FUENTES_OFRECIDAS[i].nombre, cards::FUENTES_ESTANDAR[i]);
-    EXPECT_EQ(cards::FUENTES_OFRECIDAS[14].nombre, "Segoe UI");
-    EXPECT_EQ(cards::FUENTES_OFRECIDAS[15].nombre, "Consolas");
-    for (const auto& f : cards::FUENTES_OFRECIDAS) {
-        SCOPED_TRACE(std::string(f.nombre));
-        if (f.dibujable)
-            EXPECT_NO_THROW(cards::EscritorPdf::comprobar_fuente(f.nombre, 10));
-        else
-            EXPECT_THROW(cards::EscritorPdf::comprobar_fuente(f.nombre, 10), cards::ErrorPdf);
+// The standard names come first, then the installed families as given, a
+// family that repeats a standard name once.
+TEST(ModeloPlantilla, LasFuentesOfrecidasSonLasEstandarYLasInstaladas) {
+    const std::vector<std::string> ofrecidas =
+        cards::fuentes_ofrecidas({"Consolas", "Helvetica", "Noto Sans CJK JP", "Segoe UI"});
+    std::vector<std::string> esperadas(cards::FUENTES_ESTANDAR.begin(), cards::FUENTES_ESTANDAR.end());
+    esperadas.insert(esperadas.end(), {"Consolas", "Noto Sans CJK JP", "Segoe UI"});
+    EXPECT_EQ(ofrecidas, esperadas);
+    EXPECT_EQ(cards::fuentes_ofrecidas({}).size(), cards::FUENTES_ESTANDAR.size());
+}
+
+// Whatever is installed here, every name offered is one the PDF writer draws.
+TEST(ModeloPlantilla, ElEscritorPdfDibujaCadaFuenteOfrecida) {
+    for (const std::string& f : cards::fuentes_ofrecidas(cards::familias_instaladas())) {
+        SCOPED_TRACE(f);
+        EXPECT_NO_THROW(cards::EscritorPdf::comprobar_fuente(f, 10));
     }
 }
 

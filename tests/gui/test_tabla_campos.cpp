@@ -9,6 +9,7 @@
 
 #include "editor_prueba.h"
 #include "lectura.h"
+#include "pdf_writer.h"
 #include "tabla_campos.h"
 
 using pruebas::procesar;
@@ -373,7 +374,14 @@ TEST_F(Tabla, LaListaDeFuentesConfirmaAlElegir) {
     QTest::qWait(20);
     QPointer<QComboBox> lista = qobject_cast<QComboBox*>(editor_celda());
     ASSERT_TRUE(lista);
-    EXPECT_EQ(lista->count(), 16);
+    // The standard names first, then this machine's installed families.
+    QStringList ofrecidas;
+    for (std::string_view f : cards::FUENTES_ESTANDAR) ofrecidas << QString::fromUtf8(f.data(), f.size());
+    for (const std::string& f : cards::familias_instaladas())
+        if (!ofrecidas.contains(QString::fromStdString(f))) ofrecidas << QString::fromStdString(f);
+    QStringList en_lista;
+    for (int i = 0; i < lista->count(); ++i) en_lista << lista->itemText(i);
+    EXPECT_EQ(en_lista, ofrecidas);
     EXPECT_EQ(lista->maxVisibleItems(), 12);
     EXPECT_FALSE(lista->isEditable());
     // A name not in the list is shown all the same.
@@ -417,6 +425,8 @@ TEST_F(Tabla, LaListaDeFuentesNoConfirmaConFlechasNiFin) {
     QTest::qWait(20);
     QPointer<QComboBox> lista = qobject_cast<QComboBox*>(editor_celda());
     ASSERT_TRUE(lista);
+    const std::string ultima = lista->itemText(lista->count() - 1).toStdString();
+    const std::string penultima = lista->itemText(lista->count() - 2).toStdString();
     struct Paso {
         const char* nombre;
         std::function<void()> hacer;
@@ -424,8 +434,8 @@ TEST_F(Tabla, LaListaDeFuentesNoConfirmaConFlechasNiFin) {
     };
     const Paso pasos[] = {
         {"abajo", [&] { QTest::keyClick(lista, Qt::Key_Down); }, "Helvetica-Bold"},
-        {"fin", [&] { QTest::keyClick(lista, Qt::Key_End); }, "Consolas"},
-        {"arriba", [&] { QTest::keyClick(lista, Qt::Key_Up); }, "Segoe UI"},
+        {"fin", [&] { QTest::keyClick(lista, Qt::Key_End); }, ultima.c_str()},
+        {"arriba", [&] { QTest::keyClick(lista, Qt::Key_Up); }, penultima.c_str()},
         {"inicio", [&] { QTest::keyClick(lista, Qt::Key_Home); }, "Helvetica"},
         {"letra", [&] { QTest::keyClick(lista, Qt::Key_T); }, "Times-Roman"},
         {"rueda", [&] {

@@ -29,6 +29,7 @@
 #include "pdf_writer.h"
 #include "renderer.h"
 #include "rutas.h"
+#include "rutas_qt.h"
 
 namespace {
 
@@ -302,6 +303,60 @@ TEST(PreviewCampos, ValorCaraPesoInclinacionYTamanoDeCadaEntrada) {
     l.redibujar(v.datos());
     ASSERT_NE(l.texto(QStringLiteral("FT8")), nullptr);
     EXPECT_EQ(l.texto(QStringLiteral("FT8"))->font().family(), QStringLiteral("Segoe UI"));
+}
+
+// A font the PDF embeds is drawn with its own face, by family or by file (a
+// relative path starts from the template's folder), and is as wide on the
+// canvas as in the PDF; the label on the left is placed with that width.
+TEST(PreviewCampos, LaFuenteIncrustadaSeVeConSuCaraYSuAnchoDelPdf) {
+    // A serif file: a name the canvas did not understand would show the
+    // default sans face.
+    const auto serif = cards::archivo_de_fuente("DejaVu Serif");
+    ASSERT_TRUE(serif) << "fonts-dejavu-core";
+    pruebas::CarpetaTemporal carpeta;
+    fs::create_directories(carpeta.ruta() / "letras");
+    fs::copy_file(serif->ruta, carpeta.ruta() / "letras" / "propia.ttf");
+    const fs::path plantilla = carpeta.ruta() / "plantilla.json";
+
+    struct Caso {
+        const char* fuente;
+        const char* familia;
+        const char* estilo;  // the face's own style name
+    };
+    const Caso casos[] = {{"DejaVu Sans", "DejaVu Sans", "Book"},
+                          {"dejavu sans bold", "DejaVu Sans", "Bold"},
+                          {"letras/propia.ttf", "DejaVu Serif", "Book"}};
+    cards::Qso qso = editor::DUMMY_QSO();
+    qso.set("NAME", "Дмитрий Ёлкин");
+    const cards::Grupo log{qso};
+    const double px_por_pt = 2 / MM_PT;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.fuente);
+        Lienzo l;
+        Valores v;
+        v.campos = {campo("NAME", 60, 20, c.fuente, 14)};
+        DatosPreview d = v.datos();
+        d.ruta_plantilla = cards::ruta_qt(plantilla);
+        d.qsos = &log;
+        d.etiquetas = true;
+        d.posicion = QStringLiteral("izquierda");
+        l.redibujar(d);
+
+        auto* valor = l.texto(QStringLiteral("Дмитрий Ёлкин"));
+        ASSERT_NE(valor, nullptr);
+        EXPECT_EQ(familia_real(valor), QString::fromUtf8(c.familia));
+        EXPECT_EQ(QFontInfo(valor->font()).styleName(), QString::fromUtf8(c.estilo));
+        const double ancho = cards::ancho_texto_pdf("Дмитрий Ёлкин", c.fuente, 14, carpeta.ruta());
+        EXPECT_NEAR(valor->boundingRect().width() * valor->scale(), ancho * px_por_pt, ancho * px_por_pt * 0.005);
+        EXPECT_NEAR(pixeles(valor), 14 * px_por_pt, 0.01);
+
+        auto* etiqueta = l.texto(QStringLiteral("Nombre:"));
+        ASSERT_NE(etiqueta, nullptr);
+        const double ancho_etiqueta = cards::ancho_texto_pdf("Nombre:", c.fuente, 14, carpeta.ruta());
+        EXPECT_NEAR(etiqueta->pos().x(), valor->pos().x() - (ancho_etiqueta + 2 * MM_PT) * px_por_pt, TOL_PX);
+        EXPECT_NEAR(etiqueta->boundingRect().width() * etiqueta->scale(), ancho_etiqueta * px_por_pt,
+                    ancho_etiqueta * px_por_pt * 0.005);
+    }
 }
 
 TEST(PreviewCampos, TresFilasConCallYQslViaSoloEnLaPrimeraYEtiquetasSoloEnLaPrimera) {

@@ -19,8 +19,11 @@
 
 #include <memory>
 
+#include "dialogos.h"
+#include "dibujo_hojas.h"
 #include "eleccion_impresion.h"
 #include "hoja.h"
+#include "rutas.h"
 
 namespace app {
 
@@ -234,10 +237,16 @@ QDialog* crear_dialogo_hoja(QWidget* padre, const ContextoDialogoHoja& contexto)
     nueva->setObjectName(QStringLiteral("hoja_calibracion_nueva_boton"));
     auto* editar = new QPushButton(QStringLiteral("Editar…"), d);
     editar->setObjectName(QStringLiteral("hoja_calibracion_editar_boton"));
+    auto* prueba = new QPushButton(QStringLiteral("Hoja de prueba…"), d);
+    prueba->setObjectName(QStringLiteral("hoja_prueba_boton"));
+    prueba->setToolTip(QStringLiteral("Guarda un PDF con reglas y cruces para medir cuánto desplaza y escala "
+                                      "tu impresora este papel."));
+    prueba->setVisible(contexto.dialogos != nullptr);
     auto* fila_calibracion = new QHBoxLayout;
     fila_calibracion->addWidget(calibracion, 1);
     fila_calibracion->addWidget(nueva);
     fila_calibracion->addWidget(editar);
+    fila_calibracion->addWidget(prueba);
 
     auto* forma = new QFormLayout;
     forma->addRow(QStringLiteral("Papel:"), papel);
@@ -368,6 +377,7 @@ QDialog* crear_dialogo_hoja(QWidget* padre, const ContextoDialogoHoja& contexto)
         resumen->setText(texto);
         resumen->setStyleSheet(valida ? QString() : QStringLiteral("color: #ff0039;"));
         aceptar->setEnabled(valida);
+        prueba->setEnabled(estado->disposicion.has_value());
         miniatura->update();
         estado->actualizando = false;
     };
@@ -455,6 +465,27 @@ QDialog* crear_dialogo_hoja(QWidget* padre, const ContextoDialogoHoja& contexto)
         editor->open();
     };
     QObject::connect(nueva, &QPushButton::clicked, d, [=] { abrir_calibracion({}); });
+    // The test sheet of the paper as chosen and turned, never calibrated.
+    QObject::connect(prueba, &QPushButton::clicked, d, [=] {
+        cards::Dialogos* dialogos = estado->contexto.dialogos;
+        if (!dialogos || !estado->disposicion) return;
+        const auto ruta = dialogos->guardar_archivo("Guardar hoja de prueba de calibración", "", ".pdf",
+                                                    {{"Archivo PDF", "*.pdf"}});
+        if (!ruta) return;
+        try {
+            cards::escribir_hoja_prueba(cards::hoja_prueba_calibracion(estado->disposicion->ancho_mm,
+                                                                      estado->disposicion->alto_mm,
+                                                                      papel->currentText().toStdString()),
+                                        *ruta);
+        } catch (const std::exception& e) {
+            dialogos->error("Error PDF", e.what());
+            return;
+        }
+        dialogos->info("Hoja de prueba",
+                       "Hoja de prueba guardada en " + cards::ruta_a_utf8(cards::ruta_desde_utf8(*ruta).make_preferred()) +
+                           ".\n\nImprímela a tamaño real (100 %, sin «ajustar a la página»), mide las cruces y "
+                           "escribe lo medido en «Nueva…».");
+    });
     QObject::connect(editar, &QPushButton::clicked, d, [=] {
         if (const auto c = cards::buscar_calibracion(*ajustes, calibracion->currentText().toStdString()))
             abrir_calibracion(*c);

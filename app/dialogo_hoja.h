@@ -14,6 +14,10 @@
 #include <QPointF>
 #include <QSize>
 
+namespace cards {
+class Dialogos;
+}
+
 class QDialog;
 class QSettings;
 class QWidget;
@@ -28,6 +32,9 @@ struct ContextoDialogoHoja {
     std::optional<double> tarjeta_alto_mm;
     // The number of cards of the job, when known.
     std::optional<std::size_t> tarjetas;
+    // Asks where to write the calibration test sheet and tells the outcome;
+    // without it the dialog offers no test sheet.
+    cards::Dialogos* dialogos = nullptr;
 };
 
 // Without a template the miniature shows cards of the bureaus' size.

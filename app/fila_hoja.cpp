@@ -96,6 +96,7 @@ QWidget* crear_fila_hoja(QWidget* padre, QWidget* ventana, QSettings* ajustes, c
         sin_fallos("hoja_e_impresion", [&] {
             ContextoDialogoHoja contexto;
             contexto.ajustes = ajustes;
+            contexto.dialogos = dialogos;
             try {
                 contexto.existencias = cards::cargar_existencias_programa();
             } catch (const std::exception& e) {

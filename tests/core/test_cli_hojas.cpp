@@ -85,7 +85,7 @@ TEST_F(CliHojas, CalibracionPorValoresYPorNombre) {
     EXPECT_NEAR(y, (210 - (15 + 20 + 1.5)) * PT, TOL);
 
     {
-        QSettings ajustes(cards::ruta_qt(tmp / "config" / "VELCARTA" / "velcarta.conf"), QSettings::IniFormat);
+        QSettings ajustes(cards::ruta_qt(tmp / "config" / "VELCARTA" / "VELCARTA.conf"), QSettings::IniFormat);
         cards::guardar_calibracion(ajustes, {"Mi láser", 2, -1.5, 100, 100});
     }
     const Ejecucion r = trabajo({"--hoja", "A4", "--calibracion", "Mi láser"});

@@ -20,8 +20,10 @@
 
 #include "calibracion.h"
 #include "carpeta_temporal.h"
+#include "dialogos_guion.h"
 #include "dialogo_hoja.h"
 #include "eleccion_impresion.h"
+#include "pdf_leido.h"
 #include "rutas_qt.h"
 
 namespace {
@@ -204,3 +206,27 @@ TEST_F(DialogoHoja, UnaCalibracionNuevaDesdeLoMedido) {
 }
 
 }  // namespace
+
+// "Hoja de prueba…" writes the test sheet of the paper as chosen and turned,
+// and says where; with one card per page there is no paper to test.
+TEST_F(DialogoHoja, HojaDePruebaDelPapelElegido) {
+    pruebas::DialogosGuion dialogos;
+    contexto.dialogos = &dialogos;
+    abrir();
+    auto* prueba = hijo<QPushButton>(dialogo, "hoja_prueba_boton");
+    EXPECT_FALSE(prueba->isEnabled());
+    elegir("hoja_papel_combo", QStringLiteral("A4"));
+    ASSERT_TRUE(prueba->isEnabled());
+    const auto ruta = tmp / "prueba.pdf";
+    dialogos.responder_ruta(cards::ruta_a_utf8(ruta));
+    QTest::mouseClick(prueba, Qt::LeftButton);
+    const pruebas::PdfLeido pdf = pruebas::leer_pdf(ruta);
+    ASSERT_EQ(pdf.paginas.size(), 1u);
+    // 140 x 90 mm cards sit two by two on A4 turned landscape.
+    EXPECT_NEAR(pdf.paginas[0].ancho, 297 * 72 / 25.4, 0.01);
+    EXPECT_NEAR(pdf.paginas[0].alto, 210 * 72 / 25.4, 0.01);
+    const auto mostrados = dialogos.mostrados();
+    ASSERT_EQ(mostrados.size(), 2u);  // the chooser, then where it went
+    EXPECT_EQ(mostrados[1].titulo, "Hoja de prueba");
+    EXPECT_NE(mostrados[1].texto.find("prueba.pdf"), std::string::npos);
+}

@@ -16,19 +16,36 @@ Qso Qso::de_campos_unicos(const std::vector<Campo>& campos) {
     return q;
 }
 
-std::size_t Qso::buscar(std::string_view nombre) const {
-    const std::size_t n = size();
-    if (n == 0) return 0;
-    const char* t = texto().data();
+namespace {
+
+// The field whose name is `nombre` among n fields bounded by `limites` (of
+// type L, 16 or 32 bits a bound) in text t; n when none. Names of the same
+// length usually differ in their first byte: that is checked before the rest.
+template <typename L>
+std::size_t buscar_en(const char* limites, std::size_t n, const char* t, std::string_view nombre) {
+    const std::size_t largo = nombre.size();
+    const char primero = largo > 0 ? nombre[0] : '\0';
     std::size_t inicio = 0;
     for (std::size_t k = 0; k < n; ++k) {
-        const Limites l = limite(k);
-        if (l.fin_nombre - inicio == nombre.size() &&
-            std::memcmp(t + inicio, nombre.data(), nombre.size()) == 0)
+        L l[2];
+        std::memcpy(l, limites + k * sizeof l, sizeof l);
+        if (l[0] - inicio == largo && (largo == 0 || (t[inicio] == primero &&
+                                                      std::memcmp(t + inicio + 1, nombre.data() + 1, largo - 1) == 0)))
             return k;
-        inicio = l.fin_valor;
+        inicio = l[1];
     }
     return n;
+}
+
+}  // namespace
+
+std::size_t Qso::buscar(std::string_view nombre) const {
+    if (!bloque_) return 0;
+    const Cabecera c = cabecera();
+    const char* limites = bloque_ + sizeof(Cabecera);
+    const char* t = limites + c.campos * c.ancho_limite();
+    return c.ancho_limite() == sizeof(Limites) ? buscar_en<std::uint32_t>(limites, c.campos, t, nombre)
+                                               : buscar_en<std::uint16_t>(limites, c.campos, t, nombre);
 }
 
 std::string_view Qso::get(std::string_view nombre) const {

@@ -30,7 +30,7 @@ inline constexpr char TEXTO_AYUDA_ARRASTRE[] =
     "Arrastra un campo, un texto fijo o una línea para moverlo (con Ctrl, cada 0,5 mm). "
     "Flechas: 0,1 mm; Mayús+flechas: 1 mm. Ctrl+Z deshace.";
 // What the editor's bottom bar has room for; the whole text is its tooltip.
-inline constexpr char TEXTO_AYUDA_ARRASTRE_CORTO[] = "Arrastra los campos · flechas: 0,1 mm";
+inline constexpr char TEXTO_AYUDA_ARRASTRE_CORTO[] = "Arrastra para mover · flechas: 0,1 mm";
 
 // The selected item on the card: its kind and key; empty when none.
 struct SeleccionLienzo {

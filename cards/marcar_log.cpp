@@ -1,6 +1,7 @@
 #include "marcar_log.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 
@@ -9,6 +10,7 @@
 #include <QString>
 
 #include "archivo_nuevo.h"
+#include "plataforma.h"
 #include "rutas.h"
 #include "rutas_qt.h"
 #include "texto.h"
@@ -217,21 +219,57 @@ std::string marcar_registros(std::string_view log, std::vector<RangoRegistro> ra
     return r;
 }
 
-std::uint64_t resumen_bytes(std::string_view bytes) {
-    // Eight bytes at a time, each word mixed in with a multiply and a rotation.
-    constexpr std::uint64_t K = 0x9E3779B97F4A7C15ull;
-    std::uint64_t h = 0xCBF29CE484222325ull ^ (bytes.size() * K);
-    std::size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, bytes.data() + i, 8);
-        h = ((h ^ w) * K);
-        h ^= h >> 29;
+namespace {
+
+// The digest is taken in pieces, so that a mapped log can be digested a
+// megabyte at a time. Four words at a time in four lanes, each word mixed in
+// with a multiply and a rotation: the lanes do not wait on each other.
+class Resumidor {
+public:
+    static constexpr std::size_t BLOQUE = 32;
+
+    // Every piece but the last is a whole number of BLOQUE bytes.
+    void anadir(std::string_view trozo) {
+        const std::size_t enteros = trozo.size() / BLOQUE * BLOQUE;
+        for (std::size_t i = 0; i < enteros; i += BLOQUE) {
+            std::uint64_t w[4];
+            std::memcpy(w, trozo.data() + i, sizeof w);
+            for (int k = 0; k < 4; ++k) {
+                h_[k] = (h_[k] ^ w[k]) * K;
+                h_[k] ^= h_[k] >> 29;
+            }
+        }
+        resto_ = trozo.substr(enteros);
+        total_ += trozo.size();
     }
-    std::uint64_t resto = 0;
-    std::memcpy(&resto, bytes.data() + i, bytes.size() - i);
-    h = (h ^ resto) * K;
-    return h ^ (h >> 32);
+
+    std::uint64_t final() const {
+        std::uint64_t h = 0xCBF29CE484222325ull ^ (total_ * K);
+        for (const std::uint64_t lane : h_) h = ((h ^ lane) * K) ^ (h >> 31);
+        std::array<char, BLOQUE> ultimo{};
+        std::memcpy(ultimo.data(), resto_.data(), resto_.size());
+        for (std::size_t i = 0; i < BLOQUE; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, ultimo.data() + i, 8);
+            h = (h ^ w) * K;
+            h ^= h >> 29;
+        }
+        return h ^ (h >> 32);
+    }
+
+private:
+    static constexpr std::uint64_t K = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h_[4] = {1, 2, 3, 4};
+    std::string_view resto_;
+    std::uint64_t total_ = 0;
+};
+
+}  // namespace
+
+std::uint64_t resumen_bytes(std::string_view bytes) {
+    Resumidor r;
+    r.anadir(bytes);
+    return r.final();
 }
 
 HuellaLog huella_log(const std::filesystem::path& ruta, std::string_view bytes) {
@@ -260,9 +298,35 @@ std::string motivo_no_marcable(std::string_view d) {
 
 std::optional<EstadoLog> examinar_log(const std::filesystem::path& ruta) {
     try {
-        const QByteArray datos = leer_todo(ruta);
-        const std::string_view bytes(datos.constData(), static_cast<std::size_t>(datos.size()));
-        return EstadoLog{huella_log(ruta, bytes), motivo_no_marcable(bytes)};
+        if (!motivo_no_regular(ruta).empty()) return std::nullopt;
+        QFile archivo(ruta_qt(ruta));
+        if (!archivo.open(QIODevice::ReadOnly)) return std::nullopt;
+        const qint64 tamano = archivo.size();
+        const uchar* mapa = tamano > 0 ? archivo.map(0, tamano) : nullptr;
+        if (mapa == nullptr) {
+            const QByteArray datos = leer_todo(ruta);
+            const std::string_view bytes(datos.constData(), static_cast<std::size_t>(datos.size()));
+            return EstadoLog{huella_log(ruta, bytes), motivo_no_marcable(bytes)};
+        }
+        // The mapped log is digested a megabyte at a time and each megabyte
+        // given back once read: the log is not held in memory beside its
+        // records.
+        const std::string_view bytes(reinterpret_cast<const char*>(mapa), static_cast<std::size_t>(tamano));
+        EstadoLog estado;
+        estado.no_marcable = motivo_no_marcable(bytes);
+        constexpr std::size_t PASO = std::size_t{1} << 20;
+        Resumidor resumidor;
+        for (std::size_t desde = 0; desde < bytes.size(); desde += PASO) {
+            const std::string_view trozo = bytes.substr(desde, PASO);
+            resumidor.anadir(trozo);
+            soltar_paginas_leidas(trozo.data(), trozo.size());
+        }
+        estado.huella.tamano = bytes.size();
+        std::error_code ec;
+        estado.huella.modificado = std::filesystem::last_write_time(ruta, ec);
+        estado.huella.resumen = resumidor.final();
+        archivo.unmap(const_cast<uchar*>(mapa));
+        return estado;
     } catch (const ErrorMarca&) {
         return std::nullopt;
     }

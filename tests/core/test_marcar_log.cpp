@@ -306,6 +306,27 @@ TEST_F(MarcarArchivo, ATouchedLogIsAChange) {
                   "escrito nada. Vuelve a elegirlo y genera las tarjetas de nuevo.");
 }
 
+TEST_F(MarcarArchivo, TheLogExaminedInPiecesHasTheFingerprintOfItsBytes) {
+    // Sizes around the digest's 32-byte blocks and the megabyte pieces a
+    // mapped log is digested in.
+    for (const std::size_t tamano : {std::size_t{1}, std::size_t{31}, std::size_t{33}, std::size_t{1} << 20,
+                                     (std::size_t{1} << 20) + 7, (std::size_t{3} << 20) - 1}) {
+        std::string bytes(tamano, 'x');
+        for (std::size_t k = 0; k < tamano; k += 97) bytes[k] = static_cast<char>('A' + k % 26);
+        escribir_archivo(log, bytes);
+        const auto visto = cards::examinar_log(log);
+        ASSERT_TRUE(visto) << tamano;
+        EXPECT_EQ(visto->huella, cards::huella_log(log, bytes)) << tamano;
+        EXPECT_EQ(visto->no_marcable, "");
+        bytes[tamano - 1] ^= 1;
+        EXPECT_NE(cards::resumen_bytes(bytes), visto->huella.resumen) << tamano;
+    }
+    escribir_archivo(log, "");
+    ASSERT_TRUE(cards::examinar_log(log));
+    EXPECT_EQ(cards::examinar_log(log)->huella, cards::huella_log(log, ""));
+    EXPECT_FALSE(cards::examinar_log(tmp / "no existe.adi"));
+}
+
 TEST_F(MarcarArchivo, AdxAndMissingLogsAreRefused) {
     const std::string adx = "<?xml version=\"1.0\"?><ADX><RECORDS></RECORDS></ADX>";
     escribir_archivo(log, adx);

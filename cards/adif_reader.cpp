@@ -19,6 +19,7 @@
 #include <QXmlStreamReader>
 
 #include "archivo_nuevo.h"
+#include "nombres_campo.h"
 #include "plataforma.h"
 #include "rutas_qt.h"
 #include "texto.h"
@@ -453,10 +454,12 @@ std::uint32_t clave_de(std::string_view nombre) {
 
 // A name or value of the record being read: bytes of the log as they are, or
 // bytes the record wrote into its own buffer (decoded, upper-cased). Positions
-// past the end of the log are in the buffer.
+// past the end of the log are in the buffer. 32 bits each, so that a Trozo
+// travels in one register: logs are read up to LOG_MAX_BYTES, and a record's
+// buffer holds its decoded text, at most three bytes for each of the log's.
 struct Trozo {
-    std::size_t inicio = 0;
-    std::size_t largo = 0;
+    std::uint32_t inicio = 0;
+    std::uint32_t largo = 0;
 };
 
 // The record being read. A field named twice keeps its first place and its
@@ -468,13 +471,13 @@ public:
 
     // d must be part of the log.
     Trozo del_log(std::string_view d) const {
-        return {static_cast<std::size_t>(d.data() - log_.data()), d.size()};
+        return {static_cast<std::uint32_t>(d.data() - log_.data()), static_cast<std::uint32_t>(d.size())};
     }
     // Text is written at the end of buffer(); propio(desde) then names what
     // was written since desde.
     std::string& buffer() { return buffer_; }
     Trozo propio(std::size_t desde) const {
-        return {log_.size() + desde, buffer_.size() - desde};
+        return {static_cast<std::uint32_t>(log_.size() + desde), static_cast<std::uint32_t>(buffer_.size() - desde)};
     }
     Trozo copiar(std::string_view texto) {
         const std::size_t desde = buffer_.size();
@@ -482,13 +485,21 @@ public:
         return propio(desde);
     }
 
-    // Trozos go by value: two registers each, no trip through memory.
-    void anadir(Trozo nombre, Trozo valor) { anadir(nombre, valor, clave_de(ver(nombre))); }
+    // Trozos go by value, in registers.
+    // Gives the name's number in the registry, or SIN_NUMERO.
+    std::uint16_t anadir(Trozo nombre, Trozo valor) {
+        const std::uint16_t numero = nombres_campo::numero(ver(nombre));
+        anadir(nombre, valor, numero);
+        return numero;
+    }
 
-    // clave is clave_de() of the name.
-    void anadir(Trozo nombre, Trozo valor, std::uint32_t clave) {
+    // numero is the name's number in the registry, or SIN_NUMERO.
+    void anadir(Trozo nombre, Trozo valor, std::uint16_t numero) {
         const std::size_t ultimo = campos_.size();
-        campos_.push_back({nombre, valor});
+        campos_.push_back({nombre, valor, numero});
+        // A number names one name: a key of its own. Names without one share
+        // keys now and then, and are told apart by comparing them.
+        const std::uint32_t clave = numero != nombres_campo::SIN_NUMERO ? numero : clave_de(ver(nombre));
         if (ultimo < claves_.size()) {
             // Usually a name whose bit nobody else holds yet: new for sure.
             const std::uint64_t bit = std::uint64_t{1} << ((clave * 0x9E3779B1u) >> 26);
@@ -514,14 +525,26 @@ public:
         return false;
     }
 
-    // The record, its names and values in one block of exactly their size.
+    // The record, its names' numbers and its values in one block of exactly
+    // their size.
     Qso cerrar() {
-        std::size_t bytes = 0;
-        for (const auto& c : campos_) bytes += c.nombre.largo + c.valor.largo;
+        std::size_t nombres = 0;
+        std::size_t valores = 0;
+        bool numerados = true;
+        for (const auto& c : campos_) {
+            nombres += c.nombre.largo;
+            valores += c.valor.largo;
+            numerados &= c.numero != nombres_campo::SIN_NUMERO;
+        }
         Qso q;
-        q.llenar(campos_.size(), bytes, [&](std::size_t k) {
-            return Qso::CampoVisto(ver(campos_[k].nombre), ver(campos_[k].valor));
-        });
+        if (numerados)
+            q.llenar_numerados(campos_.size(), valores, [&](std::size_t k) {
+                return Qso::CampoNumerado(campos_[k].numero, ver(campos_[k].valor));
+            });
+        else
+            q.llenar(campos_.size(), nombres + valores, [&](std::size_t k) {
+                return Qso::CampoVisto(ver(campos_[k].nombre), ver(campos_[k].valor));
+            });
         descartar();
         return q;
     }
@@ -537,6 +560,7 @@ private:
     struct Campo {
         Trozo nombre;
         Trozo valor;
+        std::uint16_t numero;
     };
 
     std::string_view ver(const Trozo& t) const {
@@ -594,13 +618,22 @@ std::size_t inicio_de_registros(std::string_view d) {
     return 0;
 }
 
-// The names of the fields of the last records, by their place in the record.
-// A log's records usually name the same fields in the same order; a field tag
-// that starts with the name expected at its place and a ':' needs no look at
-// each byte of its name. Only names that read the same either way are kept:
-// upper case, no blanks around them.
+// The names of the fields of the last records, by the field before them. A
+// log's records usually name the same fields in the same order, some of them
+// now and then left out; a field tag that starts with the name expected after
+// the field before it and a ':' needs no look at each byte of its name. Only
+// names that read the same either way are kept: upper case, no blanks around
+// them.
 class NombresPrevistos {
 public:
+    // Where the name expected first in a record is kept.
+    static constexpr std::size_t PRIMERA = 0;
+    // Where the name expected after a field named with `numero` is kept
+    // (a place no name is kept at when the name has no number).
+    static std::size_t tras(std::uint16_t numero) {
+        return numero == nombres_campo::SIN_NUMERO ? PLAZAS : 1 + numero % (PLAZAS - 1);
+    }
+
     // Length of the name expected for the k-th field when the tag at d[p]
     // starts with it, else 0.
     std::size_t coincide(std::string_view d, std::size_t p, std::size_t k) const {
@@ -634,18 +667,18 @@ public:
         }
         std::memcpy(nombres_[k].data(), d.data() + t.nombre, largo);
         largos_[k] = static_cast<unsigned char>(largo);
-        claves_[k] = clave_de(d.substr(t.nombre, largo));
+        numeros_[k] = nombres_campo::numero(d.substr(t.nombre, largo));
     }
 
-    // clave_de() of the name expected for the k-th field.
-    std::uint32_t clave(std::size_t k) const { return claves_[k]; }
+    // The registry's number of the name expected for the k-th field.
+    std::uint16_t numero(std::size_t k) const { return numeros_[k]; }
 
 private:
     static constexpr std::size_t PLAZAS = 64;
     static constexpr std::size_t LARGO_MAXIMO = 32;
     std::array<std::array<char, LARGO_MAXIMO>, PLAZAS> nombres_{};
     std::array<unsigned char, PLAZAS> largos_{};
-    std::array<std::uint32_t, PLAZAS> claves_{};
+    std::array<std::uint16_t, PLAZAS> numeros_{};
 };
 
 struct Lectura {
@@ -678,7 +711,8 @@ Lectura leer_registros(std::string_view d, std::size_t desde, std::size_t corte 
     std::size_t soltado = desde;
     std::vector<Qso>& registros = lectura.registros;
     NombresPrevistos previstos;
-    std::size_t plaza = 0;  // of the next field in its record
+    // Where the next field's expected name is kept.
+    std::size_t plaza = NombresPrevistos::PRIMERA;
     RegistroEnCurso actual(d);
     // The record's bytes: from its first field tag to its <EOR>.
     std::size_t inicio_registro = 0;
@@ -734,7 +768,7 @@ Lectura leer_registros(std::string_view d, std::size_t desde, std::size_t corte 
         switch (t.clase) {
         case Clase::fin_registro:
             if (!actual.vacio()) cerrar(t.fin);
-            plaza = 0;
+            plaza = NombresPrevistos::PRIMERA;
             if (corte != NINGUNO && t.fin >= corte) {
                 lectura.fin = t.fin;
                 lectura.cortada = true;
@@ -745,7 +779,7 @@ Lectura leer_registros(std::string_view d, std::size_t desde, std::size_t corte 
             // A second log appended to the first: what came since the last
             // record was its header.
             actual.descartar();
-            plaza = 0;
+            plaza = NombresPrevistos::PRIMERA;
             break;
         case Clase::otra:
             // <APP_LoTW_EOF>, <EOF>, a misspelt <eh>: not fields.
@@ -772,11 +806,14 @@ Lectura leer_registros(std::string_view d, std::size_t desde, std::size_t corte 
                 if (anadir_decodificado(valor, actual.buffer())) ++lectura.informe.valores_windows_1252;
                 val = actual.propio(desde);
             }
-            if (previsto > 0)
-                actual.anadir(n, val, previstos.clave(plaza));
-            else
-                actual.anadir(n, val);
-            ++plaza;
+            std::uint16_t numero = nombres_campo::SIN_NUMERO;
+            if (previsto > 0) {
+                numero = previstos.numero(plaza);
+                actual.anadir(n, val, numero);
+            } else {
+                numero = actual.anadir(n, val);
+            }
+            plaza = NombresPrevistos::tras(numero);
             i = v.siguiente;
             break;
         }
@@ -1032,6 +1069,10 @@ namespace {
 
 // With `mapeado`, bytes are a read-only mapping of the log file.
 std::vector<Qso> leer_bytes(std::string_view bytes, InformeLectura* informe, bool mapeado) {
+    // Positions inside the reader are 32-bit (see Trozo).
+    if (bytes.size() > LOG_MAX_BYTES)
+        throw ErrorAdif("El log ocupa " + std::to_string((bytes.size() + (1 << 20) - 1) >> 20) +
+                        " MB; VELCARTA lee logs de hasta " + std::to_string(LOG_MAX_BYTES >> 20) + " MB.");
     InformeLectura propio;
     InformeLectura& leido = informe ? *informe : propio;
     leido = {};

@@ -18,6 +18,12 @@ Qso Qso::de_campos_unicos(const std::vector<Campo>& campos) {
 
 namespace {
 
+std::size_t suma_de_tamanos(const std::vector<Qso::CampoVisto>& campos) {
+    std::size_t bytes = 0;
+    for (const auto& c : campos) bytes += c.first.size() + c.second.size();
+    return bytes;
+}
+
 // The field whose name is `nombre` among n fields bounded by `limites` (of
 // type L, 16 or 32 bits a bound) in text t; n when none. Names of the same
 // length usually differ in their first byte: that is checked before the rest.
@@ -37,22 +43,41 @@ std::size_t buscar_en(const char* limites, std::size_t n, const char* t, std::st
     return n;
 }
 
+// The field whose name has number `numero` among n fields bounded by
+// `limites` (of type L, 16 or 32 bits a bound); n when none.
+template <typename L>
+std::size_t buscar_numero(const char* limites, std::size_t n, std::uint16_t numero) {
+    for (std::size_t k = 0; k < n; ++k) {
+        L l[2];
+        std::memcpy(l, limites + k * sizeof l, sizeof l);
+        if (l[0] == numero) return k;
+    }
+    return n;
+}
+
 }  // namespace
 
 std::size_t Qso::buscar(std::string_view nombre) const {
     if (!bloque_) return 0;
     const Cabecera c = cabecera();
+    const std::size_t n = c.campos();
     const char* limites = bloque_ + sizeof(Cabecera);
-    const char* t = limites + c.campos * c.ancho_limite();
-    return c.ancho_limite() == sizeof(Limites) ? buscar_en<std::uint32_t>(limites, c.campos, t, nombre)
-                                               : buscar_en<std::uint16_t>(limites, c.campos, t, nombre);
+    const bool anchos = c.ancho_limite() == sizeof(Limites);
+    if (!c.en_texto()) {
+        // A name the registry does not hold is in no numbered record.
+        const std::uint16_t numero = nombres_campo::buscar(nombre);
+        if (numero == nombres_campo::SIN_NUMERO) return n;
+        return anchos ? buscar_numero<std::uint32_t>(limites, n, numero)
+                      : buscar_numero<std::uint16_t>(limites, n, numero);
+    }
+    const char* t = limites + n * c.ancho_limite();
+    return anchos ? buscar_en<std::uint32_t>(limites, n, t, nombre) : buscar_en<std::uint16_t>(limites, n, t, nombre);
 }
 
 std::string_view Qso::get(std::string_view nombre) const {
     const std::size_t k = buscar(nombre);
     if (k == size()) return {};
-    const Limites l = limite(k);
-    return texto().substr(l.fin_nombre, l.fin_valor - l.fin_nombre);
+    return campo(k).second;
 }
 
 bool Qso::contiene(std::string_view nombre) const { return buscar(nombre) < size(); }
@@ -64,21 +89,18 @@ void Qso::set(std::string nombre, std::string valor) {
         return;
     }
     // The record is rebuilt with the new value in its place.
-    const std::size_t n = size();
-    const std::size_t viejo = get(nombre).size();
     std::vector<CampoVisto> campos(this->campos().begin(), this->campos().end());
     campos[k].second = valor;
     Qso nuevo;
-    nuevo.llenar(n, texto().size() - viejo + valor.size(), [&](std::size_t j) { return campos[j]; });
+    nuevo.llenar(campos.size(), suma_de_tamanos(campos), [&](std::size_t j) { return campos[j]; });
     std::swap(bloque_, nuevo.bloque_);
 }
 
 void Qso::anadir_unico(std::string_view nombre, std::string_view valor) {
-    const std::size_t n = size();
     std::vector<CampoVisto> campos(this->campos().begin(), this->campos().end());
     campos.emplace_back(nombre, valor);
     Qso nuevo;
-    nuevo.llenar(n + 1, texto().size() + nombre.size() + valor.size(), [&](std::size_t j) { return campos[j]; });
+    nuevo.llenar(campos.size(), suma_de_tamanos(campos), [&](std::size_t j) { return campos[j]; });
     std::swap(bloque_, nuevo.bloque_);
 }
 

@@ -13,11 +13,17 @@
 #include <utility>
 #include <vector>
 
+#include "nombres_campo.h"
+
 namespace cards {
 
 class Qso {
-    // Where field k ends in the text: its name runs from the end of field
-    // k-1 (or 0) to fin_nombre, its value from there to fin_valor.
+    // Where field k ends in the text. Names are usually kept in the
+    // program's registry (nombres_campo): fin_nombre is then the name's
+    // number and the value runs from the end of field k-1 (or 0) to
+    // fin_valor. A record holding a name the registry could not keep has
+    // every name in its text: the name runs from the end of field k-1 (or 0)
+    // to fin_nombre, its value from there to fin_valor.
     // 32 bits: a record's text is far below 4 GB (logs are at most 256 MB).
     // They are stored in 16 bits when the record's text is shorter than
     // 64 KB, as nearly every record is: a big log's records stay small.
@@ -61,13 +67,7 @@ public:
             using reference = CampoVisto;
 
             iterator() = default;
-            CampoVisto operator*() const {
-                const std::size_t inicio = k_ == 0 ? 0 : q_->limite(k_ - 1).fin_valor;
-                const Limites l = q_->limite(k_);
-                const std::string_view t = q_->texto();
-                return {t.substr(inicio, l.fin_nombre - inicio),
-                        t.substr(l.fin_nombre, l.fin_valor - l.fin_nombre)};
-            }
+            CampoVisto operator*() const { return q_->campo(k_); }
             iterator& operator++() {
                 ++k_;
                 return *this;
@@ -150,47 +150,59 @@ public:
     // nothing else: campo(k) gives field k, bytes is the sum of their sizes.
     template <typename DarCampo>
     void llenar(std::size_t n, std::size_t bytes, DarCampo&& campo) {
-        char* nuevo = nullptr;
-        if (n > 0) {
-            const Cabecera cabecera{static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(bytes)};
-            const std::size_t ancho = cabecera.ancho_limite();
-            nuevo = new char[sizeof(Cabecera) + n * ancho + bytes];
-            std::memcpy(nuevo, &cabecera, sizeof cabecera);
-            char* limites = nuevo + sizeof(Cabecera);
-            char* t = limites + n * ancho;
-            std::size_t fin = 0;
-            for (std::size_t k = 0; k < n; ++k) {
-                const CampoVisto c = campo(k);
-                copiar(t + fin, c.first);
-                const std::size_t fin_nombre = fin + c.first.size();
-                copiar(t + fin_nombre, c.second);
-                fin = fin_nombre + c.second.size();
-                if (ancho == sizeof(Limites)) {
-                    const Limites l{static_cast<std::uint32_t>(fin_nombre), static_cast<std::uint32_t>(fin)};
-                    std::memcpy(limites + k * ancho, &l, ancho);
-                } else {
-                    const std::uint16_t l[2] = {static_cast<std::uint16_t>(fin_nombre),
-                                                static_cast<std::uint16_t>(fin)};
-                    std::memcpy(limites + k * ancho, l, ancho);
-                }
-            }
+        // Names the registry keeps are numbered; one it cannot keep puts
+        // every name of the record in its text.
+        std::vector<std::uint16_t> numeros(n);
+        std::size_t valores = 0;
+        bool numerados = true;
+        for (std::size_t k = 0; k < n && numerados; ++k) {
+            const CampoVisto c = campo(k);
+            numeros[k] = nombres_campo::numero(c.first);
+            numerados = numeros[k] != nombres_campo::SIN_NUMERO;
+            valores += c.second.size();
         }
-        delete[] bloque_;
-        bloque_ = nuevo;
+        if (numerados) {
+            llenar_numerados(n, valores, [&](std::size_t k) { return CampoNumerado(numeros[k], campo(k).second); });
+            return;
+        }
+        construir(n, bytes, true, [&](std::size_t k, char* t, std::size_t fin) {
+            const CampoVisto c = campo(k);
+            copiar(t + fin, c.first);
+            const std::size_t fin_nombre = fin + c.first.size();
+            copiar(t + fin_nombre, c.second);
+            return Limites{static_cast<std::uint32_t>(fin_nombre),
+                           static_cast<std::uint32_t>(fin_nombre + c.second.size())};
+        });
+    }
+
+    // A field by its name's number (nombres_campo) and its value.
+    using CampoNumerado = std::pair<std::uint16_t, std::string_view>;
+    // The same with names already numbered and distinct: campo(k) gives
+    // field k, bytes is the sum of the values' sizes.
+    template <typename DarCampo>
+    void llenar_numerados(std::size_t n, std::size_t bytes, DarCampo&& campo) {
+        construir(n, bytes, false, [&](std::size_t k, char* t, std::size_t fin) {
+            const CampoNumerado c = campo(k);
+            copiar(t + fin, c.second);
+            return Limites{c.first, static_cast<std::uint32_t>(fin + c.second.size())};
+        });
     }
 
     const Origen& origen() const { return origen_; }
     void fijar_origen(const Origen& origen) { origen_ = origen; }
 
     Campos campos() const { return Campos(this); }
-    std::size_t size() const { return bloque_ ? cabecera().campos : 0; }
+    std::size_t size() const { return bloque_ ? cabecera().campos() : 0; }
     bool empty() const { return bloque_ == nullptr; }
     // Heap bytes the record holds.
     std::size_t memoria() const;
 
     // The same fields in the same order, wherever each came from.
     friend bool operator==(const Qso& a, const Qso& b) {
-        // Fields are stored back to back in order: equal fields, equal storage.
+        // Fields are stored back to back in order, and a name is stored the
+        // same way in every record for the program's whole life (by its
+        // number once the registry keeps it, in the text when it never can):
+        // equal fields, equal storage.
         if (a.empty() || b.empty()) return a.empty() == b.empty();
         const std::size_t n = a.tamano_del_bloque();
         return n == b.tamano_del_bloque() && std::memcmp(a.bloque_, b.bloque_, n) == 0;
@@ -198,11 +210,55 @@ public:
 
 private:
     struct Cabecera {
-        std::uint32_t campos;
-        std::uint32_t bytes;  // of names and values together
+        // The top bit tells that the names are in the text.
+        static constexpr std::uint32_t NOMBRES_EN_TEXTO = 0x80000000u;
+        std::uint32_t campos_y_marca;
+        std::uint32_t bytes;  // of the text: values, and names when they are in it
+        std::size_t campos() const { return campos_y_marca & ~NOMBRES_EN_TEXTO; }
+        bool en_texto() const { return (campos_y_marca & NOMBRES_EN_TEXTO) != 0; }
         // Bytes of one field's bounds.
         std::size_t ancho_limite() const { return bytes <= 0xFFFF ? 2 * sizeof(std::uint16_t) : sizeof(Limites); }
     };
+
+    // Writes a block of n fields whose text is `bytes` long: escribir(k, t,
+    // fin) copies field k into the text t from fin and gives its bounds.
+    template <typename Escribir>
+    void construir(std::size_t n, std::size_t bytes, bool nombres_en_texto, Escribir&& escribir) {
+        char* nuevo = nullptr;
+        if (n > 0) {
+            const Cabecera cabecera{static_cast<std::uint32_t>(n) | (nombres_en_texto ? Cabecera::NOMBRES_EN_TEXTO : 0u),
+                                    static_cast<std::uint32_t>(bytes)};
+            const std::size_t ancho = cabecera.ancho_limite();
+            nuevo = new char[sizeof(Cabecera) + n * ancho + bytes];
+            std::memcpy(nuevo, &cabecera, sizeof cabecera);
+            char* limites = nuevo + sizeof(Cabecera);
+            char* t = limites + n * ancho;
+            std::size_t fin = 0;
+            for (std::size_t k = 0; k < n; ++k) {
+                const Limites l = escribir(k, t, fin);
+                fin = l.fin_valor;
+                if (ancho == sizeof(Limites)) {
+                    std::memcpy(limites + k * ancho, &l, ancho);
+                } else {
+                    const std::uint16_t corto[2] = {static_cast<std::uint16_t>(l.fin_nombre),
+                                                    static_cast<std::uint16_t>(l.fin_valor)};
+                    std::memcpy(limites + k * ancho, corto, ancho);
+                }
+            }
+        }
+        delete[] bloque_;
+        bloque_ = nuevo;
+    }
+
+    CampoVisto campo(std::size_t k) const {
+        const std::size_t inicio = k == 0 ? 0 : limite(k - 1).fin_valor;
+        const Limites l = limite(k);
+        const std::string_view t = texto();
+        if (!cabecera().en_texto())
+            return {nombres_campo::nombre(static_cast<std::uint16_t>(l.fin_nombre)),
+                    t.substr(inicio, l.fin_valor - inicio)};
+        return {t.substr(inicio, l.fin_nombre - inicio), t.substr(l.fin_nombre, l.fin_valor - l.fin_nombre)};
+    }
 
     std::size_t buscar(std::string_view nombre) const;
     Cabecera cabecera() const {
@@ -224,12 +280,12 @@ private:
     std::string_view texto() const {
         if (!bloque_) return {};
         const Cabecera c = cabecera();
-        return {bloque_ + sizeof(Cabecera) + c.campos * c.ancho_limite(), c.bytes};
+        return {bloque_ + sizeof(Cabecera) + c.campos() * c.ancho_limite(), c.bytes};
     }
     std::size_t tamano_del_bloque() const {
         if (!bloque_) return 0;
         const Cabecera c = cabecera();
-        return sizeof(Cabecera) + c.campos * c.ancho_limite() + c.bytes;
+        return sizeof(Cabecera) + c.campos() * c.ancho_limite() + c.bytes;
     }
     char* copia_del_bloque() const {
         if (!bloque_) return nullptr;
@@ -261,7 +317,8 @@ private:
     }
 
     // One heap block per record: its field count and text size, the fields'
-    // bounds, then every name and value back to back in field order. A
+    // bounds (with the names' numbers), then every value (and name, when the
+    // names are in the text) back to back in field order. A
     // record has a few dozen fields at most: a linear search beats a map
     // here. Null when the record has no field.
     char* bloque_ = nullptr;

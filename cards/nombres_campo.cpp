@@ -45,7 +45,6 @@ struct Registro {
     std::array<std::atomic<std::uint16_t>, RANURAS> ranuras{};
     std::array<Entrada, NOMBRES_MAXIMOS> entradas{};
     std::atomic<std::size_t> cuantos{0};
-    std::mutex cerrojo;
     std::vector<std::unique_ptr<char[]>> textos;  // under the lock
     std::size_t libre = 0;                         // bytes left in textos.back()
 
@@ -78,6 +77,12 @@ constinit Registro registro_global;
 
 Registro& registro() { return registro_global; }
 
+// Apart from the registry: a mutex cannot be built at compile time everywhere.
+std::mutex& cerrojo() {
+    static std::mutex m;
+    return m;
+}
+
 }  // namespace
 
 std::uint16_t buscar(std::string_view nombre) {
@@ -93,7 +98,7 @@ std::uint16_t numero(std::string_view nombre) {
     std::uint16_t valor = 0;
     r.ranura(nombre, valor);
     if (valor != 0) return static_cast<std::uint16_t>(valor - 1);
-    const std::lock_guard<std::mutex> bloqueo(r.cerrojo);
+    const std::lock_guard<std::mutex> bloqueo(cerrojo());
     // Another thread may have added it meanwhile.
     const std::size_t libre = r.ranura(nombre, valor);
     if (valor != 0) return static_cast<std::uint16_t>(valor - 1);

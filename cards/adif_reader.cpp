@@ -703,8 +703,9 @@ bool hay_texto(std::string_view d, std::size_t desde, std::size_t hasta) {
 // back every few megabytes, so memory holds the records and only a window of
 // the log, not the whole log beside its records.
 Lectura leer_registros(std::string_view d, std::size_t desde, std::size_t corte = NINGUNO,
-                       bool soltar = false) {
+                       bool soltar = false, std::size_t prevision = 0) {
     Lectura lectura;
+    constexpr std::size_t PRIMEROS = 256;
     // Values look back a few bytes at most; the window keeps far more.
     constexpr std::size_t PASO_SOLTAR = 1u << 20;
     constexpr std::size_t MARGEN_SOLTAR = 64u << 10;
@@ -718,6 +719,13 @@ Lectura leer_registros(std::string_view d, std::size_t desde, std::size_t corte 
     std::size_t inicio_registro = 0;
     std::size_t fin_ultimo_valor = 0;
     const auto cerrar = [&](std::size_t hasta) {
+        // The list is sized once, from the first records' length, for every
+        // record up to `prevision` (the halves of a log are joined in the
+        // first one's list): no copying as it grows, no list twice too long.
+        if (registros.size() == PRIMEROS && hasta > desde && prevision > hasta) {
+            const double por_registro = static_cast<double>(hasta - desde) / PRIMEROS;
+            registros.reserve(PRIMEROS + static_cast<std::size_t>(1.05 * static_cast<double>(prevision - hasta) / por_registro));
+        }
         registros.push_back(actual.cerrar());
         registros.back().fijar_origen({0, inicio_registro, hasta});
     };
@@ -842,6 +850,13 @@ std::size_t fin_de_registro_tras(std::string_view d, std::size_t desde) {
     return NINGUNO;
 }
 
+// The records without the room a wrong guess of their number left: the first
+// records of a log may be much shorter than the rest.
+std::vector<Qso> ajustado(std::vector<Qso> registros) {
+    if (registros.capacity() - registros.size() > registros.size() / 8 + 1024) registros.shrink_to_fit();
+    return registros;
+}
+
 // Below this many bytes a second thread costs more than it saves.
 constexpr std::size_t UMBRAL_DOS_HILOS = 4u << 20;
 
@@ -853,9 +868,9 @@ std::vector<Qso> leer_adi(std::string_view d, InformeLectura& informe, bool solt
         d.size() - inicio >= UMBRAL_DOS_HILOS ? fin_de_registro_tras(d, inicio + (d.size() - inicio) / 2)
                                               : NINGUNO;
     if (mitad == NINGUNO || mitad >= d.size()) {
-        Lectura todo = leer_registros(d, inicio, NINGUNO, soltar);
+        Lectura todo = leer_registros(d, inicio, NINGUNO, soltar, d.size());
         informe = std::move(todo.informe);
-        return std::move(todo.registros);
+        return ajustado(std::move(todo.registros));
     }
 
     // A long log is read in two halves at once. The second half starts after
@@ -866,14 +881,14 @@ std::vector<Qso> leer_adi(std::string_view d, InformeLectura& informe, bool solt
     std::exception_ptr fallo;
     std::thread hilo([&] {
         try {
-            segunda = leer_registros(d, mitad, NINGUNO, soltar);
+            segunda = leer_registros(d, mitad, NINGUNO, soltar, d.size());
         } catch (...) {
             fallo = std::current_exception();
         }
     });
     Lectura primera;
     try {
-        primera = leer_registros(d, inicio, mitad, soltar);
+        primera = leer_registros(d, inicio, mitad, soltar, d.size());
     } catch (...) {
         hilo.join();
         throw;
@@ -882,7 +897,7 @@ std::vector<Qso> leer_adi(std::string_view d, InformeLectura& informe, bool solt
     if (fallo) std::rethrow_exception(fallo);
     if (!primera.cortada) {
         informe = std::move(primera.informe);
-        return std::move(primera.registros);
+        return ajustado(std::move(primera.registros));
     }
     if (primera.fin != mitad) segunda = leer_registros(d, primera.fin, NINGUNO, soltar);
     // The first half's text ends at a record's end: its report has no last record.
@@ -892,7 +907,7 @@ std::vector<Qso> leer_adi(std::string_view d, InformeLectura& informe, bool solt
     informe.textos_saltados += primera.informe.textos_saltados;
     primera.registros.reserve(primera.registros.size() + segunda.registros.size());
     std::move(segunda.registros.begin(), segunda.registros.end(), std::back_inserter(primera.registros));
-    return std::move(primera.registros);
+    return ajustado(std::move(primera.registros));
 }
 
 // --- ADX ----------------------------------------------------------------------

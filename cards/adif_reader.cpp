@@ -644,7 +644,16 @@ public:
         // Eight bytes at a time; the last word may overlap the one before.
         const char* a = d.data() + p + 1;
         const char* b = nombres_[k].data();
-        if (largo < 8) return std::memcmp(a, b, largo) == 0 ? largo : 0;
+        if (largo < 8) {
+            // Most names are 4 to 7 bytes: two words that may overlap.
+            if (largo < 4) return std::memcmp(a, b, largo) == 0 ? largo : 0;
+            std::uint32_t x1, y1, x2, y2;
+            std::memcpy(&x1, a, 4);
+            std::memcpy(&y1, b, 4);
+            std::memcpy(&x2, a + largo - 4, 4);
+            std::memcpy(&y2, b + largo - 4, 4);
+            return ((x1 ^ y1) | (x2 ^ y2)) == 0 ? largo : 0;
+        }
         std::uint64_t x, y, diferencia = 0;
         for (std::size_t j = 0; j + 8 < largo; j += 8) {
             std::memcpy(&x, a + j, 8);

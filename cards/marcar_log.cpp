@@ -72,8 +72,9 @@ std::optional<CampoEnLog> leer_etiqueta(std::string_view t, std::size_t lt, std:
 // The fields of a record whose <EOR> starts at `eor`. A value's length may
 // count bytes or characters: the reading that ends it before a blank, a tag
 // or the <EOR> is the one taken, bytes first.
-std::vector<CampoEnLog> campos_del_registro(std::string_view t, std::size_t inicio, std::size_t eor) {
-    std::vector<CampoEnLog> campos;
+// `campos` is cleared first; one vector serves every record.
+void campos_del_registro(std::string_view t, std::size_t inicio, std::size_t eor, std::vector<CampoEnLog>& campos) {
+    campos.clear();
     std::size_t p = inicio;
     while (p < eor) {
         const std::size_t lt = t.find('<', p);
@@ -85,10 +86,13 @@ std::vector<CampoEnLog> campos_del_registro(std::string_view t, std::size_t inic
             continue;
         }
         const auto termina_bien = [&](std::size_t fin) { return fin == eor || (fin < eor && (blanco(t[fin]) || t[fin] == '<')); };
+        // Characters are counted only when bytes do not end the value well:
+        // counting walks the whole value.
         const std::size_t en_bytes = std::min(inicio_valor + largo, eor);
-        const std::size_t en_caracteres = fin_en_caracteres(t, inicio_valor, largo, eor);
         if (termina_bien(en_bytes)) c->fin = en_bytes;
-        else if (termina_bien(en_caracteres)) c->fin = en_caracteres;
+        else if (const std::size_t en_caracteres = fin_en_caracteres(t, inicio_valor, largo, eor);
+                 termina_bien(en_caracteres))
+            c->fin = en_caracteres;
         else {
             // A wrong length: the value ends where the next tag starts.
             const std::size_t siguiente = t.find('<', inicio_valor);
@@ -97,25 +101,39 @@ std::vector<CampoEnLog> campos_del_registro(std::string_view t, std::size_t inic
         p = c->fin;
         campos.push_back(*c);
     }
-    return campos;
 }
 
-std::string etiqueta(std::string_view nombre, std::string_view tipo, std::string_view valor) {
-    std::string s = "<";
+void anadir_etiqueta(std::string& s, std::string_view nombre, std::string_view tipo, std::string_view valor) {
+    s += '<';
     s += nombre;
     s += ':';
-    s += std::to_string(valor.size());
+    char cifras[24];
+    std::size_t n = 0;
+    for (std::size_t v = valor.size(); n == 0 || v > 0; v /= 10) cifras[n++] = static_cast<char>('0' + v % 10);
+    while (n > 0) s += cifras[--n];
     s += tipo;
     s += '>';
     s += valor;
-    return s;
 }
 
-// A change to the log: bytes [desde, hasta) become `texto`.
+// A change to the log: bytes [desde, hasta) become the text at
+// [texto, texto + largo) of the plan's texts.
 struct Cambio {
     std::size_t desde;
     std::size_t hasta;
-    std::string texto;
+    std::size_t texto;
+    std::size_t largo;
+};
+
+// Every change marking needs, in log order, before a byte is written. The
+// new texts share one string: a record's changes make no allocation of
+// their own.
+struct Plan {
+    std::vector<Cambio> cambios;
+    std::string textos;
+    // Reused from record to record.
+    std::vector<CampoEnLog> presentes;
+    std::vector<Cambio> propios;
 };
 
 // The reader keeps a last record cut off by the end of the log without
@@ -126,42 +144,87 @@ bool ultimo_sin_eor(std::string_view t, const RangoRegistro& r) {
     return lt == std::string_view::npos || lt < r.inicio || !igual_sin_caso_ascii(t.substr(lt, 4), "<EOR");
 }
 
-void marcar_uno(std::string_view t, const RangoRegistro& r, const std::vector<Qso::Campo>& campos,
-                std::vector<Cambio>& cambios) {
-    if (ultimo_sin_eor(t, r)) throw ErrorMarca(ULTIMO_SIN_EOR);
-    if (r.inicio >= r.fin || r.fin > t.size() || t[r.fin - 1] != '>') throw ErrorMarca(RANGOS_AJENOS);
-    const std::size_t eor = t.rfind('<', r.fin - 1);
+void marcar_uno(std::string_view t, const RangoRegistro& r, const std::vector<Qso::Campo>& campos, Plan& plan) {
+    // A record that ends in its <EOR> is no last record cut off: the end of
+    // the log is looked at only for one that does not.
+    const bool con_eor = r.inicio < r.fin && r.fin <= t.size() && t[r.fin - 1] == '>';
+    const std::size_t eor = con_eor ? t.rfind('<', r.fin - 1) : std::string_view::npos;
     if (eor == std::string_view::npos || eor < r.inicio || !igual_sin_caso_ascii(t.substr(eor, 4), "<EOR"))
-        throw ErrorMarca(RANGOS_AJENOS);
-    const std::vector<CampoEnLog> presentes = campos_del_registro(t, r.inicio, eor);
+        throw ErrorMarca(ultimo_sin_eor(t, r) ? ULTIMO_SIN_EOR : RANGOS_AJENOS);
+    std::vector<CampoEnLog>& presentes = plan.presentes;
+    campos_del_registro(t, r.inicio, eor, presentes);
 
     // New fields go before the <EOR>, each followed by the blanks already there.
     std::size_t antes_eor = eor;
     const std::size_t tope = presentes.empty() ? r.inicio : presentes.back().fin;
     while (antes_eor > tope && blanco(t[antes_eor - 1])) --antes_eor;
     const std::string_view separador = t.substr(antes_eor, eor - antes_eor);
-    std::string nuevos;
 
-    std::vector<Cambio> propios;
+    // Replaced values in the order they stand in the record, then the new
+    // fields, all in the one string of texts.
+    std::vector<Cambio>& propios = plan.propios;
+    propios.clear();
     for (const auto& [nombre, valor] : campos) {
-        bool hallado = false;
         for (const CampoEnLog& c : presentes) {
             if (!igual_sin_caso_ascii(c.nombre, nombre)) continue;
-            hallado = true;
-            propios.push_back({c.inicio, c.fin, etiqueta(c.nombre, c.tipo, valor)});
-        }
-        if (!hallado) {
-            nuevos += etiqueta(nombre, {}, valor);
-            nuevos += separador;
+            const std::size_t desde = plan.textos.size();
+            anadir_etiqueta(plan.textos, c.nombre, c.tipo, valor);
+            propios.push_back({c.inicio, c.fin, desde, plan.textos.size() - desde});
         }
     }
     std::sort(propios.begin(), propios.end(), [](const Cambio& a, const Cambio& b) { return a.desde < b.desde; });
-    for (auto& c : propios) cambios.push_back(std::move(c));
-    if (!nuevos.empty()) cambios.push_back({eor, eor, std::move(nuevos)});
+    plan.cambios.insert(plan.cambios.end(), propios.begin(), propios.end());
+    const std::size_t nuevos = plan.textos.size();
+    for (const auto& [nombre, valor] : campos) {
+        const bool hallado = std::any_of(presentes.begin(), presentes.end(),
+                                         [&](const CampoEnLog& c) { return igual_sin_caso_ascii(c.nombre, nombre); });
+        if (hallado) continue;
+        anadir_etiqueta(plan.textos, nombre, {}, valor);
+        plan.textos += separador;
+    }
+    if (plan.textos.size() > nuevos) plan.cambios.push_back({eor, eor, nuevos, plan.textos.size() - nuevos});
+}
+
+// The changes for the records at `rangos`; throws ErrorMarca before any is
+// made when a range is not a record of this log.
+Plan planear(std::string_view log, std::vector<RangoRegistro> rangos, const std::vector<Qso::Campo>& campos) {
+    std::sort(rangos.begin(), rangos.end(), [](const RangoRegistro& a, const RangoRegistro& b) { return a.inicio < b.inicio; });
+    Plan plan;
+    plan.cambios.reserve(rangos.size() * campos.size());
+    plan.textos.reserve(rangos.size() * 40);
+    std::size_t fin_anterior = 0;
+    for (const RangoRegistro& r : rangos) {
+        if (r.inicio < fin_anterior) throw ErrorMarca(RANGOS_AJENOS);
+        marcar_uno(log, r, campos, plan);
+        fin_anterior = r.fin;
+    }
+    return plan;
+}
+
+// The marked log piece by piece, in order: the log's own bytes between
+// changes, and each change's text.
+template <typename Dar>
+void recorrer(std::string_view log, const Plan& plan, Dar&& dar) {
+    const std::string_view textos = plan.textos;
+    std::size_t p = 0;
+    for (const Cambio& c : plan.cambios) {
+        if (c.desde > p) dar(log.substr(p, c.desde - p));
+        dar(textos.substr(c.texto, c.largo));
+        p = c.hasta;
+    }
+    if (p < log.size()) dar(log.substr(p));
+}
+
+std::size_t tamano_marcado(std::string_view log, const Plan& plan) {
+    std::size_t n = log.size() + plan.textos.size();
+    for (const Cambio& c : plan.cambios) n -= c.hasta - c.desde;
+    return n;
 }
 
 std::string texto_qt(const QString& s) { return s.toStdString(); }
 std::string mostrar(const std::filesystem::path& ruta) { return texto_qt(ruta_qt(ruta)); }
+
+constexpr std::size_t BLOQUE_ESCRITURA = std::size_t{1} << 20;
 
 // The log's bytes as read, without a copy: the file may be hundreds of MB.
 QByteArray leer_todo(const std::filesystem::path& ruta) {
@@ -197,25 +260,10 @@ std::filesystem::path nombre_copia(const std::filesystem::path& ruta, std::chron
 
 std::string marcar_registros(std::string_view log, std::vector<RangoRegistro> rangos,
                              const std::vector<Qso::Campo>& campos) {
-    std::sort(rangos.begin(), rangos.end(), [](const RangoRegistro& a, const RangoRegistro& b) { return a.inicio < b.inicio; });
-    std::vector<Cambio> cambios;
-    std::size_t fin_anterior = 0;
-    for (const RangoRegistro& r : rangos) {
-        if (r.inicio < fin_anterior) throw ErrorMarca(RANGOS_AJENOS);
-        marcar_uno(log, r, campos, cambios);
-        fin_anterior = r.fin;
-    }
-    std::size_t crece = 0;
-    for (const Cambio& c : cambios) crece += c.texto.size();
+    const Plan plan = planear(log, std::move(rangos), campos);
     std::string r;
-    r.reserve(log.size() + crece);
-    std::size_t p = 0;
-    for (const Cambio& c : cambios) {
-        r.append(log.substr(p, c.desde - p));
-        r += c.texto;
-        p = c.hasta;
-    }
-    r.append(log.substr(p));
+    r.reserve(tamano_marcado(log, plan));
+    recorrer(log, plan, [&](std::string_view trozo) { r += trozo; });
     return r;
 }
 
@@ -346,7 +394,7 @@ LogMarcado marcar_log(const std::filesystem::path& ruta, const HuellaLog& leida,
         throw ErrorMarca("El log '" + mostrar(ruta) + "' ha cambiado desde que se leyó (" + que +
                          "); no se ha escrito nada. Vuelve a elegirlo y genera las tarjetas de nuevo.");
     }
-    const std::string marcado = marcar_registros(ahora_bytes, rangos, campos);
+    const Plan plan = planear(ahora_bytes, rangos, campos);
 
     LogMarcado r;
     r.registros = rangos.size();
@@ -358,7 +406,21 @@ LogMarcado marcar_log(const std::filesystem::path& ruta, const HuellaLog& leida,
                          " El log no se ha tocado.");
     }
     try {
-        reemplazar_archivo(ruta, marcado);
+        // Written from the log as read and the plan's texts, a megabyte at a
+        // time: the marked log is never held whole in memory.
+        ArchivoNuevo nuevo(ruta);
+        std::string bloque;
+        bloque.reserve(BLOQUE_ESCRITURA);
+        recorrer(ahora_bytes, plan, [&](std::string_view trozo) {
+            if (bloque.size() + trozo.size() > BLOQUE_ESCRITURA) {
+                nuevo.escribir(bloque);
+                bloque.clear();
+            }
+            if (trozo.size() >= BLOQUE_ESCRITURA) nuevo.escribir(trozo);
+            else bloque += trozo;
+        });
+        nuevo.escribir(bloque);
+        nuevo.confirmar();
     } catch (const ErrorArchivo& e) {
         throw ErrorMarca("No se pudo escribir el log '" + mostrar(ruta) + "': " + e.what() +
                          " El log sigue como estaba; hay una copia en '" + mostrar(r.copia) + "'.");

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <numeric>
-#include <unordered_map>
 
 #include "texto.h"
 
@@ -30,30 +29,37 @@ struct Clave {
     long entidad = LONG_MAX;
 };
 
-Clave clave_de(const Qso& q, OrdenQsl orden, const ReglaBuro& regla) {
+// The bundle's name is needed for the summary of cards, not to order single
+// QSOs by call or by entity: `con_paquete` false leaves it out there.
+Clave clave_de(const Qso& q, OrdenQsl orden, const ReglaBuro& regla, bool con_paquete = true) {
     Clave c;
     switch (orden) {
-        case OrdenQsl::indicativo: c.paquete = regla.paquete(clave_indicativo(q)); break;
+        case OrdenQsl::indicativo:
+            if (con_paquete) c.paquete = regla.paquete(clave_indicativo(q));
+            break;
         case OrdenQsl::ruta:
             c.ruta = indicativo_ruta(q);
             c.paquete = regla.paquete(c.ruta);
             break;
         case OrdenQsl::dxcc:
             c.entidad = entidad(q);
-            c.paquete = c.entidad == LONG_MAX ? "Sin DXCC" : "DXCC " + std::to_string(c.entidad);
+            if (con_paquete) c.paquete = c.entidad == LONG_MAX ? "Sin DXCC" : "DXCC " + std::to_string(c.entidad);
             break;
     }
     return c;
 }
 
-bool antes(const Clave& a, const Clave& b, OrdenQsl orden) {
+// Negative when a goes before b, positive after, 0 when their keys tie.
+int comparar(const Clave& a, const Clave& b, OrdenQsl orden) {
     switch (orden) {
-        case OrdenQsl::indicativo: return false;
-        case OrdenQsl::ruta:
-            return a.paquete != b.paquete ? a.paquete < b.paquete : a.ruta < b.ruta;
-        case OrdenQsl::dxcc: return a.entidad < b.entidad;
+        case OrdenQsl::indicativo: return 0;
+        case OrdenQsl::ruta: {
+            const int p = a.paquete.compare(b.paquete);
+            return p != 0 ? p : a.ruta.compare(b.ruta);
+        }
+        case OrdenQsl::dxcc: return a.entidad < b.entidad ? -1 : a.entidad > b.entidad ? 1 : 0;
     }
-    return false;
+    return 0;
 }
 
 // Sorts positions 0..n-1 by their keys, stably.
@@ -62,7 +68,7 @@ std::vector<std::size_t> orden_estable(const std::vector<Clave>& claves, OrdenQs
     std::iota(r.begin(), r.end(), std::size_t{0});
     if (orden != OrdenQsl::indicativo)
         std::stable_sort(r.begin(), r.end(),
-                         [&](std::size_t a, std::size_t b) { return antes(claves[a], claves[b], orden); });
+                         [&](std::size_t a, std::size_t b) { return comparar(claves[a], claves[b], orden) < 0; });
     return r;
 }
 
@@ -126,32 +132,50 @@ std::vector<Paquete> ordenar_grupos(std::vector<Grupo>& grupos, OrdenQsl orden, 
 
 void ordenar_indices(const std::vector<Qso>& qsos, std::vector<std::size_t>& indices, OrdenQsl orden,
                      const ReglaBuro& regla) {
-    // First by call, as group_qsos orders, then by the chosen key.
-    std::vector<std::string> calls;
-    calls.reserve(indices.size());
-    for (std::size_t i : indices) calls.push_back(clave_indicativo(qsos[i]));
-    std::vector<std::size_t> por_call(indices.size());
-    std::iota(por_call.begin(), por_call.end(), std::size_t{0});
-    std::stable_sort(por_call.begin(), por_call.end(),
-                     [&](std::size_t a, std::size_t b) { return calls[a] < calls[b]; });
-
-    std::vector<Clave> claves;
-    claves.reserve(indices.size());
-    for (std::size_t k : por_call) claves.push_back(clave_de(qsos[indices[k]], orden, regla));
+    // By the chosen key, then by call as group_qsos orders, then as given:
+    // one stable sort. The keys are taken first, in the order given (the
+    // log's, from a selection), so that each record is visited once and in
+    // the order it lies in memory.
+    struct Fila {
+        Clave clave;
+        std::string call;
+    };
+    std::vector<Fila> filas;
+    filas.reserve(indices.size());
+    for (std::size_t i : indices) filas.push_back({clave_de(qsos[i], orden, regla, false), clave_indicativo(qsos[i])});
+    std::vector<std::size_t> posiciones(indices.size());
+    std::iota(posiciones.begin(), posiciones.end(), std::size_t{0});
+    std::stable_sort(posiciones.begin(), posiciones.end(), [&](std::size_t a, std::size_t b) {
+        const Fila& x = filas[a];
+        const Fila& y = filas[b];
+        const int c = comparar(x.clave, y.clave, orden);
+        return c != 0 ? c < 0 : x.call < y.call;
+    });
     std::vector<std::size_t> r;
     r.reserve(indices.size());
-    for (std::size_t k : orden_estable(claves, orden)) r.push_back(indices[por_call[k]]);
+    for (std::size_t k : posiciones) r.push_back(indices[k]);
     indices = std::move(r);
 }
 
 std::size_t contar_tarjetas(const std::vector<Qso>& qsos, const std::vector<std::size_t>& indices,
                             long long group_size) {
     if (group_size <= 0) return 0;
-    std::unordered_map<std::string, std::size_t> por_call;
-    for (std::size_t i : indices) ++por_call[clave_indicativo(qsos[i])];
+    // The records are visited in log order, whatever order the rows are in;
+    // the calls, sorted, fall in runs of one call each.
+    std::vector<std::size_t> en_log = indices;
+    std::sort(en_log.begin(), en_log.end());
+    std::vector<std::string> calls;
+    calls.reserve(en_log.size());
+    for (std::size_t i : en_log) calls.push_back(clave_indicativo(qsos[i]));
+    std::sort(calls.begin(), calls.end());
     const auto tope = static_cast<std::size_t>(group_size);
     std::size_t tarjetas = 0;
-    for (const auto& [call, n] : por_call) tarjetas += (n + tope - 1) / tope;
+    for (std::size_t a = 0; a < calls.size();) {
+        std::size_t b = a + 1;
+        while (b < calls.size() && calls[b] == calls[a]) ++b;
+        tarjetas += (b - a + tope - 1) / tope;
+        a = b;
+    }
     return tarjetas;
 }
 

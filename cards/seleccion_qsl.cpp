@@ -16,17 +16,27 @@ namespace {
 
 constexpr std::size_t N_FILTROS = 6;
 
-
 bool en_lista(std::string_view valor, const std::vector<std::string>& lista) {
-    return std::any_of(lista.begin(), lista.end(),
-                       [&](const std::string& x) { return igual_sin_caso_ascii(valor, x); });
+    // Lengths first: most entries differ in length from most values.
+    return std::any_of(lista.begin(), lista.end(), [&](const std::string& x) {
+        return x.size() == valor.size() && igual_sin_caso_ascii(valor, x);
+    });
+}
+
+// A one-letter enumeration in upper case, or 0 when the value is not one letter.
+char letra(std::string_view valor) {
+    valor = recortar(valor);
+    if (valor.size() != 1) return 0;
+    const char c = valor[0];
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 bool cumple_estado(const Qso& q, const FiltroQsl& f) {
     const std::string_view enviada = recortar(q.get("QSL_SENT"));
-    const bool pendiente = enviada.empty() || igual_sin_caso_ascii(enviada, "R") || igual_sin_caso_ascii(enviada, "Q");
-    const bool a_responder = igual_sin_caso_ascii(recortar(q.get("QSL_RCVD")), "Y") && !igual_sin_caso_ascii(enviada, "Y");
-    return (f.pendientes && pendiente) || (f.responder && a_responder);
+    const char e = letra(enviada);
+    if (f.pendientes && (enviada.empty() || e == 'R' || e == 'Q')) return true;
+    // The received status is looked up only when it can still decide.
+    return f.responder && e != 'Y' && letra(q.get("QSL_RCVD")) == 'Y';
 }
 
 bool cumple_via(const Qso& q, const FiltroQsl& f) {
@@ -47,22 +57,31 @@ bool cumple_fechas(const Qso& q, const FiltroQsl& f) {
     return true;
 }
 
+bool cumple_bandas(const Qso& q, const FiltroQsl& f) { return en_lista(recortar(q.get("BAND")), f.bandas); }
+
 bool cumple_modos(const Qso& q, const FiltroQsl& f) {
     return en_lista(recortar(q.get("MODE")), f.modos) || en_lista(recortar(q.get("SUBMODE")), f.modos);
 }
 
 bool cumple_indicativos(const Qso& q, const FiltroQsl& f) {
     // Calls may hold non-ASCII letters: Unicode upper case, as grouping does.
-    return std::binary_search(f.indicativos.begin(), f.indicativos.end(),
-                              mayusculas(recortar(q.get("CALL"))));
+    // An ASCII call is upper-cased in place, without a string of its own.
+    const std::string_view call = recortar(q.get("CALL"));
+    std::array<char, 24> buffer;
+    if (call.size() <= buffer.size() &&
+        std::all_of(call.begin(), call.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::transform(call.begin(), call.end(), buffer.begin(),
+                       [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+        return std::binary_search(f.indicativos.begin(), f.indicativos.end(),
+                                  std::string_view(buffer.data(), call.size()), std::less<>());
+    }
+    return std::binary_search(f.indicativos.begin(), f.indicativos.end(), mayusculas(call));
 }
 
 // The first chosen filter that refuses the QSO, or N_FILTROS when all keep it.
 std::size_t primer_rechazo(const Qso& q, const FiltroQsl& f, const std::array<bool, N_FILTROS>& activo) {
-    const std::array<bool (*)(const Qso&, const FiltroQsl&), N_FILTROS> cumple = {
-        cumple_estado, cumple_via, cumple_fechas,
-        [](const Qso& x, const FiltroQsl& y) { return en_lista(recortar(x.get("BAND")), y.bandas); },
-        cumple_modos, cumple_indicativos};
+    constexpr std::array<bool (*)(const Qso&, const FiltroQsl&), N_FILTROS> cumple = {
+        cumple_estado, cumple_via, cumple_fechas, cumple_bandas, cumple_modos, cumple_indicativos};
     for (std::size_t k = 0; k < N_FILTROS; ++k)
         if (activo[k] && !cumple[k](q, f)) return k;
     return N_FILTROS;

@@ -126,14 +126,6 @@ std::string a_utf8(std::u32string_view texto) {
     return r;
 }
 
-std::string_view recortar(std::string_view s) {
-    constexpr std::string_view blancos = " \t\n\r\f\v";
-    const auto a = s.find_first_not_of(blancos);
-    if (a == std::string_view::npos) return {};
-    const auto b = s.find_last_not_of(blancos);
-    return s.substr(a, b - a + 1);
-}
-
 namespace {
 
 // Windows-1252 for 0x80..0x9F.

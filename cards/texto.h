@@ -27,7 +27,15 @@ int a_cp1252(char32_t cp);
 // which are ASCII, without allocating.
 bool igual_sin_caso_ascii(std::string_view a, std::string_view b);
 
-// Whitespace in Python's sense of str.strip() for the ASCII range.
-std::string_view recortar(std::string_view s);
+// Whitespace in Python's sense of str.strip() for the ASCII range. Inline:
+// the queue's filters trim several values of every record of a log.
+inline std::string_view recortar(std::string_view s) {
+    const auto blanco = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    std::size_t a = 0;
+    std::size_t b = s.size();
+    while (a < b && blanco(s[a])) ++a;
+    while (b > a && blanco(s[b - 1])) --b;
+    return s.substr(a, b - a);
+}
 
 }  // namespace cards

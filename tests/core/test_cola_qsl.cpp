@@ -1,6 +1,7 @@
 // The QSL queue: which QSOs get a card, and the order of the cards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,25 @@ TEST(SeleccionQsl, EachFilterAndTheirCombinationsKeepLogOrder) {
         EXPECT_EQ(r.indices, c.quedan);
         EXPECT_FALSE(r.vaciada_por.has_value());
     }
+}
+
+// Calls compare in Unicode upper case, trimmed: ASCII calls take a shorter
+// way than the others, and both must agree.
+TEST(SeleccionQsl, CallsMatchWhateverTheirCaseBlanksAndLetters) {
+    const std::string larga(30, 'q');  // longer than any real call
+    const std::vector<std::pair<std::string, bool>> casos = {
+        {"ea4xx", true},      {" DL1AA\t", true},   {"éa1x", true},        {"ÉA1X", true},
+        {"straße", true},     {larga, true},        {"EA4XXX", false},      {"EA4X", false},
+        {"éa1xy", false},     {"", false},          {"DL1 AA", false},
+    };
+    FiltroQsl f;
+    f.indicativos = {"EA4XX", "dl1aa ", "Éa1X", "STRASSE", std::string(30, 'Q')};
+    std::vector<Qso> qsos;
+    for (const auto& [call, queda] : casos) qsos.push_back(Qso{{"CALL", call}});
+    const auto r = cards::seleccionar_qsos(qsos, f);
+    for (std::size_t i = 0; i < casos.size(); ++i)
+        EXPECT_EQ(std::find(r.indices.begin(), r.indices.end(), i) != r.indices.end(), casos[i].second)
+            << "'" << casos[i].first << "'";
 }
 
 TEST(SeleccionQsl, TellsWhichFilterEmptiedTheList) {

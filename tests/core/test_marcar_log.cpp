@@ -285,6 +285,57 @@ TEST_F(MarcarArchivo, BacksUpThenReplacesTheLog) {
     EXPECT_EQ(archivos().size(), 3u);
 }
 
+// The marked log is written in blocks from the log as read: a log of several
+// blocks, with a value longer than a block, comes out as marked in memory.
+TEST_F(MarcarArchivo, ALogOfManyMegabytesIsWrittenAsMarkedInMemory) {
+    std::string grande = "<ADIF_VER:5>3.1.4 <EOH>\r\n";
+    const auto registro = [&](int i, std::string_view comentario) {
+        grande += "<CALL:6>EA4X" + std::to_string(10 + i % 90) + " <QSL_SENT:1>N <COMMENT:" +
+                  std::to_string(comentario.size()) + ">" + std::string(comentario) + " <EOR>\r\n";
+    };
+    for (int i = 0; i < 30000; ++i) registro(i, "Tnx QSO es 73, hasta pronto");
+    registro(0, std::string((std::size_t{3} << 20) + 5, 'z'));
+    for (int i = 0; i < 30000; ++i) registro(i, "Señal fuerte");
+    escribir_archivo(log, grande);
+    const auto todos = rangos_del_lector(grande);
+    ASSERT_EQ(todos.size(), 60001u);
+    std::vector<RangoRegistro> elegidos;
+    for (std::size_t i = 0; i < todos.size(); i += 7) elegidos.push_back(todos[i]);
+    elegidos.push_back(todos[30000]);
+    elegidos.push_back(todos.back());
+
+    const auto r = cards::marcar_log(log, cards::huella_log(log, grande), elegidos, cards::campos_marca(MARCA_BURO), UN_DIA);
+    // Compared whole, not printed: a difference would print megabytes.
+    EXPECT_TRUE(leer_archivo(log) == cards::marcar_registros(grande, elegidos, cards::campos_marca(MARCA_BURO)));
+    EXPECT_TRUE(leer_archivo(r.copia) == grande);
+}
+
+// A log that cannot be put in place is left as it was; the backup made
+// before stays, and the message says where it is.
+TEST_F(MarcarArchivo, ALogThatCannotBeReplacedStaysAsItWas) {
+    const auto anterior = cards::cambiar_funcion_reemplazo(
+        [](const std::filesystem::path& temporal, const std::filesystem::path& destino, std::error_code& ec) {
+            if (destino.filename() == "mi log.adi") ec = std::make_error_code(std::errc::io_error);
+            else std::filesystem::rename(temporal, destino, ec);
+        });
+    std::string mensaje;
+    try {
+        cards::marcar_log(log, huella, rangos, cards::campos_marca(MARCA_BURO), UN_DIA);
+        ADD_FAILURE() << "marked";
+    } catch (const cards::ErrorMarca& e) {
+        mensaje = e.what();
+    }
+    cards::cambiar_funcion_reemplazo(anterior);
+    EXPECT_EQ(leer_archivo(log), LOG_MEZCLADO);
+    const auto quedan = archivos();
+    ASSERT_EQ(quedan.size(), 2u) << "the log and its backup, no temporary file";
+    ASSERT_EQ(quedan[0], "mi log.adi");
+    const auto copia = tmp / quedan[1];
+    EXPECT_EQ(leer_archivo(copia), LOG_MEZCLADO);
+    EXPECT_TRUE(mensaje.starts_with("No se pudo escribir el log '" + log.string() + "': ")) << mensaje;
+    EXPECT_TRUE(mensaje.ends_with(" El log sigue como estaba; hay una copia en '" + copia.string() + "'.")) << mensaje;
+}
+
 TEST_F(MarcarArchivo, NothingWrittenWhenTheLogChangedSinceRead) {
     escribir_archivo(log, LOG_MEZCLADO + "<CALL:4>K1AB<EOR>\n");
     esperar_error("El log '" + log.string() + "' ha cambiado desde que se leyó (su tamaño es otro); no se ha escrito "

@@ -10,6 +10,11 @@ namespace cards {
 
 namespace {
 
+// The fields read from every record, each looked up in the registry once.
+const NombreCampo CALL("CALL");
+const NombreCampo DXCC("DXCC");
+const NombreCampo QSL_VIA("QSL_VIA");
+
 bool es_digito(char c) { return c >= '0' && c <= '9'; }
 // Bytes of non-ASCII letters count as letters: a call is ASCII in practice.
 bool es_letra(char c) { return (c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80; }
@@ -17,7 +22,7 @@ bool es_letra(char c) { return (c >= 'A' && c <= 'Z') || static_cast<unsigned ch
 
 // Entities are numbered from 0; a record without one goes after all of them.
 long entidad(const Qso& q) {
-    const std::string_view v = recortar(q.get("DXCC"));
+    const std::string_view v = recortar(q.get(DXCC));
     if (v.empty() || v.size() > 6 || !std::all_of(v.begin(), v.end(), es_digito)) return LONG_MAX;
     return std::stol(std::string(v));
 }
@@ -74,7 +79,7 @@ std::vector<std::size_t> orden_estable(const std::vector<Clave>& claves, OrdenQs
 
 }  // namespace
 
-std::string clave_indicativo(const Qso& q) { return mayusculas(q.get("CALL")); }
+std::string clave_indicativo(const Qso& q) { return mayusculas(q.get(CALL)); }
 
 std::optional<OrdenQsl> orden_por_nombre(std::string_view nombre) {
     for (const auto& m : MODOS_ORDEN)
@@ -105,8 +110,8 @@ std::string prefijo_indicativo(std::string_view indicativo) {
 }
 
 std::string indicativo_ruta(const Qso& q) {
-    const std::string_view via = recortar(q.get("QSL_VIA"));
-    return mayusculas(via.empty() ? recortar(q.get("CALL")) : via);
+    const std::string_view via = recortar(q.get(QSL_VIA));
+    return mayusculas(via.empty() ? recortar(q.get(CALL)) : via);
 }
 
 std::vector<Paquete> ordenar_grupos(std::vector<Grupo>& grupos, OrdenQsl orden, const ReglaBuro& regla,

@@ -46,7 +46,7 @@ std::size_t buscar_en(const char* limites, std::size_t n, const char* t, std::st
 // The field whose name has number `numero` among n fields bounded by
 // `limites` (of type L, 16 or 32 bits a bound); n when none.
 template <typename L>
-std::size_t buscar_numero(const char* limites, std::size_t n, std::uint16_t numero) {
+std::size_t numero_en(const char* limites, std::size_t n, std::uint16_t numero) {
     for (std::size_t k = 0; k < n; ++k) {
         L l[2];
         std::memcpy(l, limites + k * sizeof l, sizeof l);
@@ -67,11 +67,27 @@ std::size_t Qso::buscar(std::string_view nombre) const {
         // A name the registry does not hold is in no numbered record.
         const std::uint16_t numero = nombres_campo::buscar(nombre);
         if (numero == nombres_campo::SIN_NUMERO) return n;
-        return anchos ? buscar_numero<std::uint32_t>(limites, n, numero)
-                      : buscar_numero<std::uint16_t>(limites, n, numero);
+        return buscar_numero(numero);
     }
     const char* t = limites + n * c.ancho_limite();
     return anchos ? buscar_en<std::uint32_t>(limites, n, t, nombre) : buscar_en<std::uint16_t>(limites, n, t, nombre);
+}
+
+std::size_t Qso::buscar_numero(std::uint16_t numero) const {
+    const Cabecera c = cabecera();
+    const char* limites = bloque_ + sizeof(Cabecera);
+    return c.ancho_limite() == sizeof(Limites) ? numero_en<std::uint32_t>(limites, c.campos(), numero)
+                                               : numero_en<std::uint16_t>(limites, c.campos(), numero);
+}
+
+std::string_view Qso::get(const NombreCampo& nombre) const {
+    if (!bloque_) return {};
+    // A name the registry holds is found by its number; one it could not
+    // keep is only ever in records that hold their names.
+    const std::size_t k = cabecera().en_texto()                          ? buscar(nombre.nombre())
+                          : nombre.numero() != nombres_campo::SIN_NUMERO ? buscar_numero(nombre.numero())
+                                                                         : size();
+    return k == size() ? std::string_view() : campo(k).second;
 }
 
 std::string_view Qso::get(std::string_view nombre) const {

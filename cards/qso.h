@@ -17,6 +17,20 @@
 
 namespace cards {
 
+// A field name looked up in the registry once, for code that reads the same
+// field of many records: `static const NombreCampo BANDA("BAND"); q.get(BANDA)`.
+// The name must be in upper case.
+class NombreCampo {
+public:
+    explicit NombreCampo(std::string_view nombre) : nombre_(nombre), numero_(nombres_campo::numero(nombre)) {}
+    std::string_view nombre() const { return nombre_; }
+    std::uint16_t numero() const { return numero_; }
+
+private:
+    std::string_view nombre_;  // lives as long as the caller's text (a literal)
+    std::uint16_t numero_;
+};
+
 class Qso {
     // Where field k ends in the text. Names are usually kept in the
     // program's registry (nombres_campo): fin_nombre is then the name's
@@ -138,6 +152,8 @@ public:
 
     // The value under an upper-case field name; a missing field reads as empty.
     std::string_view get(std::string_view nombre) const;
+    // The same without looking the name up again.
+    std::string_view get(const NombreCampo& nombre) const;
     bool contiene(std::string_view nombre) const;
     // Sets a field, replacing an earlier value of the same name. The name must
     // already be in upper case.
@@ -261,6 +277,8 @@ private:
     }
 
     std::size_t buscar(std::string_view nombre) const;
+    // The field named with `numero`, in a record whose names are numbered.
+    std::size_t buscar_numero(std::uint16_t numero) const;
     Cabecera cabecera() const {
         Cabecera c;
         std::memcpy(&c, bloque_, sizeof c);

@@ -14,6 +14,16 @@ namespace cards {
 
 namespace {
 
+// The fields read from every record, each looked up in the registry once.
+const NombreCampo BAND("BAND");
+const NombreCampo CALL("CALL");
+const NombreCampo MODE("MODE");
+const NombreCampo QSL_RCVD("QSL_RCVD");
+const NombreCampo QSL_SENT("QSL_SENT");
+const NombreCampo QSL_SENT_VIA("QSL_SENT_VIA");
+const NombreCampo QSO_DATE("QSO_DATE");
+const NombreCampo SUBMODE("SUBMODE");
+
 constexpr std::size_t N_FILTROS = 6;
 
 bool en_lista(std::string_view valor, const std::vector<std::string>& lista) {
@@ -32,15 +42,15 @@ char letra(std::string_view valor) {
 }
 
 bool cumple_estado(const Qso& q, const FiltroQsl& f) {
-    const std::string_view enviada = recortar(q.get("QSL_SENT"));
+    const std::string_view enviada = recortar(q.get(QSL_SENT));
     const char e = letra(enviada);
     if (f.pendientes && (enviada.empty() || e == 'R' || e == 'Q')) return true;
     // The received status is looked up only when it can still decide.
-    return f.responder && e != 'Y' && letra(q.get("QSL_RCVD")) == 'Y';
+    return f.responder && e != 'Y' && letra(q.get(QSL_RCVD)) == 'Y';
 }
 
 bool cumple_via(const Qso& q, const FiltroQsl& f) {
-    const std::string_view via = recortar(q.get("QSL_SENT_VIA"));
+    const std::string_view via = recortar(q.get(QSL_SENT_VIA));
     return en_lista(via.empty() ? std::string_view("-") : via, f.vias);
 }
 
@@ -50,23 +60,23 @@ bool es_fecha(std::string_view s) {
 
 bool cumple_fechas(const Qso& q, const FiltroQsl& f) {
     // YYYYMMDD compares as text; a QSO without a readable date is outside any range.
-    const std::string_view fecha = recortar(q.get("QSO_DATE"));
+    const std::string_view fecha = recortar(q.get(QSO_DATE));
     if (!es_fecha(fecha)) return false;
     if (f.desde && fecha < std::string_view(*f.desde)) return false;
     if (f.hasta && fecha > std::string_view(*f.hasta)) return false;
     return true;
 }
 
-bool cumple_bandas(const Qso& q, const FiltroQsl& f) { return en_lista(recortar(q.get("BAND")), f.bandas); }
+bool cumple_bandas(const Qso& q, const FiltroQsl& f) { return en_lista(recortar(q.get(BAND)), f.bandas); }
 
 bool cumple_modos(const Qso& q, const FiltroQsl& f) {
-    return en_lista(recortar(q.get("MODE")), f.modos) || en_lista(recortar(q.get("SUBMODE")), f.modos);
+    return en_lista(recortar(q.get(MODE)), f.modos) || en_lista(recortar(q.get(SUBMODE)), f.modos);
 }
 
 bool cumple_indicativos(const Qso& q, const FiltroQsl& f) {
     // Calls may hold non-ASCII letters: Unicode upper case, as grouping does.
     // An ASCII call is upper-cased in place, without a string of its own.
-    const std::string_view call = recortar(q.get("CALL"));
+    const std::string_view call = recortar(q.get(CALL));
     std::array<char, 24> buffer;
     if (call.size() <= buffer.size() &&
         std::all_of(call.begin(), call.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {

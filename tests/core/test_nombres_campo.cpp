@@ -20,6 +20,9 @@ TEST(NombresCampo, OneNumberPerNameFromAnyThread) {
     EXPECT_EQ(nc::numero("CALL"), call);
     EXPECT_EQ(nc::buscar("CALL"), call);
     EXPECT_EQ(nc::nombre(call), "CALL");
+    const cards::Qso q{{"BAND", "20M"}, {"CALL", "EA4XX"}};
+    EXPECT_EQ(q.get(cards::NombreCampo("CALL")), "EA4XX");
+    EXPECT_EQ(q.get(cards::NombreCampo("QTH")), "");
     EXPECT_NE(nc::numero("CALLS"), call);
     EXPECT_EQ(nc::numero(std::string(256, 'X')), nc::SIN_NUMERO) << "too long to keep";
 
@@ -53,6 +56,16 @@ TEST(NombresCampo, NamesPastAFullRegistryStayInTheirRecords) {
     EXPECT_TRUE(q.campos() == std::vector<cards::Qso::Campo>(
                                   {{"CALL", "EA4YY"}, {"APP_NUEVO", "dos"}, {"BAND", "20M"}, {"APP_OTRO", "tres"}}));
     EXPECT_EQ(cards::Qso(q), q);
+
+    // Names looked up once read the same values from either kind of record.
+    const cards::NombreCampo banda("BAND"), nuevo("APP_NUEVO"), ausente("APP_AUSENTE");
+    EXPECT_EQ(nuevo.numero(), nc::SIN_NUMERO);
+    EXPECT_EQ(q.get(banda), "20M");
+    EXPECT_EQ(q.get(nuevo), "dos");
+    EXPECT_EQ(q.get(ausente), "");
+    EXPECT_EQ(antes.get(banda), "20M");
+    EXPECT_EQ(antes.get(nuevo), "");
+    EXPECT_EQ(cards::Qso().get(banda), "");
     EXPECT_NE(q, antes);
     cards::Qso sin_nuevos = antes;
     sin_nuevos.set("BAND", "40M");

@@ -2,6 +2,7 @@
 
 
 #include <algorithm>
+#include <future>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -115,12 +116,15 @@ std::optional<TrabajoPdf> preparar_trabajo(const std::string& adif_path,
         // The fingerprint is taken just after reading; a log whose size or
         // time moved while it was read (its logger saving it) gets none, and
         // is not marked.
+        // The log is digested while it is read, on a thread of its own.
         std::error_code ec;
         const auto tamano = std::filesystem::file_size(trabajo.ruta_log, ec);
         const auto modificado = std::filesystem::last_write_time(trabajo.ruta_log, ec);
-        const bool visto = !ec;
+        bool visto = !ec;
+        auto examen = std::async(std::launch::async, [&] { return examinar_log(trabajo.ruta_log); });
         trabajo.qsos = leer_adif(trabajo.ruta_log, &trabajo.informe);
-        if (const auto leido = examinar_log(trabajo.ruta_log)) {
+        visto = visto && std::filesystem::last_write_time(trabajo.ruta_log, ec) == modificado && !ec;
+        if (const auto leido = examen.get()) {
             if (visto && leido->huella.tamano == tamano && leido->huella.modificado == modificado)
                 trabajo.huella = leido->huella;
             trabajo.no_marcable = leido->no_marcable;
@@ -252,6 +256,8 @@ namespace {
 // the chosen order; the result learns each card's QSOs (log positions) and
 // the bundles.
 std::vector<Grupo> agrupar_eleccion(TrabajoPdf& trabajo, long long tamano, ResultadoTrabajo& resultado) {
+    // No cards (a group size below one): the records stay where they are.
+    if (tamano <= 0) return {};
     if (trabajo.seleccion.empty()) {
         trabajo.seleccion.resize(trabajo.qsos.size());
         std::iota(trabajo.seleccion.begin(), trabajo.seleccion.end(), std::size_t{0});
@@ -261,11 +267,6 @@ std::vector<Grupo> agrupar_eleccion(TrabajoPdf& trabajo, long long tamano, Resul
     for (std::size_t i : trabajo.seleccion) lista.push_back(std::move(trabajo.qsos[i]));
     std::vector<std::size_t> en_lista;
     std::vector<Grupo> grupos = agrupar(lista, tamano, true, &en_lista);
-    if (grupos.empty()) {
-        // No cards (a group size below one): the records go straight back.
-        for (std::size_t k = 0; k < lista.size(); ++k) trabajo.qsos[trabajo.seleccion[k]] = std::move(lista[k]);
-        return grupos;
-    }
 
     std::vector<std::size_t> inicio(grupos.size());
     for (std::size_t g = 0, n = 0; g < grupos.size(); n += grupos[g].size(), ++g) inicio[g] = n;

@@ -295,7 +295,7 @@ public:
         std::uint64_t h = 0xCBF29CE484222325ull ^ (total_ * K);
         for (const std::uint64_t lane : h_) h = ((h ^ lane) * K) ^ (h >> 31);
         std::array<char, BLOQUE> ultimo{};
-        std::memcpy(ultimo.data(), resto_.data(), resto_.size());
+        if (!resto_.empty()) std::memcpy(ultimo.data(), resto_.data(), resto_.size());
         for (std::size_t i = 0; i < BLOQUE; i += 8) {
             std::uint64_t w;
             std::memcpy(&w, ultimo.data() + i, 8);

@@ -33,7 +33,7 @@ std::uint64_t dispersion(std::string_view s) {
         h ^= h >> 32;
     }
     std::uint64_t w = 0;
-    std::memcpy(&w, s.data() + k, s.size() - k);
+    if (k < s.size()) std::memcpy(&w, s.data() + k, s.size() - k);
     h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
     return h ^ (h >> 29);
 }

@@ -116,22 +116,16 @@ std::size_t buscar_fin_de_nombre(std::string_view d, std::size_t k, std::size_t 
     return k;
 }
 
-bool blanco(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-}
-
 bool es_digito(char c) { return c >= '0' && c <= '9'; }
 
 bool es_alfanumerico(char c) {
     return es_digito(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-char a_mayuscula(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 bool igual_sin_caso(std::string_view a, std::string_view mayus) {
     if (a.size() != mayus.size()) return false;
     for (std::size_t k = 0; k < a.size(); ++k)
-        if (a_mayuscula(a[k]) != mayus[k]) return false;
+        if (mayuscula_ascii(a[k]) != mayus[k]) return false;
     return true;
 }
 
@@ -255,7 +249,7 @@ void anadir_en_mayusculas(std::string_view nombre, std::string& r) {
         anadir_decodificado(nombre, texto);
         r += mayusculas(texto);
     } else {
-        for (const char c : nombre) r.push_back(a_mayuscula(c));
+        for (const char c : nombre) r.push_back(mayuscula_ascii(c));
     }
 }
 
@@ -326,7 +320,7 @@ int lo_que_sigue(std::string_view d, std::size_t c) {
     const std::size_t n = d.size();
     std::size_t k = c;
     const std::size_t limite = std::min(n, c + BLANCOS_MIRADOS);
-    while (k < limite && blanco(d[k])) ++k;
+    while (k < limite && es_blanco_ascii(d[k])) ++k;
     if (k == n) return 3;
     if (k == limite) return 2;
     Etiqueta t;
@@ -399,7 +393,7 @@ Tramo tramo_dudoso(std::string_view d, std::size_t s, std::uint64_t L, std::size
     // The declared bytes ending where only blanks stand before the next tag
     // are the writer's own count with its separator after it: a line break
     // counted once would take the separator into the value.
-    if (crudo <= barrera && crudo < n && blanco(d[crudo]) && encaje(d, s, crudo, dentro, nd) == 3)
+    if (crudo <= barrera && crudo < n && es_blanco_ascii(d[crudo]) && encaje(d, s, crudo, dentro, nd) == 3)
         return {crudo, crudo};
 
     int mejor = 0;
@@ -421,7 +415,7 @@ Tramo tramo_dudoso(std::string_view d, std::size_t s, std::uint64_t L, std::size
     const std::size_t primera = nd > 0 ? dentro[0].inicio : barrera;
     if (primera < crudo) {
         std::size_t fin = primera;
-        while (fin > s && blanco(d[fin - 1])) --fin;
+        while (fin > s && es_blanco_ascii(d[fin - 1])) --fin;
         return {fin, primera};
     }
     return {crudo, crudo};
@@ -610,7 +604,7 @@ std::size_t inicio_de_registros(std::string_view d) {
         const auto p = static_cast<std::size_t>(static_cast<const char*>(lt) - d.data());
         std::size_t q = p + 1;
         while (q < d.size() && d[q] == ' ') ++q;
-        if (q < d.size() && a_mayuscula(d[q]) == 'E' && leer_etiqueta(d, p, t) &&
+        if (q < d.size() && mayuscula_ascii(d[q]) == 'E' && leer_etiqueta(d, p, t) &&
             t.clase == Clase::fin_cabecera)
             return t.fin;
         i = p + 1;
@@ -666,7 +660,9 @@ public:
         return diferencia == 0 ? largo : 0;
     }
 
-    void recordar(std::string_view d, std::size_t p, std::size_t k, const Etiqueta& t) {
+    // The field tag at d[p], read as t, whose name has `numero` in the
+    // registry, is now the one expected for the k-th field.
+    void recordar(std::string_view d, std::size_t p, std::size_t k, const Etiqueta& t, std::uint16_t numero) {
         if (k >= PLAZAS) return;
         const std::size_t largo = t.nombre_fin - t.nombre;
         if (!t.en_mayusculas || t.nombre != p + 1 || largo > LARGO_MAXIMO ||
@@ -676,7 +672,7 @@ public:
         }
         std::memcpy(nombres_[k].data(), d.data() + t.nombre, largo);
         largos_[k] = static_cast<unsigned char>(largo);
-        numeros_[k] = nombres_campo::numero(d.substr(t.nombre, largo));
+        numeros_[k] = numero;
     }
 
     // The registry's number of the name expected for the k-th field.
@@ -700,7 +696,7 @@ struct Lectura {
 // Whether d[desde, hasta) holds anything but blanks.
 bool hay_texto(std::string_view d, std::size_t desde, std::size_t hasta) {
     for (std::size_t k = desde; k < hasta; ++k)
-        if (!blanco(d[k])) return true;
+        if (!es_blanco_ascii(d[k])) return true;
     return false;
 }
 
@@ -712,7 +708,7 @@ bool hay_texto(std::string_view d, std::size_t desde, std::size_t hasta) {
 // back every few megabytes, so memory holds the records and only a window of
 // the log, not the whole log beside its records.
 Lectura leer_registros(std::string_view d, std::size_t desde, std::size_t corte = NINGUNO,
-                       bool soltar = false, std::size_t prevision = 0) {
+                       bool soltar = false) {
     Lectura lectura;
     constexpr std::size_t PRIMEROS = 256;
     // Values look back a few bytes at most; the window keeps far more.
@@ -729,11 +725,11 @@ Lectura leer_registros(std::string_view d, std::size_t desde, std::size_t corte 
     std::size_t fin_ultimo_valor = 0;
     const auto cerrar = [&](std::size_t hasta) {
         // The list is sized once, from the first records' length, for every
-        // record up to `prevision` (the halves of a log are joined in the
+        // record to the end of the log (the halves of a log are joined in the
         // first one's list): no copying as it grows, no list twice too long.
-        if (registros.size() == PRIMEROS && hasta > desde && prevision > hasta) {
+        if (registros.size() == PRIMEROS && hasta > desde && d.size() > hasta) {
             const double por_registro = static_cast<double>(hasta - desde) / PRIMEROS;
-            registros.reserve(PRIMEROS + static_cast<std::size_t>(1.05 * static_cast<double>(prevision - hasta) / por_registro));
+            registros.reserve(PRIMEROS + static_cast<std::size_t>(1.05 * static_cast<double>(d.size() - hasta) / por_registro));
         }
         registros.push_back(actual.cerrar());
         registros.back().fijar_origen({0, inicio_registro, hasta});
@@ -774,7 +770,6 @@ Lectura leer_registros(std::string_view d, std::size_t desde, std::size_t corte 
                 i = p + 1;
                 continue;
             }
-            if (t.clase == Clase::campo) previstos.recordar(d, p, plaza, t);
         }
         saltando = false;
         i = t.fin;
@@ -829,6 +824,7 @@ Lectura leer_registros(std::string_view d, std::size_t desde, std::size_t corte 
                 actual.anadir(n, val, numero);
             } else {
                 numero = actual.anadir(n, val);
+                previstos.recordar(d, p, plaza, t, numero);
             }
             plaza = NombresPrevistos::tras(numero);
             i = v.siguiente;
@@ -877,7 +873,7 @@ std::vector<Qso> leer_adi(std::string_view d, InformeLectura& informe, bool solt
         d.size() - inicio >= UMBRAL_DOS_HILOS ? fin_de_registro_tras(d, inicio + (d.size() - inicio) / 2)
                                               : NINGUNO;
     if (mitad == NINGUNO || mitad >= d.size()) {
-        Lectura todo = leer_registros(d, inicio, NINGUNO, soltar, d.size());
+        Lectura todo = leer_registros(d, inicio, NINGUNO, soltar);
         informe = std::move(todo.informe);
         return ajustado(std::move(todo.registros));
     }
@@ -890,14 +886,14 @@ std::vector<Qso> leer_adi(std::string_view d, InformeLectura& informe, bool solt
     std::exception_ptr fallo;
     std::thread hilo([&] {
         try {
-            segunda = leer_registros(d, mitad, NINGUNO, soltar, d.size());
+            segunda = leer_registros(d, mitad, NINGUNO, soltar);
         } catch (...) {
             fallo = std::current_exception();
         }
     });
     Lectura primera;
     try {
-        primera = leer_registros(d, inicio, mitad, soltar, d.size());
+        primera = leer_registros(d, inicio, mitad, soltar);
     } catch (...) {
         hilo.join();
         throw;
@@ -1009,7 +1005,7 @@ std::vector<Qso> leer_adx(std::string_view bytes) {
 
 bool parece_adx(std::string_view d) {
     std::size_t k = 0;
-    while (k < d.size() && blanco(d[k])) ++k;
+    while (k < d.size() && es_blanco_ascii(d[k])) ++k;
     const std::string_view resto = d.substr(k);
     return igual_sin_caso(resto.substr(0, 5), "<?XML") || igual_sin_caso(resto.substr(0, 4), "<ADX");
 }

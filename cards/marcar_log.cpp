@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <optional>
 
@@ -108,9 +109,8 @@ void anadir_etiqueta(std::string& s, std::string_view nombre, std::string_view t
     s += nombre;
     s += ':';
     char cifras[24];
-    std::size_t n = 0;
-    for (std::size_t v = valor.size(); n == 0 || v > 0; v /= 10) cifras[n++] = static_cast<char>('0' + v % 10);
-    while (n > 0) s += cifras[--n];
+    const auto fin = std::to_chars(cifras, cifras + sizeof cifras, valor.size()).ptr;
+    s.append(cifras, fin);
     s += tipo;
     s += '>';
     s += valor;
@@ -312,6 +312,15 @@ private:
     std::uint64_t total_ = 0;
 };
 
+HuellaLog huella_de(const std::filesystem::path& ruta, std::uintmax_t tamano, std::uint64_t resumen) {
+    HuellaLog h;
+    h.tamano = tamano;
+    std::error_code ec;
+    h.modificado = std::filesystem::last_write_time(ruta, ec);
+    h.resumen = resumen;
+    return h;
+}
+
 }  // namespace
 
 std::uint64_t resumen_bytes(std::string_view bytes) {
@@ -321,12 +330,7 @@ std::uint64_t resumen_bytes(std::string_view bytes) {
 }
 
 HuellaLog huella_log(const std::filesystem::path& ruta, std::string_view bytes) {
-    HuellaLog h;
-    h.tamano = bytes.size();
-    std::error_code ec;
-    h.modificado = std::filesystem::last_write_time(ruta, ec);
-    h.resumen = resumen_bytes(bytes);
-    return h;
+    return huella_de(ruta, bytes.size(), resumen_bytes(bytes));
 }
 
 std::string motivo_no_marcable(std::string_view d) {
@@ -360,8 +364,6 @@ std::optional<EstadoLog> examinar_log(const std::filesystem::path& ruta) {
         // given back once read: the log is not held in memory beside its
         // records.
         const std::string_view bytes(reinterpret_cast<const char*>(mapa), static_cast<std::size_t>(tamano));
-        EstadoLog estado;
-        estado.no_marcable = motivo_no_marcable(bytes);
         constexpr std::size_t PASO = std::size_t{1} << 20;
         Resumidor resumidor;
         for (std::size_t desde = 0; desde < bytes.size(); desde += PASO) {
@@ -369,10 +371,7 @@ std::optional<EstadoLog> examinar_log(const std::filesystem::path& ruta) {
             resumidor.anadir(trozo);
             soltar_paginas_leidas(trozo.data(), trozo.size());
         }
-        estado.huella.tamano = bytes.size();
-        std::error_code ec;
-        estado.huella.modificado = std::filesystem::last_write_time(ruta, ec);
-        estado.huella.resumen = resumidor.final();
+        EstadoLog estado{huella_de(ruta, bytes.size(), resumidor.final()), motivo_no_marcable(bytes)};
         archivo.unmap(const_cast<uchar*>(mapa));
         return estado;
     } catch (const ErrorMarca&) {

@@ -44,7 +44,7 @@ std::uint64_t dispersion(std::string_view s) {
 struct Registro {
     std::array<std::atomic<std::uint16_t>, RANURAS> ranuras{};
     std::array<Entrada, NOMBRES_MAXIMOS> entradas{};
-    std::atomic<std::size_t> cuantos{0};
+    std::size_t cuantos = 0;                       // under the lock
     std::vector<std::unique_ptr<char[]>> textos;  // under the lock
     std::size_t libre = 0;                         // bytes left in textos.back()
 
@@ -102,10 +102,10 @@ std::uint16_t numero(std::string_view nombre) {
     // Another thread may have added it meanwhile.
     const std::size_t libre = r.ranura(nombre, valor);
     if (valor != 0) return static_cast<std::uint16_t>(valor - 1);
-    const std::size_t n = r.cuantos.load(std::memory_order_relaxed);
+    const std::size_t n = r.cuantos;
     if (n == NOMBRES_MAXIMOS) return SIN_NUMERO;
     r.entradas[n] = {r.guardar(nombre), static_cast<std::uint32_t>(nombre.size())};
-    r.cuantos.store(n + 1, std::memory_order_relaxed);
+    r.cuantos = n + 1;
     r.ranuras[libre].store(static_cast<std::uint16_t>(n + 1), std::memory_order_release);
     return static_cast<std::uint16_t>(n);
 }

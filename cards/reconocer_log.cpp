@@ -5,6 +5,7 @@
 #include "archivo_nuevo.h"
 #include "rutas.h"
 #include "rutas_qt.h"
+#include "texto.h"
 
 namespace cards {
 
@@ -19,7 +20,6 @@ constexpr std::string_view FIRMA_PNG = "\x89PNG\r\n\x1A\n";
 char minuscula(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 bool es_letra(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool es_digito(char c) { return c >= '0' && c <= '9'; }
-bool es_blanco(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 bool empieza_sin_mayusculas(std::string_view texto, std::size_t desde, std::string_view palabra) {
     if (texto.size() - desde < palabra.size()) return false;
@@ -58,7 +58,7 @@ bool etiqueta_adif_en(std::string_view texto, std::size_t menor) {
 bool raiz_adx_en(std::string_view texto, std::size_t menor) {
     const std::size_t i = menor + 1;
     if (!empieza_sin_mayusculas(texto, i, "adx")) return false;
-    return i + 3 < texto.size() && (texto[i + 3] == '>' || es_blanco(texto[i + 3]));
+    return i + 3 < texto.size() && (texto[i + 3] == '>' || es_blanco_ascii(texto[i + 3]));
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ ContenidoArchivo reconocer_log(std::string_view inicio) {
     bool solo_blancos = true;
     for (const char c : inicio) {
         if (c == '\0') return ContenidoArchivo::binario;
-        if (!es_blanco(c)) solo_blancos = false;
+        if (!es_blanco_ascii(c)) solo_blancos = false;
     }
     if (solo_blancos) return ContenidoArchivo::vacio;
 

@@ -37,8 +37,7 @@ bool en_lista(std::string_view valor, const std::vector<std::string>& lista) {
 char letra(std::string_view valor) {
     valor = recortar(valor);
     if (valor.size() != 1) return 0;
-    const char c = valor[0];
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    return mayuscula_ascii(valor[0]);
 }
 
 bool cumple_estado(const Qso& q, const FiltroQsl& f) {
@@ -80,8 +79,7 @@ bool cumple_indicativos(const Qso& q, const FiltroQsl& f) {
     std::array<char, 24> buffer;
     if (call.size() <= buffer.size() &&
         std::all_of(call.begin(), call.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        std::transform(call.begin(), call.end(), buffer.begin(),
-                       [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+        std::transform(call.begin(), call.end(), buffer.begin(), mayuscula_ascii);
         return std::binary_search(f.indicativos.begin(), f.indicativos.end(),
                                   std::string_view(buffer.data(), call.size()), std::less<>());
     }

@@ -27,14 +27,20 @@ int a_cp1252(char32_t cp);
 // which are ASCII, without allocating.
 bool igual_sin_caso_ascii(std::string_view a, std::string_view b);
 
-// Whitespace in Python's sense of str.strip() for the ASCII range. Inline:
-// the queue's filters trim several values of every record of a log.
+// Whitespace in Python's sense of str.strip() for the ASCII range: space,
+// tab, LF, VT, FF, CR.
+inline bool es_blanco_ascii(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// An ASCII letter in upper case; any other byte as it is.
+inline char mayuscula_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Without the whitespace around it. Inline: the queue's filters trim several
+// values of every record of a log.
 inline std::string_view recortar(std::string_view s) {
-    const auto blanco = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     std::size_t a = 0;
     std::size_t b = s.size();
-    while (a < b && blanco(s[a])) ++a;
-    while (b > a && blanco(s[b - 1])) --b;
+    while (a < b && es_blanco_ascii(s[a])) ++a;
+    while (b > a && es_blanco_ascii(s[b - 1])) --b;
     return s.substr(a, b - a);
 }
 

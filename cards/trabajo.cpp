@@ -113,10 +113,9 @@ std::optional<TrabajoPdf> preparar_trabajo(const std::string& adif_path,
 
     try {
         trabajo.ruta_log = ruta_desde_utf8(adif_path);
-        // The fingerprint is taken just after reading; a log whose size or
-        // time moved while it was read (its logger saving it) gets none, and
-        // is not marked.
-        // The log is digested while it is read, on a thread of its own.
+        // The fingerprint is taken while the log is read, on a thread of its
+        // own; a log whose size or time moved meanwhile (its logger saving
+        // it) gets none, and is not marked.
         std::error_code ec;
         const auto tamano = std::filesystem::file_size(trabajo.ruta_log, ec);
         const auto modificado = std::filesystem::last_write_time(trabajo.ruta_log, ec);

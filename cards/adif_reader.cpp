@@ -21,6 +21,7 @@
 #include "archivo_nuevo.h"
 #include "nombres_campo.h"
 #include "plataforma.h"
+#include "reserva_qso.h"
 #include "rutas_qt.h"
 #include "texto.h"
 
@@ -210,6 +211,25 @@ bool leer_resto_de_etiqueta(std::string_view d, std::size_t a, std::size_t b, st
     return true;
 }
 
+// The usual field tag, <NAME:digits> with up to four digits, whose name
+// (`largo` bytes at d[p + 1], then ':') is one the reader expected: a field,
+// for such names are only ever field names. False for anything else, which
+// leer_resto_de_etiqueta then reads.
+bool leer_campo_previsto(std::string_view d, std::size_t p, std::size_t largo, Etiqueta& t) {
+    const std::size_t digitos = p + 2 + largo;
+    const std::size_t tope = std::min(d.size(), digitos + 4);
+    std::size_t k = digitos;
+    std::uint64_t longitud = 0;
+    while (k < tope && es_digito(d[k])) longitud = longitud * 10 + static_cast<unsigned>(d[k++] - '0');
+    if (k == digitos || k >= d.size() || d[k] != '>') return false;
+    t.nombre = p + 1;
+    t.nombre_fin = p + 1 + largo;
+    t.fin = k + 1;
+    t.longitud = longitud;
+    t.clase = Clase::campo;
+    return true;
+}
+
 // A value as UTF-8 text, appended to r: bytes that are valid UTF-8 stay as
 // they are, any other value is Windows-1252. CR LF and a lone CR become LF.
 // True when the value was read as Windows-1252.
@@ -311,7 +331,7 @@ struct EtiquetaDentro {
 struct Tramo {
     std::size_t fin = 0;        // the value is [s, fin)
     std::size_t siguiente = 0;  // where reading goes on
-    bool llano = false;         // ASCII without CR: the bytes are the text
+    bool llano = false;         // valid UTF-8 without CR: the bytes are the text
 };
 
 // What follows a value ending at c: 3 only blanks before the next tag or the
@@ -430,7 +450,8 @@ Tramo tramo_del_valor(std::string_view d, std::size_t s, std::uint64_t L) {
         if (!alto) return {crudo, crudo, true};
         // Other text whose declared bytes end right before the next tag: no
         // other reading can fit better.
-        if (!parte_un_caracter(d, s, crudo) && lo_que_sigue(d, crudo) == 3) return {crudo, crudo};
+        if (!parte_un_caracter(d, s, crudo) && lo_que_sigue(d, crudo) == 3)
+            return {crudo, crudo, es_utf8_valido(d.substr(s, crudo - s))};
     }
     return tramo_dudoso(d, s, L, crudo);
 }
@@ -520,7 +541,7 @@ public:
     }
 
     // The record, its names' numbers and its values in one block of exactly
-    // their size.
+    // their size, cut from the reader's lots.
     Qso cerrar() {
         std::size_t nombres = 0;
         std::size_t valores = 0;
@@ -532,9 +553,10 @@ public:
         }
         Qso q;
         if (numerados)
-            q.llenar_numerados(campos_.size(), valores, [&](std::size_t k) {
-                return Qso::CampoNumerado(campos_[k].numero, ver(campos_[k].valor));
-            });
+            q.llenar_numerados(
+                campos_.size(), valores,
+                [&](std::size_t k) { return Qso::CampoNumerado(campos_[k].numero, ver(campos_[k].valor)); },
+                &reserva_);
         else
             q.llenar(campos_.size(), nombres + valores, [&](std::size_t k) {
                 return Qso::CampoVisto(ver(campos_[k].nombre), ver(campos_[k].valor));
@@ -590,6 +612,8 @@ private:
     std::array<std::uint32_t, CAMPOS_SIN_INDICE> claves_{};
     std::uint64_t mascara_ = 0;
     std::unordered_map<std::string, std::size_t> indice_;
+    // The records' blocks, cut from lots of this reader's own.
+    ReservaQso reserva_;
 };
 
 // Where the records begin: after the first <EOH> in any letter case, or at
@@ -759,7 +783,8 @@ Lectura leer_registros(std::string_view d, std::size_t desde, std::size_t corte 
         const std::size_t previsto = previstos.coincide(d, p, plaza);
         if (previsto > 0) {
             t.en_mayusculas = true;
-            if (!leer_resto_de_etiqueta(d, p + 1, p + 1 + previsto, p + 1 + previsto, t)) {
+            if (!leer_campo_previsto(d, p, previsto, t) &&
+                !leer_resto_de_etiqueta(d, p + 1, p + 1 + previsto, p + 1 + previsto, t)) {
                 saltar();
                 i = p + 1;
                 continue;

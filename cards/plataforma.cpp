@@ -81,6 +81,15 @@ void soltar_paginas_leidas(const void* inicio, std::size_t bytes) {
 #endif
 }
 
+void preferir_paginas_grandes(void* inicio, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    madvise(inicio, bytes, MADV_HUGEPAGE);
+#else
+    (void)inicio;
+    (void)bytes;
+#endif
+}
+
 void PlataformaSistema::pausa(std::chrono::milliseconds duracion) {
     std::this_thread::sleep_for(duracion);
 }

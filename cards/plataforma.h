@@ -55,6 +55,10 @@ public:
 // back from the file if touched again. Only whole pages inside the range go.
 // Never for memory that is not a mapping of an unchanged file.
 void soltar_paginas_leidas(const void* inicio, std::size_t bytes);
+// Memory filled at once and kept together (a reader's lots): large pages
+// where the system gives them, one page fault for a lot instead of hundreds.
+// `inicio` is aligned to a page.
+void preferir_paginas_grandes(void* inicio, std::size_t bytes);
 
 // The program's arguments in UTF-8, argv[0] first. Windows hands `argv` over
 // in the ANSI code page, so there they come from the wide command line.

@@ -61,7 +61,7 @@ std::size_t Qso::buscar(std::string_view nombre) const {
     if (!bloque_) return 0;
     const Cabecera c = cabecera();
     const std::size_t n = c.campos();
-    const char* limites = bloque_ + sizeof(Cabecera);
+    const char* limites = bloque() + sizeof(Cabecera);
     const bool anchos = c.ancho_limite() == sizeof(Limites);
     if (!c.en_texto()) {
         // A name the registry does not hold is in no numbered record.
@@ -75,7 +75,7 @@ std::size_t Qso::buscar(std::string_view nombre) const {
 
 std::size_t Qso::buscar_numero(std::uint16_t numero) const {
     const Cabecera c = cabecera();
-    const char* limites = bloque_ + sizeof(Cabecera);
+    const char* limites = bloque() + sizeof(Cabecera);
     return c.ancho_limite() == sizeof(Limites) ? numero_en<std::uint32_t>(limites, c.campos(), numero)
                                                : numero_en<std::uint16_t>(limites, c.campos(), numero);
 }

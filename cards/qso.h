@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "nombres_campo.h"
+#include "reserva_qso.h"
 
 namespace cards {
 
@@ -126,12 +127,13 @@ public:
 
     Qso() = default;
     Qso(std::initializer_list<Campo> campos);
+    // A copy has a block of its own, wherever the original's is.
     Qso(const Qso& otro) : bloque_(otro.copia_del_bloque()), origen_(otro.origen_) {}
     Qso(Qso&& otro) noexcept : bloque_(std::exchange(otro.bloque_, nullptr)), origen_(otro.origen_) {}
     Qso& operator=(const Qso& otro) {
         if (this != &otro) {
             char* nuevo = otro.copia_del_bloque();
-            delete[] bloque_;
+            soltar(bloque_);
             bloque_ = nuevo;
             origen_ = otro.origen_;
         }
@@ -139,13 +141,13 @@ public:
     }
     Qso& operator=(Qso&& otro) noexcept {
         if (this != &otro) {
-            delete[] bloque_;
+            soltar(bloque_);
             bloque_ = std::exchange(otro.bloque_, nullptr);
             origen_ = otro.origen_;
         }
         return *this;
     }
-    ~Qso() { delete[] bloque_; }
+    ~Qso() { soltar(bloque_); }
     // A record from fields whose names are already upper case and distinct (a
     // reader that has made them so); no search for duplicates.
     static Qso de_campos_unicos(const std::vector<Campo>& campos);
@@ -195,13 +197,18 @@ public:
     using CampoNumerado = std::pair<std::uint16_t, std::string_view>;
     // The same with names already numbered and distinct: campo(k) gives
     // field k, bytes is the sum of the values' sizes.
+    // With a reserve, the block is cut from its lots (a reader's many
+    // records), else allocated alone.
     template <typename DarCampo>
-    void llenar_numerados(std::size_t n, std::size_t bytes, DarCampo&& campo) {
-        construir(n, bytes, false, [&](std::size_t k, char* t, std::size_t fin) {
-            const CampoNumerado c = campo(k);
-            copiar(t + fin, c.second);
-            return Limites{c.first, static_cast<std::uint32_t>(fin + c.second.size())};
-        });
+    void llenar_numerados(std::size_t n, std::size_t bytes, DarCampo&& campo, ReservaQso* reserva = nullptr) {
+        construir(
+            n, bytes, false,
+            [&](std::size_t k, char* t, std::size_t fin) {
+                const CampoNumerado c = campo(k);
+                copiar(t + fin, c.second);
+                return Limites{c.first, static_cast<std::uint32_t>(fin + c.second.size())};
+            },
+            reserva);
     }
 
     const Origen& origen() const { return origen_; }
@@ -221,7 +228,7 @@ public:
         // equal fields, equal storage.
         if (a.empty() || b.empty()) return a.empty() == b.empty();
         const std::size_t n = a.tamano_del_bloque();
-        return n == b.tamano_del_bloque() && std::memcmp(a.bloque_, b.bloque_, n) == 0;
+        return n == b.tamano_del_bloque() && std::memcmp(a.bloque(), b.bloque(), n) == 0;
     }
 
 private:
@@ -239,13 +246,18 @@ private:
     // Writes a block of n fields whose text is `bytes` long: escribir(k, t,
     // fin) copies field k into the text t from fin and gives its bounds.
     template <typename Escribir>
-    void construir(std::size_t n, std::size_t bytes, bool nombres_en_texto, Escribir&& escribir) {
+    void construir(std::size_t n, std::size_t bytes, bool nombres_en_texto, Escribir&& escribir,
+                   ReservaQso* reserva = nullptr) {
         char* nuevo = nullptr;
+        bool en_lote = false;
         if (n > 0) {
             const Cabecera cabecera{static_cast<std::uint32_t>(n) | (nombres_en_texto ? Cabecera::NOMBRES_EN_TEXTO : 0u),
                                     static_cast<std::uint32_t>(bytes)};
             const std::size_t ancho = cabecera.ancho_limite();
-            nuevo = new char[sizeof(Cabecera) + n * ancho + bytes];
+            const std::size_t tamano = sizeof(Cabecera) + n * ancho + bytes;
+            nuevo = reserva ? reserva->pedir(tamano) : nullptr;
+            en_lote = nuevo != nullptr;
+            if (!en_lote) nuevo = new char[tamano];
             std::memcpy(nuevo, &cabecera, sizeof cabecera);
             char* limites = nuevo + sizeof(Cabecera);
             char* t = limites + n * ancho;
@@ -262,9 +274,22 @@ private:
                 }
             }
         }
-        delete[] bloque_;
-        bloque_ = nuevo;
+        soltar(bloque_);
+        bloque_ = en_lote ? nuevo + EN_LOTE : nuevo;
     }
+
+    // A block cut from a lot is marked by the lowest bit of its address
+    // (blocks are at least 8-byte aligned).
+    static constexpr std::uintptr_t EN_LOTE = 1;
+    static bool es_de_lote(const char* b) { return (reinterpret_cast<std::uintptr_t>(b) & EN_LOTE) != 0; }
+    static void soltar(char* b) {
+        if (es_de_lote(b))
+            ReservaQso::soltar(b - EN_LOTE);
+        else
+            delete[] b;
+    }
+    // The block's address, without the mark.
+    const char* bloque() const { return es_de_lote(bloque_) ? bloque_ - EN_LOTE : bloque_; }
 
     CampoVisto campo(std::size_t k) const {
         const std::size_t inicio = k == 0 ? 0 : limite(k - 1).fin_valor;
@@ -281,11 +306,11 @@ private:
     std::size_t buscar_numero(std::uint16_t numero) const;
     Cabecera cabecera() const {
         Cabecera c;
-        std::memcpy(&c, bloque_, sizeof c);
+        std::memcpy(&c, bloque(), sizeof c);
         return c;
     }
     Limites limite(std::size_t k) const {
-        const char* limites = bloque_ + sizeof(Cabecera);
+        const char* limites = bloque() + sizeof(Cabecera);
         if (cabecera().ancho_limite() == sizeof(Limites)) {
             Limites l;
             std::memcpy(&l, limites + k * sizeof l, sizeof l);
@@ -298,7 +323,7 @@ private:
     std::string_view texto() const {
         if (!bloque_) return {};
         const Cabecera c = cabecera();
-        return {bloque_ + sizeof(Cabecera) + c.campos() * c.ancho_limite(), c.bytes};
+        return {bloque() + sizeof(Cabecera) + c.campos() * c.ancho_limite(), c.bytes};
     }
     std::size_t tamano_del_bloque() const {
         if (!bloque_) return 0;
@@ -309,7 +334,7 @@ private:
         if (!bloque_) return nullptr;
         const std::size_t n = tamano_del_bloque();
         char* copia = new char[n];
-        std::memcpy(copia, bloque_, n);
+        std::memcpy(copia, bloque(), n);
         return copia;
     }
 
@@ -334,7 +359,8 @@ private:
         }
     }
 
-    // One heap block per record: its field count and text size, the fields'
+    // One block per record, alone on the heap or cut from a reader's lots
+    // (marked then, see EN_LOTE): its field count and text size, the fields'
     // bounds (with the names' numbers), then every value (and name, when the
     // names are in the text) back to back in field order. A
     // record has a few dozen fields at most: a linear search beats a map

@@ -268,6 +268,7 @@ int main(int argc, char** argv) {
     cola.orden = cola_pedida.orden;
     cola.pagina_resumen = cola_pedida.resumen;
     cola.marcar_log = cola_pedida.marcar_log;
+    cola.tomar_huella = cola_pedida.marcar_log;
     if (cola_pedida.indicativos_archivo) {
         try {
             cola.filtro.indicativos = cards::leer_indicativos(cards::ruta_desde_utf8(*cola_pedida.indicativos_archivo));

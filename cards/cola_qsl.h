@@ -21,6 +21,9 @@ struct ColaQsl {
     // Known before drawing (the batch command): a log that cannot be marked
     // in place stops the job before any card.
     bool marcar_log = false;
+    // Whether the log may be marked after the job (the GUI asks then): only
+    // then is its fingerprint taken while it is read.
+    bool tomar_huella = true;
 
     // Nothing chosen: every QSO prints, by call.
     bool elige_todas() const { return filtro.vacio() && excluidas.empty(); }

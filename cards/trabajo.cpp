@@ -113,17 +113,19 @@ std::optional<TrabajoPdf> preparar_trabajo(const std::string& adif_path,
 
     try {
         trabajo.ruta_log = ruta_desde_utf8(adif_path);
-        // The fingerprint is taken while the log is read, on a thread of its
-        // own; a log whose size or time moved meanwhile (its logger saving
-        // it) gets none, and is not marked.
+        // The fingerprint of a log that may be marked is taken while it is
+        // read, on a thread of its own; a log whose size or time moved
+        // meanwhile (its logger saving it) gets none, and is not marked.
         std::error_code ec;
         const auto tamano = std::filesystem::file_size(trabajo.ruta_log, ec);
         const auto modificado = std::filesystem::last_write_time(trabajo.ruta_log, ec);
         bool visto = !ec;
-        auto examen = std::async(std::launch::async, [&] { return examinar_log(trabajo.ruta_log); });
+        std::future<std::optional<EstadoLog>> examen;
+        if (cola.tomar_huella)
+            examen = std::async(std::launch::async, [&] { return examinar_log(trabajo.ruta_log); });
         trabajo.qsos = leer_adif(trabajo.ruta_log, &trabajo.informe);
         visto = visto && std::filesystem::last_write_time(trabajo.ruta_log, ec) == modificado && !ec;
-        if (const auto leido = examen.get()) {
+        if (const auto leido = examen.valid() ? examen.get() : std::nullopt) {
             if (visto && leido->huella.tamano == tamano && leido->huella.modificado == modificado)
                 trabajo.huella = leido->huella;
             trabajo.no_marcable = leido->no_marcable;

@@ -2,7 +2,8 @@
 # Reading speed end to end: the batch command on a log of 100,000 QSOs with
 # group size 0 (the log is read and grouped, no card is drawn) beside
 # adif-parser-ts 0.7.7 parsing the same file on Node. Wall time and peak
-# memory of each whole process, median of 3 runs after a warm-up.
+# memory of each whole process, median of 3 runs after a warm-up (RONDAS=N
+# for another odd number of runs).
 #   bench/medir_lectura.sh [BUILD_DIR]
 # The first run installs adif-parser-ts with npm into bench/node/ (ignored by git).
 set -euo pipefail
@@ -32,16 +33,21 @@ const log = AdifParser.parseAdi(fs.readFileSync(process.argv[3], "utf8"));
 if (!log.records || log.records.length === 0) process.exit(1);
 JS
 
-medir() {  # label, command...: median wall time and its peak memory
+rondas=${RONDAS:-3}
+medir() {  # label, command...: median wall time (in ms, timed by the shell) and its peak memory
   local etiqueta=$1; shift
   "$@" >/dev/null 2>&1 || { echo "falló: $*" >&2; exit 1; }  # warm-up
-  for i in 1 2 3; do
-    /usr/bin/time -f "%e %M" -o "$tmp/t$i" "$@" >/dev/null 2>/dev/null
+  : > "$tmp/tiempos"
+  for ((i = 0; i < rondas; i++)); do
+    local antes=$EPOCHREALTIME
+    /usr/bin/time -f "%M" -o "$tmp/memoria" "$@" >/dev/null 2>/dev/null
+    local despues=$EPOCHREALTIME
+    echo "$(awk -v a="$antes" -v b="$despues" 'BEGIN { printf "%.1f", (b - a) * 1000 }') $(cat "$tmp/memoria")" >> "$tmp/tiempos"
   done
-  sort -n "$tmp/t1" "$tmp/t2" "$tmp/t3" | sed -n 2p > "$tmp/mediana"
-  read -r segundos kb < "$tmp/mediana"
-  printf '%-40s %6.2f s  %6d MB pico\n' "$etiqueta" "$segundos" $((kb / 1024))
-  echo "$segundos" > "$tmp/ultimo"
+  sort -n "$tmp/tiempos" | sed -n "$(( (rondas + 1) / 2 ))p" > "$tmp/mediana"
+  read -r ms kb < "$tmp/mediana"
+  printf '%-40s %7.1f ms  %6d MB pico\n' "$etiqueta" "$ms" $((kb / 1024))
+  echo "$ms" > "$tmp/ultimo"
 }
 
 mb=$(( $(stat -c %s "$tmp/log.adi") / 1024 / 1024 ))

@@ -43,6 +43,8 @@ bool elegir_qsos(TrabajoPdf& trabajo, const ColaQsl& cola, Dialogos& dialogos) {
         return false;
     }
     trabajo.cola = cola;
+    // Nothing chosen: the selection stays empty, which is every QSO.
+    if (cola.elige_todas()) return true;
     SeleccionQsl seleccion = seleccionar_qsos(trabajo.qsos, cola.filtro);
     if (seleccion.vaciada_por) {
         dialogos.info(TITULO_SIN_QSOS, mensaje_sin_qsos(*seleccion.vaciada_por, cola.filtro));

@@ -338,24 +338,31 @@ private:
         return copia;
     }
 
-    // Names and values are mostly a few bytes long: copies of up to 16 bytes
-    // are two fixed-size moves, not a call.
+    // Names and values are mostly a few bytes long: copies of up to 32 bytes
+    // are two fixed-size moves (the second overlapping the first), not a call.
+    template <std::size_t ANCHO>
+    static void dos_movimientos(char* destino, const char* o, std::size_t n) {
+        char a[ANCHO], b[ANCHO];
+        std::memcpy(a, o, ANCHO);
+        std::memcpy(b, o + n - ANCHO, ANCHO);
+        std::memcpy(destino, a, ANCHO);
+        std::memcpy(destino + n - ANCHO, b, ANCHO);
+    }
     static void copiar(char* destino, std::string_view s) {
         const std::size_t n = s.size();
-        if (n >= 8 && n <= 16) {
-            char a[8], b[8];
-            std::memcpy(a, s.data(), 8);
-            std::memcpy(b, s.data() + n - 8, 8);
-            std::memcpy(destino, a, 8);
-            std::memcpy(destino + n - 8, b, 8);
-        } else if (n >= 4 && n < 8) {
-            char a[4], b[4];
-            std::memcpy(a, s.data(), 4);
-            std::memcpy(b, s.data() + n - 4, 4);
-            std::memcpy(destino, a, 4);
-            std::memcpy(destino + n - 4, b, 4);
+        const char* o = s.data();
+        if (n >= 16) {
+            if (n <= 32) dos_movimientos<16>(destino, o, n);
+            else std::memcpy(destino, o, n);
+        } else if (n >= 8) {
+            dos_movimientos<8>(destino, o, n);
+        } else if (n >= 4) {
+            dos_movimientos<4>(destino, o, n);
         } else if (n > 0) {
-            std::memcpy(destino, s.data(), n);
+            // One to three bytes: the first, the middle and the last.
+            destino[0] = o[0];
+            destino[n / 2] = o[n / 2];
+            destino[n - 1] = o[n - 1];
         }
     }
 

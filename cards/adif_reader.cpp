@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -482,7 +483,8 @@ struct Trozo {
 // is closed and copied, in one piece, into its Qso.
 class RegistroEnCurso {
 public:
-    explicit RegistroEnCurso(std::string_view log = {}) : log_(log) {}
+    // The records' blocks are cut from `reserva`'s lots.
+    RegistroEnCurso(std::string_view log, ReservaQso& reserva) : log_(log), reserva_(reserva) {}
 
     // d must be part of the log.
     Trozo del_log(std::string_view d) const {
@@ -541,7 +543,7 @@ public:
     }
 
     // The record, its names' numbers and its values in one block of exactly
-    // their size, cut from the reader's lots.
+    // their size, cut from the reserve's lots.
     Qso cerrar() {
         std::size_t nombres = 0;
         std::size_t valores = 0;
@@ -612,8 +614,7 @@ private:
     std::array<std::uint32_t, CAMPOS_SIN_INDICE> claves_{};
     std::uint64_t mascara_ = 0;
     std::unordered_map<std::string, std::size_t> indice_;
-    // The records' blocks, cut from lots of this reader's own.
-    ReservaQso reserva_;
+    ReservaQso& reserva_;
 };
 
 // Where the records begin: after the first <EOH> in any letter case, or at
@@ -649,7 +650,7 @@ public:
     // Where the name expected after a field named with `numero` is kept
     // (a place no name is kept at when the name has no number).
     static std::size_t tras(std::uint16_t numero) {
-        return numero == nombres_campo::SIN_NUMERO ? PLAZAS : 1 + numero % (PLAZAS - 1);
+        return numero == nombres_campo::SIN_NUMERO ? PLAZAS : 1 + (numero & (PLAZAS - 2));
     }
 
     // Length of the name expected for the k-th field when the tag at d[p]
@@ -703,7 +704,8 @@ public:
     std::uint16_t numero(std::size_t k) const { return numeros_[k]; }
 
 private:
-    static constexpr std::size_t PLAZAS = 64;
+    // The first field's place and 64 more, by the low bits of a number.
+    static constexpr std::size_t PLAZAS = 65;
     static constexpr std::size_t LARGO_MAXIMO = 32;
     std::array<std::array<char, LARGO_MAXIMO>, PLAZAS> nombres_{};
     std::array<unsigned char, PLAZAS> largos_{};
@@ -726,13 +728,15 @@ bool hay_texto(std::string_view d, std::size_t desde, std::size_t hasta) {
 
 // Reads the records from `desde`, which is the start of the records or the
 // end of an <EOR>. With a `corte`, stops at the first record's end at or
-// after it, so that another reader can take the rest from there.
+// after it, so that another reader can take the rest from there. The list
+// is sized for the records up to `tope_lista` (those of the parts that will
+// be joined to it). Blocks are cut from `reserva`'s lots.
 //
 // With `soltar`, d is a mapping of the log file: the pages read are given
 // back every few megabytes, so memory holds the records and only a window of
 // the log, not the whole log beside its records.
-Lectura leer_registros(std::string_view d, std::size_t desde, std::size_t corte = NINGUNO,
-                       bool soltar = false) {
+Lectura leer_registros(std::string_view d, std::size_t desde, std::size_t corte, std::size_t tope_lista,
+                       ReservaQso& reserva, bool soltar) {
     Lectura lectura;
     constexpr std::size_t PRIMEROS = 256;
     // Values look back a few bytes at most; the window keeps far more.
@@ -743,17 +747,17 @@ Lectura leer_registros(std::string_view d, std::size_t desde, std::size_t corte 
     NombresPrevistos previstos;
     // Where the next field's expected name is kept.
     std::size_t plaza = NombresPrevistos::PRIMERA;
-    RegistroEnCurso actual(d);
+    RegistroEnCurso actual(d, reserva);
     // The record's bytes: from its first field tag to its <EOR>.
     std::size_t inicio_registro = 0;
     std::size_t fin_ultimo_valor = 0;
     const auto cerrar = [&](std::size_t hasta) {
         // The list is sized once, from the first records' length, for every
-        // record to the end of the log (the halves of a log are joined in the
-        // first one's list): no copying as it grows, no list twice too long.
-        if (registros.size() == PRIMEROS && hasta > desde && d.size() > hasta) {
+        // record up to tope_lista: no copying as it grows, no list twice too
+        // long.
+        if (registros.size() == PRIMEROS && hasta > desde && tope_lista > hasta) {
             const double por_registro = static_cast<double>(hasta - desde) / PRIMEROS;
-            registros.reserve(PRIMEROS + static_cast<std::size_t>(1.05 * static_cast<double>(d.size() - hasta) / por_registro));
+            registros.reserve(PRIMEROS + static_cast<std::size_t>(1.05 * static_cast<double>(tope_lista - hasta) / por_registro));
         }
         registros.push_back(actual.cerrar());
         registros.back().fijar_origen({0, inicio_registro, hasta});
@@ -807,6 +811,8 @@ Lectura leer_registros(std::string_view d, std::size_t desde, std::size_t corte 
             if (!actual.vacio()) cerrar(t.fin);
             plaza = NombresPrevistos::PRIMERA;
             if (corte != NINGUNO && t.fin >= corte) {
+                // The part is read: none of its pages is needed again.
+                if (soltar) soltar_paginas_leidas(d.data() + soltado, t.fin - soltado);
                 lectura.fin = t.fin;
                 lectura.cortada = true;
                 return lectura;
@@ -887,56 +893,89 @@ std::vector<Qso> ajustado(std::vector<Qso> registros) {
     return registros;
 }
 
-// Below this many bytes a second thread costs more than it saves.
+// Below this many bytes a second thread costs more than it saves; a part
+// is never shorter than PARTE_MINIMA.
 constexpr std::size_t UMBRAL_DOS_HILOS = 4u << 20;
+constexpr std::size_t PARTE_MINIMA = 1u << 20;
+// Threads that read a long log at once, and parts a thread takes in turn:
+// a thread that finishes early (its parts were lighter, or it had the
+// processor to itself) takes more of them.
+constexpr unsigned HILOS_MAXIMOS = 8;
+constexpr std::size_t PARTES_POR_HILO = 4;
 
 // Reads an ADI log; `informe` gets what was repaired, with offsets in d.
 // With `soltar`, d is a mapping of the log file (see leer_registros).
 std::vector<Qso> leer_adi(std::string_view d, InformeLectura& informe, bool soltar = false) {
     const std::size_t inicio = inicio_de_registros(d);
-    const std::size_t mitad =
-        d.size() - inicio >= UMBRAL_DOS_HILOS ? fin_de_registro_tras(d, inicio + (d.size() - inicio) / 2)
-                                              : NINGUNO;
-    if (mitad == NINGUNO || mitad >= d.size()) {
-        Lectura todo = leer_registros(d, inicio, NINGUNO, soltar);
-        informe = std::move(todo.informe);
-        return ajustado(std::move(todo.registros));
-    }
-
-    // A long log is read in two halves at once. The second half starts after
-    // an <EOR> found by looking; it is used only when reading the first half
-    // ends exactly there (the <EOR> was not inside a value), so the result is
+    const std::size_t bytes = d.size() - inicio;
+    // A system that does not say how many processors it has gets two threads.
+    const unsigned procesadores = std::thread::hardware_concurrency();
+    const std::size_t hilos =
+        bytes < UMBRAL_DOS_HILOS ? 1 : std::min(procesadores == 0 ? 2u : procesadores, HILOS_MAXIMOS);
+    // A long log is read in parts at once. Each part but the first starts
+    // after an <EOR> found by looking, and is used only when reading the
+    // part before it ends exactly there (the <EOR> was not inside a value);
+    // otherwise it is read again from where that part ended. The result is
     // the same as reading from the start.
-    Lectura segunda;
-    std::exception_ptr fallo;
-    std::thread hilo([&] {
+    std::vector<std::size_t> comienzos{inicio};
+    const std::size_t partes = hilos == 1 ? 1 : std::min(hilos * PARTES_POR_HILO, bytes / PARTE_MINIMA);
+    for (std::size_t k = 1; k < partes; ++k) {
+        const std::size_t c = fin_de_registro_tras(d, inicio + bytes / partes * k);
+        if (c == NINGUNO || c >= d.size()) break;
+        if (c > comienzos.back()) comienzos.push_back(c);
+    }
+    const std::size_t n = comienzos.size();
+    const auto corte_de = [&](std::size_t k) { return k + 1 < n ? comienzos[k + 1] : NINGUNO; };
+    // The first part's list takes every record: it is sized for the whole log.
+    const auto tope_de = [&](std::size_t k) { return k == 0 || k + 1 == n ? d.size() : comienzos[k + 1]; };
+
+    std::vector<Lectura> lecturas(n);
+    std::vector<std::exception_ptr> fallos(std::min(hilos, n));
+    std::atomic<std::size_t> siguiente{0};
+    const auto leer_partes = [&](std::size_t h) {
         try {
-            segunda = leer_registros(d, mitad, NINGUNO, soltar);
+            // Each thread cuts its records from lots of its own.
+            ReservaQso reserva;
+            for (std::size_t k; (k = siguiente++) < n;)
+                lecturas[k] = leer_registros(d, comienzos[k], corte_de(k), tope_de(k), reserva, soltar);
         } catch (...) {
-            fallo = std::current_exception();
+            fallos[h] = std::current_exception();
         }
-    });
-    Lectura primera;
+    };
+    std::vector<std::thread> otros;
     try {
-        primera = leer_registros(d, inicio, mitad, soltar);
-    } catch (...) {
-        hilo.join();
-        throw;
+        for (std::size_t h = 1; h < fallos.size(); ++h) otros.emplace_back(leer_partes, h);
+    } catch (const std::system_error&) {
+        // No more threads to be had: those there are read every part.
     }
-    hilo.join();
-    if (fallo) std::rethrow_exception(fallo);
-    if (!primera.cortada) {
-        informe = std::move(primera.informe);
-        return ajustado(std::move(primera.registros));
+    leer_partes(0);
+    for (std::thread& t : otros) t.join();
+    for (const std::exception_ptr& f : fallos)
+        if (f) std::rethrow_exception(f);
+
+    // The parts joined in order into the first one's list. A part whose
+    // reading stopped at the end of the log leaves the rest unread.
+    Lectura& primera = lecturas[0];
+    ReservaQso reserva;
+    InformeLectura sumado;
+    std::size_t k = 0;
+    while (true) {
+        Lectura& l = lecturas[k];
+        sumado.longitudes_en_caracteres += l.informe.longitudes_en_caracteres;
+        sumado.valores_windows_1252 += l.informe.valores_windows_1252;
+        sumado.textos_saltados += l.informe.textos_saltados;
+        if (k > 0) std::move(l.registros.begin(), l.registros.end(), std::back_inserter(primera.registros));
+        if (!l.cortada || ++k == n) {
+            // Only the last part read can end with a record cut off by the end.
+            sumado.ultimo_sin_eor_guardado = l.informe.ultimo_sin_eor_guardado;
+            sumado.sin_call_omitidos = std::move(l.informe.sin_call_omitidos);
+            break;
+        }
+        if (k > 1) lecturas[k - 1].registros = {};  // moved into the first list: give the room back
+        if (l.fin != comienzos[k])
+            lecturas[k] = leer_registros(d, l.fin, corte_de(k), tope_de(k), reserva, soltar);
     }
-    if (primera.fin != mitad) segunda = leer_registros(d, primera.fin, NINGUNO, soltar);
-    // The first half's text ends at a record's end: its report has no last record.
-    informe = std::move(segunda.informe);
-    informe.longitudes_en_caracteres += primera.informe.longitudes_en_caracteres;
-    informe.valores_windows_1252 += primera.informe.valores_windows_1252;
-    informe.textos_saltados += primera.informe.textos_saltados;
-    primera.registros.reserve(primera.registros.size() + segunda.registros.size());
-    std::move(segunda.registros.begin(), segunda.registros.end(), std::back_inserter(primera.registros));
+    informe = std::move(sumado);
     return ajustado(std::move(primera.registros));
 }
 
@@ -981,7 +1020,8 @@ std::vector<Qso> leer_adx(std::string_view bytes) {
     QXmlStreamReader xml(
         QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
     std::vector<Qso> registros;
-    RegistroEnCurso actual;
+    ReservaQso reserva;
+    RegistroEnCurso actual({}, reserva);
     bool en_registro = false;
     // Offsets in UTF-16 units of the decoded text; made bytes at the end.
     qint64 inicio_registro = 0;

@@ -42,8 +42,6 @@ constexpr std::uint64_t LONGITUD_SATURADA = std::uint64_t{1} << 62;
 constexpr std::size_t ETIQUETAS_DENTRO_MAXIMAS = 8;
 // How far past a value we look for the next tag when judging where it ends.
 constexpr std::size_t BLANCOS_MIRADOS = 256;
-// Records with more fields than this find duplicates through a hash table.
-constexpr std::size_t CAMPOS_SIN_INDICE = 64;
 constexpr std::size_t NINGUNO = static_cast<std::size_t>(-1);
 
 constexpr std::string_view BOM_UTF8 = "\xEF\xBB\xBF";
@@ -459,15 +457,6 @@ Tramo tramo_del_valor(std::string_view d, std::size_t s, std::uint64_t L) {
 
 // --- Records ------------------------------------------------------------------
 
-// A cheap key for a field name: its length and three of its bytes. Names
-// that share it are told apart by comparing them.
-std::uint32_t clave_de(std::string_view nombre) {
-    const std::size_t n = nombre.size();
-    if (n == 0) return 0;
-    const auto b = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(nombre[k])); };
-    return static_cast<std::uint32_t>(n) | b(0) << 8 | b(n / 2) << 16 | b(n - 1) << 24;
-}
-
 // A name or value of the record being read: bytes of the log as they are, or
 // bytes the record wrote into its own buffer (decoded, upper-cased). Positions
 // past the end of the log are in the buffer. 32 bits each, so that a Trozo
@@ -512,25 +501,28 @@ public:
 
     // numero is the name's number in the registry, or SIN_NUMERO.
     void anadir(Trozo nombre, Trozo valor, std::uint16_t numero) {
-        const std::size_t ultimo = campos_.size();
-        campos_.push_back({nombre, valor, numero});
-        // A number names one name: a key of its own. Names without one share
-        // keys now and then, and are told apart by comparing them.
-        const std::uint32_t clave = numero != nombres_campo::SIN_NUMERO ? numero : clave_de(ver(nombre));
-        if (ultimo < claves_.size()) {
-            // Usually a name whose bit nobody else holds yet: new for sure.
-            const std::uint64_t bit = std::uint64_t{1} << ((clave * 0x9E3779B1u) >> 26);
-            claves_[ultimo] = clave;
-            if ((mascara_ & bit) == 0) {
-                mascara_ |= bit;
+        std::size_t previo = 0;
+        if (numero != nombres_campo::SIN_NUMERO) {
+            // Where each number last stood, and in which record: one look.
+            if (numero >= lugares_.size()) lugares_.resize(numero + std::size_t{1});
+            Lugar& lugar = lugares_[numero];
+            if (lugar.registro != registro_) {
+                lugar = {registro_, static_cast<std::uint32_t>(campos_.size())};
+                campos_.push_back({nombre, valor, numero});
                 return;
             }
+            previo = lugar.campo;
+        } else {
+            // A name the registry could not keep is never one it keeps: it
+            // is looked for among the other such names, by its text.
+            const auto [it, nuevo] = sin_numero_.try_emplace(std::string(ver(nombre)), campos_.size());
+            if (nuevo) {
+                campos_.push_back({nombre, valor, numero});
+                return;
+            }
+            previo = it->second;
         }
-        const std::size_t previo = buscar_anterior(ultimo);
-        if (previo != NINGUNO) {
-            campos_[previo].valor = valor;
-            campos_.pop_back();
-        }
+        campos_[previo].valor = valor;
     }
 
     bool vacio() const { return campos_.empty(); }
@@ -570,8 +562,14 @@ public:
     void descartar() {
         campos_.clear();
         buffer_.clear();
-        mascara_ = 0;
-        indice_.clear();
+        // A fresh map, not a cleared one: clearing a map that once held
+        // thousands of names would sweep its buckets for every record after.
+        if (!sin_numero_.empty()) sin_numero_ = {};
+        // Every number's place belongs to an earlier record now.
+        if (++registro_ == 0) {
+            lugares_.clear();
+            registro_ = 1;
+        }
     }
 
 private:
@@ -586,34 +584,17 @@ private:
         return {buffer_.data() + (t.inicio - log_.size()), t.largo};
     }
 
-    // Where the last field's name stood before, or NINGUNO when it is new
-    // (and then it is remembered). Its key is in claves_ when it has a place
-    // there, and its bit already in mascara_.
-    std::size_t buscar_anterior(std::size_t ultimo) {
-        if (ultimo >= claves_.size()) return registrar_en_indice(ultimo);
-        const std::string_view nombre = ver(campos_.back().nombre);
-        const std::uint32_t clave = claves_[ultimo];
-        for (std::size_t k = 0; k < ultimo; ++k)
-            if (claves_[k] == clave && ver(campos_[k].nombre) == nombre) return k;
-        return NINGUNO;
-    }
-
-    std::size_t registrar_en_indice(std::size_t ultimo) {
-        if (indice_.empty())
-            for (std::size_t k = 0; k < ultimo; ++k)
-                indice_.emplace(std::string(ver(campos_[k].nombre)), k);
-        const auto [it, nuevo] =
-            indice_.try_emplace(std::string(ver(campos_.back().nombre)), ultimo);
-        return nuevo ? NINGUNO : it->second;
-    }
-
     std::string_view log_;
     std::vector<Campo> campos_;
     std::string buffer_;
-    // Keys of the first fields; records longer than this use the index.
-    std::array<std::uint32_t, CAMPOS_SIN_INDICE> claves_{};
-    std::uint64_t mascara_ = 0;
-    std::unordered_map<std::string, std::size_t> indice_;
+    // By name number: the field of record number `registro` it names.
+    struct Lugar {
+        std::uint32_t registro = 0;
+        std::uint32_t campo = 0;
+    };
+    std::vector<Lugar> lugares_;
+    std::uint32_t registro_ = 1;  // this record's number; none is 0
+    std::unordered_map<std::string, std::size_t> sin_numero_;
     ReservaQso& reserva_;
 };
 
@@ -902,16 +883,24 @@ constexpr std::size_t PARTE_MINIMA = 1u << 20;
 // processor to itself) takes more of them.
 constexpr unsigned HILOS_MAXIMOS = 8;
 constexpr std::size_t PARTES_POR_HILO = 4;
+// Each thread holds, besides its records, a lot it has not filled and a
+// window of the log: a thread for every 8 MB of log at most keeps those a
+// small share of the memory (a 32 MB log takes 4 MB more with four threads
+// than with two, 9 MB more with eight).
+constexpr std::size_t BYTES_POR_HILO = 8u << 20;
 
 // Reads an ADI log; `informe` gets what was repaired, with offsets in d.
 // With `soltar`, d is a mapping of the log file (see leer_registros).
 std::vector<Qso> leer_adi(std::string_view d, InformeLectura& informe, bool soltar = false) {
     const std::size_t inicio = inicio_de_registros(d);
     const std::size_t bytes = d.size() - inicio;
-    // A system that does not say how many processors it has gets two threads.
+    // A system that does not say how many processors it has gets two
+    // threads; one with a single processor, one.
     const unsigned procesadores = std::thread::hardware_concurrency();
     const std::size_t hilos =
-        bytes < UMBRAL_DOS_HILOS ? 1 : std::min(procesadores == 0 ? 2u : procesadores, HILOS_MAXIMOS);
+        bytes < UMBRAL_DOS_HILOS || procesadores == 1
+            ? 1
+            : std::clamp<std::size_t>(bytes / BYTES_POR_HILO, 2, std::min(procesadores == 0 ? 2u : procesadores, HILOS_MAXIMOS));
     // A long log is read in parts at once. Each part but the first starts
     // after an <EOR> found by looking, and is used only when reading the
     // part before it ends exactly there (the <EOR> was not inside a value);

@@ -894,8 +894,8 @@ constexpr std::size_t BYTES_POR_HILO = 8u << 20;
 std::vector<Qso> leer_adi(std::string_view d, InformeLectura& informe, bool soltar = false) {
     const std::size_t inicio = inicio_de_registros(d);
     const std::size_t bytes = d.size() - inicio;
-    // A system that does not say how many processors it has gets two
-    // threads; one with a single processor, one.
+    // Two threads when the system does not say how many processors it has;
+    // one on a single processor.
     const unsigned procesadores = std::thread::hardware_concurrency();
     const std::size_t hilos =
         bytes < UMBRAL_DOS_HILOS || procesadores == 1

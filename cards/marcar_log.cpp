@@ -175,11 +175,13 @@ void marcar_uno(std::string_view t, const RangoRegistro& r, const std::vector<Qs
     std::sort(propios.begin(), propios.end(), [](const Cambio& a, const Cambio& b) { return a.desde < b.desde; });
     plan.cambios.insert(plan.cambios.end(), propios.begin(), propios.end());
     const std::size_t nuevos = plan.textos.size();
-    for (const auto& [nombre, valor] : campos) {
+    for (const Qso::Campo& campo : campos) {
+        // Not a structured binding: clang before 16 cannot capture one.
+        const std::string& nombre = campo.first;
         const bool hallado = std::any_of(presentes.begin(), presentes.end(),
                                          [&](const CampoEnLog& c) { return igual_sin_caso_ascii(c.nombre, nombre); });
         if (hallado) continue;
-        anadir_etiqueta(plan.textos, nombre, {}, valor);
+        anadir_etiqueta(plan.textos, nombre, {}, campo.second);
         plan.textos += separador;
     }
     if (plan.textos.size() > nuevos) plan.cambios.push_back({eor, eor, nuevos, plan.textos.size() - nuevos});

@@ -249,9 +249,9 @@ const CasoInforme CASOS_INFORME[] = {
 INSTANTIATE_TEST_SUITE_P(Casos, Informe, testing::ValuesIn(CASOS_INFORME),
                          [](const auto& info) { return std::string(info.param.nombre); });
 
-// The report of a long log read in two halves counts both, and gives
+// The report of a long log read in parts counts every part, and gives
 // positions in the file's own bytes (after a byte-order mark).
-TEST(Informe, DosMitadesYMarcaDeOrden) {
+TEST(Informe, PorPartesYMarcaDeOrden) {
     std::string log = "\xEF\xBB\xBF<EOH>\n";
     for (int i = 0; i < 60000; ++i)  // about 6 MB
         log += "<CALL:4>EA1A <NAME:4>Jos\xE9 <COMMENT:60>" + std::string(60, 'c') + " <EOR>\n";
@@ -271,10 +271,10 @@ TEST(Informe, DosMitadesYMarcaDeOrden) {
 
 // --- Files ----------------------------------------------------------------------
 
-// A long log is read in two halves at once; the result must be the same as
-// reading it record by record, also when the <EOR> where the second half
-// would start stands inside a value.
-TEST(AdifLargo, LeerEnDosMitadesDaLoMismoQueRegistroARegistro) {
+// A long log is read in parts at once; the result must be the same as
+// reading it record by record, also when the <EOR> where a part would start
+// stands inside a value.
+TEST(AdifLargo, LeerPorPartesDaLoMismoQueRegistroARegistro) {
     for (const bool eor_en_valores : {false, true}) {
         SCOPED_TRACE(eor_en_valores);
         const std::string comentario =

@@ -116,17 +116,8 @@ std::size_t buscar_fin_de_nombre(std::string_view d, std::size_t k, std::size_t 
     return k;
 }
 
-bool es_digito(char c) { return c >= '0' && c <= '9'; }
-
 bool es_alfanumerico(char c) {
-    return es_digito(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-bool igual_sin_caso(std::string_view a, std::string_view mayus) {
-    if (a.size() != mayus.size()) return false;
-    for (std::size_t k = 0; k < a.size(); ++k)
-        if (mayuscula_ascii(a[k]) != mayus[k]) return false;
-    return true;
+    return es_digito_ascii(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 // Length of the well-formed UTF-8 sequence at d[k], or 0.
@@ -183,15 +174,15 @@ bool leer_resto_de_etiqueta(std::string_view d, std::size_t a, std::size_t b, st
     if (d[j] == '>') {
         t.fin = j + 1;
         t.longitud = 0;
-        t.clase = igual_sin_caso(nombre, "EOR")   ? Clase::fin_registro
-                  : igual_sin_caso(nombre, "EOH") ? Clase::fin_cabecera
+        t.clase = igual_sin_caso_ascii(nombre, "EOR")   ? Clase::fin_registro
+                  : igual_sin_caso_ascii(nombre, "EOH") ? Clase::fin_cabecera
                                                   : Clase::otra;
         return true;
     }
     std::size_t k = j + 1;
     std::uint64_t longitud = 0;
     const std::size_t tope = std::min(n, k + DIGITOS_MAXIMOS);
-    while (k < tope && es_digito(d[k])) {
+    while (k < tope && es_digito_ascii(d[k])) {
         longitud = std::min(longitud * 10 + static_cast<unsigned>(d[k] - '0'), LONGITUD_SATURADA);
         ++k;
     }
@@ -204,8 +195,8 @@ bool leer_resto_de_etiqueta(std::string_view d, std::size_t a, std::size_t b, st
     if (d[k] != '>') return false;
     t.fin = k + 1;
     t.longitud = longitud;
-    t.clase = igual_sin_caso(nombre, "EOR")   ? Clase::fin_registro
-              : igual_sin_caso(nombre, "EOH") ? Clase::fin_cabecera
+    t.clase = igual_sin_caso_ascii(nombre, "EOR")   ? Clase::fin_registro
+              : igual_sin_caso_ascii(nombre, "EOH") ? Clase::fin_cabecera
                                               : Clase::campo;
     return true;
 }
@@ -219,7 +210,7 @@ bool leer_campo_previsto(std::string_view d, std::size_t p, std::size_t largo, E
     const std::size_t tope = std::min(d.size(), digitos + 4);
     std::size_t k = digitos;
     std::uint64_t longitud = 0;
-    while (k < tope && es_digito(d[k])) longitud = longitud * 10 + static_cast<unsigned>(d[k++] - '0');
+    while (k < tope && es_digito_ascii(d[k])) longitud = longitud * 10 + static_cast<unsigned>(d[k++] - '0');
     if (k == digitos || k >= d.size() || d[k] != '>') return false;
     t.nombre = p + 1;
     t.nombre_fin = p + 1 + largo;
@@ -1061,7 +1052,7 @@ bool parece_adx(std::string_view d) {
     std::size_t k = 0;
     while (k < d.size() && es_blanco_ascii(d[k])) ++k;
     const std::string_view resto = d.substr(k);
-    return igual_sin_caso(resto.substr(0, 5), "<?XML") || igual_sin_caso(resto.substr(0, 4), "<ADX");
+    return igual_sin_caso_ascii(resto.substr(0, 5), "<?XML") || igual_sin_caso_ascii(resto.substr(0, 4), "<ADX");
 }
 
 // UTF-16, by its byte-order mark or by the zero bytes of ASCII text.

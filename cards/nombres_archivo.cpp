@@ -1,19 +1,8 @@
 #include "nombres_archivo.h"
 
-#include <algorithm>
+#include "texto.h"
 
 namespace cards {
-
-namespace {
-
-char mayuscula(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool igual_sin_caso(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return mayuscula(x) == mayuscula(y); });
-}
-
-}  // namespace
 
 bool caracter_prohibido(char c) {
     const auto u = static_cast<unsigned char>(c);
@@ -23,8 +12,8 @@ bool caracter_prohibido(char c) {
 bool es_nombre_de_dispositivo(std::string_view nombre) {
     const std::string_view base = nombre.substr(0, nombre.find('.'));
     for (const std::string_view dispositivo : {"CON", "PRN", "AUX", "NUL"})
-        if (igual_sin_caso(base, dispositivo)) return true;
-    return base.size() == 4 && (igual_sin_caso(base.substr(0, 3), "COM") || igual_sin_caso(base.substr(0, 3), "LPT")) &&
+        if (igual_sin_caso_ascii(base, dispositivo)) return true;
+    return base.size() == 4 && (igual_sin_caso_ascii(base.substr(0, 3), "COM") || igual_sin_caso_ascii(base.substr(0, 3), "LPT")) &&
            base[3] >= '1' && base[3] <= '9';
 }
 

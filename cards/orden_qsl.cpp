@@ -15,7 +15,6 @@ const NombreCampo CALL("CALL");
 const NombreCampo DXCC("DXCC");
 const NombreCampo QSL_VIA("QSL_VIA");
 
-bool es_digito(char c) { return c >= '0' && c <= '9'; }
 // Bytes of non-ASCII letters count as letters: a call is ASCII in practice.
 bool es_letra(char c) { return (c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80; }
 
@@ -23,7 +22,7 @@ bool es_letra(char c) { return (c >= 'A' && c <= 'Z') || static_cast<unsigned ch
 // Entities are numbered from 0; a record without one goes after all of them.
 long entidad(const Qso& q) {
     const std::string_view v = recortar(q.get(DXCC));
-    if (v.empty() || v.size() > 6 || !std::all_of(v.begin(), v.end(), es_digito)) return LONG_MAX;
+    if (v.empty() || v.size() > 6 || !std::all_of(v.begin(), v.end(), es_digito_ascii)) return LONG_MAX;
     return std::stol(std::string(v));
 }
 
@@ -97,13 +96,13 @@ std::string prefijo_indicativo(std::string_view indicativo) {
         // "EA8/QB3W": what stands before the call is where it is operated
         // from. "QB3W/P": the call comes first, a suffix after it.
         if (!antes_barra.empty() && (despues.empty() || antes_barra.size() < despues.size() ||
-                                     es_digito(antes_barra.back())))
+                                     es_digito_ascii(antes_barra.back())))
             return std::string(antes_barra) + "/";
         base = antes_barra.empty() ? despues : antes_barra;
     }
     bool letra = false;
     for (std::size_t i = 0; i < base.size(); ++i) {
-        if (es_digito(base[i]) && letra) return std::string(base.substr(0, i + 1));
+        if (es_digito_ascii(base[i]) && letra) return std::string(base.substr(0, i + 1));
         if (es_letra(base[i])) letra = true;
     }
     return std::string(base);

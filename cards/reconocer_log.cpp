@@ -19,7 +19,6 @@ constexpr std::string_view FIRMA_PNG = "\x89PNG\r\n\x1A\n";
 
 char minuscula(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 bool es_letra(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool es_digito(char c) { return c >= '0' && c <= '9'; }
 
 bool empieza_sin_mayusculas(std::string_view texto, std::size_t desde, std::string_view palabra) {
     if (texto.size() - desde < palabra.size()) return false;
@@ -51,8 +50,8 @@ bool etiqueta_adif_en(std::string_view texto, std::size_t menor) {
     if (empieza_sin_mayusculas(texto, i, "eoh>") || empieza_sin_mayusculas(texto, i, "eor>"))
         return true;
     if (i >= texto.size() || !es_letra(texto[i])) return false;
-    while (i < texto.size() && (es_letra(texto[i]) || es_digito(texto[i]) || texto[i] == '_')) ++i;
-    return i + 1 < texto.size() && texto[i] == ':' && es_digito(texto[i + 1]);
+    while (i < texto.size() && (es_letra(texto[i]) || es_digito_ascii(texto[i]) || texto[i] == '_')) ++i;
+    return i + 1 < texto.size() && texto[i] == ':' && es_digito_ascii(texto[i + 1]);
 }
 
 bool raiz_adx_en(std::string_view texto, std::size_t menor) {

@@ -151,12 +151,4 @@ int a_cp1252(char32_t cp) {
     return -1;
 }
 
-bool igual_sin_caso_ascii(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    const auto mayuscula = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (mayuscula(a[i]) != mayuscula(b[i])) return false;
-    return true;
-}
-
 }  // namespace cards

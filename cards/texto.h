@@ -23,9 +23,6 @@ void anadir_utf8(std::string& destino, char32_t cp);
 char32_t desde_cp1252(unsigned char byte);
 int a_cp1252(char32_t cp);
 
-// Equal but for the case of ASCII letters; for ADIF's names and enumerations,
-// which are ASCII, without allocating.
-bool igual_sin_caso_ascii(std::string_view a, std::string_view b);
 
 // Whitespace in Python's sense of str.strip() for the ASCII range: space,
 // tab, LF, VT, FF, CR.
@@ -33,6 +30,18 @@ inline bool es_blanco_ascii(char c) { return c == ' ' || (c >= '\t' && c <= '\r'
 
 // An ASCII letter in upper case; any other byte as it is.
 inline char mayuscula_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+inline bool es_digito_ascii(char c) { return c >= '0' && c <= '9'; }
+
+// Equal but for the case of ASCII letters; for ADIF's names and enumerations
+// and Windows' device names, which are ASCII, without allocating. Inline: the
+// reader asks it of every tag it reads in full.
+inline bool igual_sin_caso_ascii(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (mayuscula_ascii(a[i]) != mayuscula_ascii(b[i])) return false;
+    return true;
+}
 
 // Without the whitespace around it. Inline: the queue's filters trim several
 // values of every record of a log.

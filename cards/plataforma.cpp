@@ -1,5 +1,6 @@
 #include "plataforma.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <system_error>
@@ -43,7 +44,51 @@ QString lanzador() {
 }
 #endif
 
+// Windows' own codes for the causes that have a wording, as portable causes.
+#ifdef _WIN32
+std::error_code desde_windows(unsigned long codigo) {
+    switch (codigo) {
+        case ERROR_SUCCESS: return {};
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH: return std::make_error_code(std::errc::no_such_file_or_directory);
+        case ERROR_ACCESS_DENIED: return std::make_error_code(std::errc::permission_denied);
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_USER_MAPPED_FILE: return std::make_error_code(std::errc::device_or_resource_busy);
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return std::make_error_code(std::errc::no_space_on_device);
+        case ERROR_WRITE_PROTECT: return std::make_error_code(std::errc::read_only_file_system);
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS: return std::make_error_code(std::errc::file_exists);
+        case ERROR_FILENAME_EXCED_RANGE: return std::make_error_code(std::errc::filename_too_long);
+        case ERROR_INVALID_NAME: return std::make_error_code(std::errc::invalid_argument);
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY: return std::make_error_code(std::errc::not_enough_memory);
+        case ERROR_NOT_SAME_DEVICE: return std::make_error_code(std::errc::cross_device_link);
+        case ERROR_TOO_MANY_OPEN_FILES: return std::make_error_code(std::errc::too_many_files_open);
+        default: return {static_cast<int>(codigo), std::system_category()};
+    }
+}
+#endif
+
 }  // namespace
+
+std::error_code causa_portable(const std::error_code& ec) {
+#ifdef _WIN32
+    if (ec && ec.category() == std::system_category()) return desde_windows(static_cast<unsigned long>(ec.value()));
+#endif
+    return ec;
+}
+
+std::error_code ultimo_error_sistema() {
+#ifdef _WIN32
+    if (const unsigned long codigo = GetLastError(); codigo != ERROR_SUCCESS) return desde_windows(codigo);
+#endif
+    const int e = errno;
+    return e ? std::error_code(e, std::generic_category()) : std::error_code();
+}
 
 void PlataformaSistema::abrir_salida(const std::string& ruta) {
 #ifdef _WIN32

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace cards {
@@ -59,6 +60,15 @@ void soltar_paginas_leidas(const void* inicio, std::size_t bytes);
 // where the system gives them, one page fault for a lot instead of hundreds.
 // `inicio` is aligned to a page.
 void preferir_paginas_grandes(void* inicio, std::size_t bytes);
+
+// The last error the system reported to this thread (errno; on Windows
+// GetLastError's code as its portable cause). Read it right after the failing
+// call, before anything else can change it.
+std::error_code ultimo_error_sistema();
+// A Windows system error as the portable cause it stands for (access denied
+// is permission_denied, a sharing violation is busy, ...), so that one list
+// of wordings serves both systems; any other error as it is.
+std::error_code causa_portable(const std::error_code& ec);
 
 // The program's arguments in UTF-8, argv[0] first. Windows hands `argv` over
 // in the ANSI code page, so there they come from the wide command line.

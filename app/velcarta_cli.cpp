@@ -25,6 +25,7 @@
 
 #include <QSettings>
 
+#include "archivo_nuevo.h"
 #include "calibracion.h"
 #include "dialogos.h"
 #include "dibujo_hojas.h"
@@ -176,6 +177,7 @@ bool anotar_enviadas(const cards::TrabajoPdf& trabajo, const cards::ResultadoTra
 }  // namespace
 
 int main(int argc, char** argv) {
+    cards::borrar_temporales_al_interrumpir();
     const cards::ConsolaUtf8 consola;
     const std::vector<std::string> todos = cards::argumentos_utf8(argc, argv);
     cards::OpcionesHojaCli hoja;

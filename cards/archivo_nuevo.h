@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -28,8 +29,8 @@ private:
     bool en_uso_;
 };
 
-// How a finished temporary file takes the destination's place: a rename by
-// default. Tests put in one that fails to see the tries and the final error.
+// How a finished temporary file takes the destination's place: the
+// platform's replacement by default (reemplazar_por). Tests put in one that fails to see the tries and the final error.
 using FuncionReemplazo = void (*)(const std::filesystem::path& temporal, const std::filesystem::path& destino,
                                   std::error_code& ec);
 // Installs `f` (nullptr for the default) and returns the one it replaces.
@@ -46,13 +47,21 @@ inline constexpr std::chrono::milliseconds ESPERA_REEMPLAZO{100};
 // file or nothing exists there. Links are followed.
 std::string motivo_no_regular(const std::filesystem::path& ruta);
 
+// What the reason of a read-only destination says.
+inline constexpr const char* SOLO_LECTURA = "es de solo lectura.";
+
 class ArchivoNuevo {
 public:
     // Opens a temporary file beside `destino`. A link is followed, so the
     // file it points to gets the new content and the link stays; a
     // destination that exists and is not a regular file is refused (renaming
-    // over a device would replace the device itself). Throws ErrorArchivo.
-    explicit ArchivoNuevo(const std::filesystem::path& destino);
+    // over a device would replace the device itself), and so is a read-only
+    // one (SOLO_LECTURA). The new file gets the permissions, owner and group
+    // of the destination it replaces or, for a new name, those of
+    // `permisos_de` when given (a backup as private as its original). While
+    // it lives its name is in the list borrar_temporales_al_interrumpir
+    // clears. Throws ErrorArchivo.
+    explicit ArchivoNuevo(const std::filesystem::path& destino, const std::filesystem::path& permisos_de = {});
     // An unconfirmed file is discarded.
     ~ArchivoNuevo();
     ArchivoNuevo(const ArchivoNuevo&) = delete;
@@ -71,6 +80,12 @@ public:
     // ErrorArchivo and removes the temporary file on failure; the old file
     // is then left as it was.
     void confirmar();
+    // Completes the file and gives it the first name `nombre(1)`,
+    // `nombre(2)`, ... that no file has, up to `intentos` names, never
+    // replacing one; returns the name given. Throws ErrorArchivo as
+    // confirmar does, and when every name is taken.
+    std::filesystem::path confirmar_sin_reemplazar(const std::function<std::filesystem::path(int)>& nombre,
+                                                   int intentos);
     // Removes the temporary file; nothing at the destination changes.
     void descartar();
 
@@ -79,6 +94,12 @@ public:
 private:
     std::unique_ptr<Estado> e_;
 };
+
+// From now on Ctrl+C, SIGTERM, SIGHUP or closing the console removes the
+// temporary files of every live ArchivoNuevo before the program ends: the
+// old outputs stay as they were and nothing is left beside them. Called once
+// at start-up by the program and the batch command.
+void borrar_temporales_al_interrumpir();
 
 // Writes `contenido` as the whole new file at `destino`. Throws ErrorArchivo.
 void reemplazar_archivo(const std::filesystem::path& destino, std::string_view contenido);

@@ -5,12 +5,15 @@
 #include <charconv>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 #include <QDateTime>
 #include <QFile>
 #include <QString>
 
+#include "adif_reader.h"
 #include "archivo_nuevo.h"
+#include "error_sistema.h"
 #include "plataforma.h"
 #include "rutas.h"
 #include "rutas_qt.h"
@@ -228,35 +231,72 @@ std::string mostrar(const std::filesystem::path& ruta) { return texto_qt(ruta_qt
 
 constexpr std::size_t BLOQUE_ESCRITURA = std::size_t{1} << 20;
 
+ErrorMarca no_leido(const std::filesystem::path& ruta, const std::string& motivo) {
+    return ErrorMarca("No se pudo leer el log '" + mostrar(ruta) + "': " + motivo + " No se ha escrito nada.");
+}
+
+std::string demasiado_grande() {
+    return "ocupa más de " + std::to_string(LOG_MAX_BYTES >> 20) + " MB.";
+}
+
 // The log's bytes as read, without a copy: the file may be hundreds of MB.
 QByteArray leer_todo(const std::filesystem::path& ruta) {
-    const auto fallo = [&](const std::string& motivo) {
-        const char* punto = !motivo.empty() && motivo.back() == '.' ? " " : ". ";
-        return ErrorMarca("No se pudo leer el log '" + mostrar(ruta) + "': " + motivo + punto + "No se ha escrito nada.");
-    };
-    if (const std::string motivo = motivo_no_regular(ruta); !motivo.empty()) throw fallo(motivo);
+    if (const std::string motivo = motivo_no_regular(ruta); !motivo.empty()) throw no_leido(ruta, motivo);
     QFile archivo(ruta_qt(ruta));
-    if (!archivo.open(QIODevice::ReadOnly)) throw fallo(texto_qt(archivo.errorString()));
+    if (!archivo.open(QIODevice::ReadOnly))
+        throw no_leido(ruta, texto_error_archivo(archivo, ultimo_error_sistema()));
+    if (static_cast<std::uintmax_t>(archivo.size()) > LOG_MAX_BYTES) throw no_leido(ruta, demasiado_grande());
     const QByteArray datos = archivo.readAll();
-    if (archivo.error() != QFileDevice::NoError) throw fallo(texto_qt(archivo.errorString()));
+    if (archivo.error() != QFileDevice::NoError)
+        throw no_leido(ruta, texto_error_archivo(archivo, ultimo_error_sistema()));
     return datos;
 }
 
-// "log.adi" gives "log.copia-20261217-071530.adi"; a name already taken
-// gets "-2", "-3", ...
-std::filesystem::path nombre_copia(const std::filesystem::path& ruta, std::chrono::system_clock::time_point ahora) {
+// [desde, hasta) of the held log.
+std::string leer_trozo(const LogAbierto& log, const std::filesystem::path& ruta, std::uint64_t desde,
+                       std::uint64_t hasta) {
+    if (hasta > LOG_MAX_BYTES) throw no_leido(ruta, demasiado_grande());
+    std::string trozo(static_cast<std::size_t>(hasta - desde), '\0');
+    std::size_t leidos = 0;
+    if (const std::error_code ec = log.leer(desde, trozo.data(), trozo.size(), leidos))
+        throw no_leido(ruta, texto_error_sistema(ec));
+    trozo.resize(leidos);
+    return trozo;
+}
+
+// Whether the held log still begins with `bytes`.
+bool empieza_igual(const LogAbierto& log, std::string_view bytes) {
+    std::string trozo(std::min(bytes.size(), BLOQUE_ESCRITURA), '\0');
+    for (std::size_t desde = 0; desde < bytes.size(); desde += trozo.size()) {
+        const std::size_t n = std::min(trozo.size(), bytes.size() - desde);
+        std::size_t leidos = 0;
+        if (log.leer(desde, trozo.data(), n, leidos) || leidos != n) return false;
+        if (std::string_view(trozo.data(), n) != bytes.substr(desde, n)) return false;
+    }
+    return true;
+}
+
+// "log.adi" gives "log.copia-20261217-071530.adi" for n = 1, then
+// "log.copia-20261217-071530-2.adi", ...
+std::filesystem::path nombre_copia(const std::filesystem::path& ruta, std::chrono::system_clock::time_point ahora,
+                                   int n) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(ahora.time_since_epoch()).count();
     const std::string sello =
         QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ms)).toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
-    const std::string base = ruta_a_utf8(ruta.stem()) + ".copia-" + sello;
-    const std::string extension = ruta_a_utf8(ruta.extension());
-    for (int n = 1;; ++n) {
-        const std::string nombre = base + (n == 1 ? "" : "-" + std::to_string(n)) + extension;
-        const std::filesystem::path copia = ruta.parent_path() / ruta_desde_utf8(nombre);
-        std::error_code ec;
-        if (!std::filesystem::exists(copia, ec)) return copia;
-    }
+    const std::string nombre = ruta_a_utf8(ruta.stem()) + ".copia-" + sello + (n == 1 ? "" : "-" + std::to_string(n)) +
+                               ruta_a_utf8(ruta.extension());
+    return ruta.parent_path() / ruta_desde_utf8(nombre);
 }
+
+// Backups of one log in one second: more is surely something else wrong.
+constexpr int COPIAS_POR_SEGUNDO = 1000;
+
+// After the replacement, the old log is watched this often until it has not
+// grown for PAUSAS_QUIETAS checks in a row, at most VUELTAS_VIGILANCIA: a
+// program that opened it just before (a logger appending a QSO) writes there.
+constexpr std::chrono::milliseconds PAUSA_VIGILANCIA{10};
+constexpr int PAUSAS_QUIETAS = 10;
+constexpr int VUELTAS_VIGILANCIA = 300;
 
 }  // namespace
 
@@ -384,28 +424,75 @@ std::optional<EstadoLog> examinar_log(const std::filesystem::path& ruta) {
 LogMarcado marcar_log(const std::filesystem::path& ruta, const HuellaLog& leida,
                       const std::vector<RangoRegistro>& rangos, const std::vector<Qso::Campo>& campos,
                       std::chrono::system_clock::time_point ahora) {
-    const QByteArray datos = leer_todo(ruta);
-    const std::string_view ahora_bytes(datos.constData(), static_cast<std::size_t>(datos.size()));
+    const auto no_se_puede = [&](const std::string& motivo) {
+        return ErrorMarca("No se puede marcar el log '" + mostrar(ruta) + "': " + motivo + " No se ha escrito nada.");
+    };
+    const auto cambiado = [&](const char* que) {
+        return ErrorMarca("El log '" + mostrar(ruta) + "' ha cambiado desde que se leyó (" + que +
+                          "); no se ha escrito nada. Vuelve a elegirlo y genera las tarjetas de nuevo.");
+    };
+
+    // From here to the end the log is held: a second marking run is refused
+    // at once, and reads come from this file whatever the path points to.
+    if (const std::string motivo = motivo_no_regular(ruta); !motivo.empty()) throw no_leido(ruta, motivo);
+    LogAbierto log;
+    if (const std::error_code ec = log.abrir(ruta)) {
+        if (ec == std::errc::device_or_resource_busy) throw no_se_puede("el log lo está marcando otro proceso.");
+        throw no_leido(ruta, texto_error_sistema(ec));
+    }
+    if (!log.sigue_en(ruta)) throw cambiado("se ha reemplazado");
+    if (log.enlaces() > 1)
+        throw no_se_puede("tiene más de un nombre (enlaces duros) y, al reemplazarlo, los demás nombres seguirían "
+                          "con el log sin marcar. Usa el ADIF de las tarjetas enviadas.");
+    std::error_code ec;
+    if (datos_archivo(ruta, ec).solo_lectura) throw no_se_puede(std::string(SOLO_LECTURA));
+
+    LogAbierto::Sello al_leer;
+    if (const std::error_code e = log.sello(al_leer)) throw no_leido(ruta, texto_error_sistema(e));
+    const std::string datos = leer_trozo(log, ruta, 0, al_leer.tamano);
+    const std::string_view ahora_bytes = datos;
     if (const std::string motivo = motivo_no_marcable(ahora_bytes); !motivo.empty()) throw ErrorMarca(motivo);
     const HuellaLog actual = huella_log(ruta, ahora_bytes);
     if (actual != leida) {
-        const char* que = actual.tamano != leida.tamano         ? "su tamaño es otro"
-                          : actual.modificado != leida.modificado ? "se ha modificado"
-                                                                  : "su contenido es otro";
-        throw ErrorMarca("El log '" + mostrar(ruta) + "' ha cambiado desde que se leyó (" + que +
-                         "); no se ha escrito nada. Vuelve a elegirlo y genera las tarjetas de nuevo.");
+        throw cambiado(actual.tamano != leida.tamano         ? "su tamaño es otro"
+                       : actual.modificado != leida.modificado ? "se ha modificado"
+                                                               : "su contenido es otro");
     }
     const Plan plan = planear(ahora_bytes, rangos, campos);
 
     LogMarcado r;
     r.registros = rangos.size();
-    r.copia = nombre_copia(ruta, ahora);
     try {
-        reemplazar_archivo(r.copia, ahora_bytes);
+        // As private as the log; never over a file already there, even one
+        // made this very second.
+        ArchivoNuevo copia(nombre_copia(ruta, ahora, 1), ruta);
+        copia.escribir(ahora_bytes);
+        r.copia = copia.confirmar_sin_reemplazar([&](int n) { return nombre_copia(ruta, ahora, n); },
+                                                 COPIAS_POR_SEGUNDO);
     } catch (const ErrorArchivo& e) {
-        throw ErrorMarca("No se pudo crear la copia de seguridad '" + mostrar(r.copia) + "': " + e.what() +
+        throw ErrorMarca("No se pudo crear la copia de seguridad del log '" + mostrar(ruta) + "': " + e.what() +
                          " El log no se ha tocado.");
     }
+
+    // Bytes another program appended to the held log since they were last
+    // looked at: read, and `copiados` moves past them.
+    std::uint64_t copiados = ahora_bytes.size();
+    const auto anadidos = [&]() -> std::string {
+        LogAbierto::Sello s;
+        if (const std::error_code e = log.sello(s)) throw no_leido(ruta, texto_error_sistema(e));
+        if (s.tamano <= copiados) return {};
+        std::string trozo = leer_trozo(log, ruta, copiados, s.tamano);
+        copiados += trozo.size();
+        return trozo;
+    };
+    // The log as read must still be its beginning: a program that rewrote
+    // it, rather than appending, has changed what was marked.
+    const auto reescrito = [&] {
+        LogAbierto::Sello s;
+        return log.sello(s) || s.tamano < ahora_bytes.size() ||
+               (!(s == al_leer) && !empieza_igual(log, ahora_bytes));
+    };
+
     try {
         // Written from the log as read and the plan's texts, a megabyte at a
         // time: the marked log is never held whole in memory.
@@ -421,11 +508,45 @@ LogMarcado marcar_log(const std::filesystem::path& ruta, const HuellaLog& leida,
             else bloque += trozo;
         });
         nuevo.escribir(bloque);
+        // What a logger appended meanwhile follows, right up to the
+        // replacement.
+        for (std::string mas = anadidos(); !mas.empty(); mas = anadidos()) nuevo.escribir(mas);
+        if (reescrito()) {
+            nuevo.descartar();
+            std::filesystem::remove(r.copia, ec);
+            throw cambiado("otro programa lo ha modificado mientras se marcaba");
+        }
         nuevo.confirmar();
     } catch (const ErrorArchivo& e) {
         throw ErrorMarca("No se pudo escribir el log '" + mostrar(ruta) + "': " + e.what() +
                          " El log sigue como estaba; hay una copia en '" + mostrar(r.copia) + "'.");
     }
+
+    // A program that opened the old log just before the replacement appends
+    // there: those bytes go on to the new log, until the old one has been
+    // still for a while.
+    int quietas = 0;
+    for (int vuelta = 0; vuelta < VUELTAS_VIGILANCIA && quietas < PAUSAS_QUIETAS; ++vuelta) {
+        const std::string mas = anadidos();
+        if (mas.empty()) {
+            ++quietas;
+            std::this_thread::sleep_for(PAUSA_VIGILANCIA);
+            continue;
+        }
+        quietas = 0;
+        QFile marcado(ruta_qt(ruta));
+        if (!marcado.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered) ||
+            marcado.write(mas.data(), static_cast<qint64>(mas.size())) != static_cast<qint64>(mas.size()))
+            throw ErrorMarca("El log '" + mostrar(ruta) + "' se ha marcado, pero no se pudieron añadir las QSOs que "
+                             "otro programa escribió mientras tanto: " +
+                             texto_error_archivo(marcado, ultimo_error_sistema()) +
+                             " Cierra tu programa de log y comprueba las últimas QSOs; hay una copia en '" +
+                             mostrar(r.copia) + "'.");
+    }
+    if (quietas < PAUSAS_QUIETAS || reescrito())
+        throw ErrorMarca("El log '" + mostrar(ruta) + "' se ha marcado, pero otro programa sigue escribiendo en el "
+                         "archivo anterior. Cierra tu programa de log y comprueba las últimas QSOs; hay una copia en '" +
+                         mostrar(r.copia) + "'.");
     return r;
 }
 

@@ -71,11 +71,17 @@ struct LogMarcado {
     std::size_t registros = 0;
 };
 
-// Marks the records at `rangos` of the log at `ruta`: checks that the log is
-// still what `leida` describes, copies it beside itself as
-// "<nombre>.copia-AAAAMMDD-HHMMSS<ext>" (local time of `ahora`), then
-// replaces it whole with the marked log. Throws ErrorMarca with the reason
-// when anything stops it; the log is then as it was.
+// Marks the records at `rangos` of the log at `ruta`. The log is held from
+// start to end, so a second run on it is refused at once ("el log lo está
+// marcando otro proceso"); a log with more than one name (hard links) or a
+// read-only one is refused. It checks that the log is still what `leida`
+// describes, copies it beside itself as "<nombre>.copia-AAAAMMDD-HHMMSS<ext>"
+// (local time of `ahora`; "-2", "-3", ... when taken, never replacing a
+// file), then replaces it whole with the marked log, keeping its permissions.
+// What another program appends meanwhile, before or just after the
+// replacement, ends up at the end of the marked log. Throws ErrorMarca with
+// the reason when anything stops it; the log is then as it was, or as the
+// other program left it.
 LogMarcado marcar_log(const std::filesystem::path& ruta, const HuellaLog& leida,
                       const std::vector<RangoRegistro>& rangos, const std::vector<Qso::Campo>& campos,
                       std::chrono::system_clock::time_point ahora = std::chrono::system_clock::now());

@@ -1,5 +1,7 @@
 #include "plataforma.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
@@ -21,7 +23,12 @@
 #include <windows.h>
 #include <shellapi.h>
 #else
+#include <cstdio>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -201,6 +208,278 @@ std::filesystem::path carpeta_programa() {
     const auto ejecutable = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::filesystem::path() : ejecutable.parent_path();
 #endif
+}
+
+// ---- Files the program replaces ------------------------------------------------
+
+namespace {
+
+std::error_code error_errno() { return std::error_code(errno, std::generic_category()); }
+
+#ifdef _WIN32
+std::error_code error_windows() { return desde_windows(GetLastError()); }
+HANDLE como_handle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+#endif
+
+}  // namespace
+
+DatosArchivo datos_archivo(const std::filesystem::path& ruta, std::error_code& ec) {
+    ec.clear();
+    DatosArchivo d;
+#ifdef _WIN32
+    HANDLE h = CreateFileW(ruta.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD codigo = GetLastError();
+        if (codigo != ERROR_FILE_NOT_FOUND && codigo != ERROR_PATH_NOT_FOUND) ec = desde_windows(codigo);
+        return d;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileInformationByHandle(h, &info)) {
+        d.existe = true;
+        d.solo_lectura = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+        d.enlaces = info.nNumberOfLinks;
+    } else {
+        ec = error_windows();
+    }
+    CloseHandle(h);
+#else
+    struct stat st;
+    if (stat(ruta.c_str(), &st) != 0) {
+        if (errno != ENOENT) ec = error_errno();
+        return d;
+    }
+    d.existe = true;
+    // Write bits, not access(): root may write anything, and a file its
+    // owner made read-only is still meant to stay as it is.
+    d.solo_lectura = S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    d.enlaces = static_cast<std::uint64_t>(st.st_nlink);
+    d.modo = static_cast<unsigned>(st.st_mode & 07777);
+    d.dueno = static_cast<unsigned>(st.st_uid);
+    d.grupo = static_cast<unsigned>(st.st_gid);
+#endif
+    return d;
+}
+
+std::error_code igualar_permisos(int descriptor, const DatosArchivo& modelo) {
+#ifdef _WIN32
+    (void)descriptor;
+    (void)modelo;
+    return {};
+#else
+    if (!modelo.existe || descriptor < 0) return {};
+    // Only the owner, or root, may give a file away; the group, only to a
+    // group the process belongs to. What it may not do is left as it is.
+    if (fchown(descriptor, static_cast<uid_t>(modelo.dueno), static_cast<gid_t>(modelo.grupo)) != 0 &&
+        fchown(descriptor, static_cast<uid_t>(-1), static_cast<gid_t>(modelo.grupo)) != 0) {
+        // EPERM: the file stays the process's own.
+    }
+    if (fchmod(descriptor, static_cast<mode_t>(modelo.modo)) != 0) return error_errno();
+    return {};
+#endif
+}
+
+void reemplazar_por(const std::filesystem::path& temporal, const std::filesystem::path& destino, std::error_code& ec) {
+    ec.clear();
+#ifdef _WIN32
+    if (ReplaceFileW(destino.c_str(), temporal.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+        return;
+    const DWORD codigo = GetLastError();
+    // No file to replace (it went meanwhile): a plain move puts it in place.
+    if (codigo == ERROR_FILE_NOT_FOUND &&
+        MoveFileExW(temporal.c_str(), destino.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return;
+    ec = desde_windows(codigo == ERROR_FILE_NOT_FOUND ? GetLastError() : codigo);
+#else
+    if (std::rename(temporal.c_str(), destino.c_str()) != 0) ec = error_errno();
+#endif
+}
+
+void renombrar_sin_reemplazar(const std::filesystem::path& temporal, const std::filesystem::path& destino,
+                              std::error_code& ec) {
+    ec.clear();
+#ifdef _WIN32
+    if (!MoveFileExW(temporal.c_str(), destino.c_str(), MOVEFILE_WRITE_THROUGH)) ec = error_windows();
+#else
+#ifdef RENAME_NOREPLACE
+    if (renameat2(AT_FDCWD, temporal.c_str(), AT_FDCWD, destino.c_str(), RENAME_NOREPLACE) == 0) return;
+    if (errno != EINVAL && errno != ENOSYS) {
+        ec = error_errno();
+        return;
+    }
+#endif
+    // File systems without RENAME_NOREPLACE: a new link fails on a name
+    // already taken; then the temporary name goes.
+    if (link(temporal.c_str(), destino.c_str()) != 0) {
+        ec = error_errno();
+        return;
+    }
+    unlink(temporal.c_str());
+#endif
+}
+
+namespace {
+
+std::atomic<void (*)()> limpieza{nullptr};
+
+#ifdef _WIN32
+BOOL WINAPI al_cerrar_consola(DWORD suceso) {
+    if (suceso == CTRL_C_EVENT || suceso == CTRL_BREAK_EVENT || suceso == CTRL_CLOSE_EVENT ||
+        suceso == CTRL_LOGOFF_EVENT || suceso == CTRL_SHUTDOWN_EVENT) {
+        if (auto f = limpieza.load()) f();
+    }
+    // The default handler then ends the process.
+    return FALSE;
+}
+#else
+void al_recibir_senal(int senal) {
+    const int errno_guardado = errno;
+    if (auto f = limpieza.load()) f();
+    errno = errno_guardado;
+    // SA_RESETHAND put the default action back: the signal, raised again,
+    // ends the process as it would have, once this handler returns.
+    raise(senal);
+}
+#endif
+
+}  // namespace
+
+void al_interrumpir(void (*limpiar)()) {
+    limpieza.store(limpiar);
+#ifdef _WIN32
+    SetConsoleCtrlHandler(al_cerrar_consola, TRUE);
+#else
+    for (const int senal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction antes {};
+        if (sigaction(senal, nullptr, &antes) == 0 && antes.sa_handler == SIG_IGN) continue;
+        struct sigaction accion {};
+        accion.sa_handler = al_recibir_senal;
+        sigemptyset(&accion.sa_mask);
+        accion.sa_flags = SA_RESETHAND;
+        sigaction(senal, &accion, nullptr);
+    }
+#endif
+}
+
+void borrar_en_interrupcion(const std::filesystem::path::value_type* ruta) {
+#ifdef _WIN32
+    DeleteFileW(ruta);
+#else
+    unlink(ruta);
+#endif
+}
+
+LogAbierto::~LogAbierto() { cerrar(); }
+
+void LogAbierto::cerrar() {
+    if (h_ == -1) return;
+#ifdef _WIN32
+    CloseHandle(como_handle(h_));
+#else
+    // Closing the descriptor lets the lock go.
+    close(static_cast<int>(h_));
+#endif
+    h_ = -1;
+}
+
+std::error_code LogAbierto::abrir(const std::filesystem::path& ruta) {
+    cerrar();
+#ifdef _WIN32
+    // No write sharing: another marking run, or a program appending, cannot
+    // open it for writing while it is held. Delete sharing lets the
+    // finished log replace it.
+    HANDLE h = CreateFileW(ruta.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return error_windows();
+    h_ = reinterpret_cast<std::intptr_t>(h);
+#else
+    // O_NONBLOCK: a pipe put in the log's place does not wait for a writer.
+    const int fd = open(ruta.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return error_errno();
+    h_ = fd;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        const std::error_code ec = error_errno();
+        cerrar();
+        return ec;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        cerrar();
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const std::error_code ec = errno == EWOULDBLOCK ? std::make_error_code(std::errc::device_or_resource_busy)
+                                                        : error_errno();
+        cerrar();
+        return ec;
+    }
+#endif
+    return {};
+}
+
+bool LogAbierto::sigue_en(const std::filesystem::path& ruta) const {
+    if (h_ == -1) return false;
+#ifdef _WIN32
+    (void)ruta;
+    return true;
+#else
+    struct stat abierto, en_ruta;
+    if (fstat(static_cast<int>(h_), &abierto) != 0 || stat(ruta.c_str(), &en_ruta) != 0) return false;
+    return abierto.st_dev == en_ruta.st_dev && abierto.st_ino == en_ruta.st_ino;
+#endif
+}
+
+std::error_code LogAbierto::sello(Sello& s) const {
+#ifdef _WIN32
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(como_handle(h_), &info)) return error_windows();
+    s.tamano = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    s.modificado = static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                             info.ftLastWriteTime.dwLowDateTime);
+#else
+    struct stat st;
+    if (fstat(static_cast<int>(h_), &st) != 0) return error_errno();
+    s.tamano = static_cast<std::uint64_t>(st.st_size);
+    s.modificado = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+#endif
+    return {};
+}
+
+std::uint64_t LogAbierto::enlaces() const {
+#ifdef _WIN32
+    BY_HANDLE_FILE_INFORMATION info;
+    return GetFileInformationByHandle(como_handle(h_), &info) ? info.nNumberOfLinks : 1;
+#else
+    struct stat st;
+    return fstat(static_cast<int>(h_), &st) == 0 ? static_cast<std::uint64_t>(st.st_nlink) : 1;
+#endif
+}
+
+std::error_code LogAbierto::leer(std::uint64_t desde, char* destino, std::size_t n, std::size_t& leidos) const {
+    leidos = 0;
+    while (leidos < n) {
+        const std::size_t pedido = std::min<std::size_t>(n - leidos, std::size_t{1} << 30);
+#ifdef _WIN32
+        OVERLAPPED pos{};
+        const std::uint64_t en = desde + leidos;
+        pos.Offset = static_cast<DWORD>(en);
+        pos.OffsetHigh = static_cast<DWORD>(en >> 32);
+        DWORD hecho = 0;
+        if (!ReadFile(como_handle(h_), destino + leidos, static_cast<DWORD>(pedido), &hecho, &pos)) {
+            if (GetLastError() == ERROR_HANDLE_EOF) return {};
+            return error_windows();
+        }
+#else
+        const ssize_t hecho = pread(static_cast<int>(h_), destino + leidos, pedido, static_cast<off_t>(desde + leidos));
+        if (hecho < 0) {
+            if (errno == EINTR) continue;
+            return error_errno();
+        }
+#endif
+        if (hecho == 0) return {};
+        leidos += static_cast<std::size_t>(hecho);
+    }
+    return {};
 }
 
 #ifdef _WIN32

@@ -447,12 +447,17 @@ LogMarcado marcar_log(const std::filesystem::path& ruta, const HuellaLog& leida,
     std::error_code ec;
     if (datos_archivo(ruta, ec).solo_lectura) throw no_se_puede(std::string(SOLO_LECTURA));
 
+    // Size and time first, then the bytes up to that size: a QSO appended
+    // while they are read is not taken for part of the log as read.
     LogAbierto::Sello al_leer;
     if (const std::error_code e = log.sello(al_leer)) throw no_leido(ruta, texto_error_sistema(e));
+    HuellaLog actual;
+    actual.modificado = std::filesystem::last_write_time(ruta, ec);
     const std::string datos = leer_trozo(log, ruta, 0, al_leer.tamano);
     const std::string_view ahora_bytes = datos;
     if (const std::string motivo = motivo_no_marcable(ahora_bytes); !motivo.empty()) throw ErrorMarca(motivo);
-    const HuellaLog actual = huella_log(ruta, ahora_bytes);
+    actual.tamano = ahora_bytes.size();
+    actual.resumen = resumen_bytes(ahora_bytes);
     if (actual != leida) {
         throw cambiado(actual.tamano != leida.tamano         ? "su tamaño es otro"
                        : actual.modificado != leida.modificado ? "se ha modificado"

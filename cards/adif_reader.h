@@ -34,6 +34,11 @@ public:
 // With `informe`, it is filled with what was repaired or left out.
 std::vector<Qso> leer_adif_texto(std::string_view bytes, InformeLectura* informe = nullptr);
 
+// Where a value that starts at log[inicio] with the declared `longitud` ends,
+// read as leer_adif_texto reads it: marking a log finds the fields the reader
+// found. `log` is the whole log (its bytes after the value decide).
+std::size_t fin_de_valor_adif(std::string_view log, std::size_t inicio, std::uint64_t longitud);
+
 // Logs bigger than this are refused unread: a million QSOs take about a
 // quarter of it, and reading needs several times a file's size in memory.
 inline constexpr std::uintmax_t LOG_MAX_BYTES = std::uintmax_t{256} << 20;

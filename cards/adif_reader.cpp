@@ -20,6 +20,7 @@
 #include <QXmlStreamReader>
 
 #include "archivo_nuevo.h"
+#include "error_sistema.h"
 #include "nombres_campo.h"
 #include "plataforma.h"
 #include "reserva_qso.h"
@@ -1245,8 +1246,9 @@ std::vector<Qso> leer_adif(const std::filesystem::path& ruta, InformeLectura* in
     const auto prefijo = [&](const char* accion) {
         return std::string(accion) + " el archivo ADIF '" + a_std(ruta_qt(ruta)) + "': ";
     };
-    const auto fallo = [&](const char* accion) {
-        return ErrorAdif(prefijo(accion) + a_std(archivo.errorString()));
+    // `sistema` is read right after the call that failed.
+    const auto fallo = [&](const char* accion, const std::error_code& sistema) {
+        return ErrorAdif(prefijo(accion) + texto_error_archivo(archivo, sistema));
     };
     const auto demasiado_grande = [&](std::uintmax_t bytes) {
         return ErrorAdif("El archivo ADIF '" + a_std(ruta_qt(ruta)) + "' ocupa " +
@@ -1258,7 +1260,7 @@ std::vector<Qso> leer_adif(const std::filesystem::path& ruta, InformeLectura* in
     // opening a pipe waits for a writer.
     if (const std::string motivo = motivo_no_regular(ruta); !motivo.empty())
         throw ErrorAdif(prefijo("No se pudo abrir") + motivo);
-    if (!archivo.open(QIODevice::ReadOnly)) throw fallo("No se pudo abrir");
+    if (!archivo.open(QIODevice::ReadOnly)) throw fallo("No se pudo abrir", ultimo_error_sistema());
     // Reading takes several times the file's size in memory.
     if (static_cast<std::uintmax_t>(archivo.size()) > LOG_MAX_BYTES)
         throw demasiado_grande(static_cast<std::uintmax_t>(archivo.size()));
@@ -1276,7 +1278,7 @@ std::vector<Qso> leer_adif(const std::filesystem::path& ruta, InformeLectura* in
         }
     }
     const QByteArray datos = archivo.readAll();
-    if (archivo.error() != QFileDevice::NoError) throw fallo("No se pudo leer");
+    if (archivo.error() != QFileDevice::NoError) throw fallo("No se pudo leer", ultimo_error_sistema());
     if (static_cast<std::uintmax_t>(datos.size()) > LOG_MAX_BYTES)  // grew while read
         throw demasiado_grande(static_cast<std::uintmax_t>(datos.size()));
     return leer_adif_texto(

@@ -4,7 +4,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build test run clean test-asan fuzz check-windows
+.PHONY: all deps configure build test run clean test-asan fuzz fuzz-configure fuzz-build check-windows
 
 all: build
 
@@ -42,16 +42,25 @@ test-asan: deps
 	  ctest --output-on-failure -j $(JOBS)
 
 # libFuzzer targets (clang), each run for FUZZ_SECONDS on its seed corpus;
-# FUZZ_TARGETS picks some of them.
+# FUZZ_TARGETS picks some of them. Leaks are reported with the sanitizer
+# suite's suppressions (tests/lsan.supp): a failure is a fault of ours.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS ?= fuzz_adif fuzz_plantilla fuzz_render fuzz_fondo
-fuzz:
+FUZZ_TODOS = fuzz_adif fuzz_plantilla fuzz_render fuzz_fondo
+FUZZ_TARGETS ?= $(FUZZ_TODOS)
+fuzz-configure:
 	@bash scripts/install-deps fuzz
 	@cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++ \
 	  -DVELCARTA_BUILD_FUZZ=ON -DVELCARTA_BUILD_TESTS=OFF -DVELCARTA_BUILD_BENCH=OFF \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" >/dev/null
+
+# Every fuzz target built, none run: clang's view of the sources, quick
+# enough for CI.
+fuzz-build: fuzz-configure
+	@cmake --build $(FUZZ_DIR) --target $(FUZZ_TODOS) -j $(JOBS)
+
+fuzz: fuzz-configure
 	@cmake --build $(FUZZ_DIR) --target $(FUZZ_TARGETS) -j $(JOBS)
 	@bash scripts/fuzz $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 

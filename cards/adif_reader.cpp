@@ -20,6 +20,7 @@
 #include <QXmlStreamReader>
 
 #include "archivo_nuevo.h"
+#include "error_sistema.h"
 #include "nombres_campo.h"
 #include "plataforma.h"
 #include "reserva_qso.h"
@@ -350,6 +351,17 @@ int encaje(std::string_view d, std::size_t s, std::size_t c,
 
 Tramo tramo_dudoso(std::string_view d, std::size_t s, std::uint64_t L, std::size_t crudo) {
     const std::size_t n = d.size();
+    // The declared bytes ending where the next tag, the record's <EOR> or the
+    // end of the log begins (blanks between) are the writer's own count, even
+    // when the value holds text that reads as a tag ("<EOR>" in a comment):
+    // no other reading is looked at. A length that runs past the end of the
+    // log is no such count. Only a value ending in a line break right before
+    // the tag is weighed against the others below: that break is more likely
+    // the separator, swallowed by a line break counted twice.
+    const bool crudo_exacto = L <= n - s && !parte_un_caracter(d, s, crudo) && lo_que_sigue(d, crudo) == 3;
+    if (crudo_exacto && (crudo == n || es_blanco_ascii(d[crudo]) || crudo == s ||
+                         (d[crudo - 1] != '\n' && d[crudo - 1] != '\r')))
+        return {crudo, crudo};
     // No reading of L units spans more than 4 L bytes.
     const std::size_t alcance = L > (n - s) / 4 ? n : s + static_cast<std::size_t>(4 * L);
 
@@ -385,7 +397,7 @@ Tramo tramo_dudoso(std::string_view d, std::size_t s, std::uint64_t L, std::size
     // characters, then line breaks counted once or twice.
     std::array<std::size_t, 6> candidatos{};
     std::size_t nc = 0;
-    if (crudo <= barrera) candidatos[nc++] = crudo;
+    if (crudo <= barrera || crudo_exacto) candidatos[nc++] = crudo;
     // No reading of L units takes fewer than L / 2 bytes (line breaks counted twice).
     const bool cabe = barrera == n || (L + 1) / 2 <= barrera - s;
     for (const Saltos saltos : {Saltos::como_bytes, Saltos::uno, Saltos::dos}) {
@@ -410,7 +422,8 @@ Tramo tramo_dudoso(std::string_view d, std::size_t s, std::uint64_t L, std::size
     std::size_t elegido = crudo;
     for (std::size_t k = 0; k < nc; ++k) {
         const std::size_t c = candidatos[k];
-        int e = encaje(d, s, c, dentro, nd);
+        // The exact declared bytes fit whatever tags they hold.
+        int e = c == crudo && crudo_exacto ? 3 : encaje(d, s, c, dentro, nd);
         if (e == 0) continue;
         e = 2 * e + ((c > s && (d[c - 1] == '\n' || d[c - 1] == '\r')) ? 0 : 1);
         if (e > mejor) {
@@ -590,11 +603,31 @@ private:
 };
 
 // Where the records begin: after the first <EOH> in any letter case, or at
-// the start when there is none. The header is never read by its lengths,
-// which some writers get wrong.
+// the start when there is none. A header that opens with text is never read
+// by its lengths, which some writers get wrong. A log that opens with a field
+// is read by its values' lengths up to the first <EOH> or <EOR>: a header of
+// fields ends at its <EOH>, and a log that closes a record first has no
+// header (an <EOH> after that is text of a value, or the header of a second
+// log appended to it).
 std::size_t inicio_de_registros(std::string_view d) {
     std::size_t i = 0;
     Etiqueta t;
+    while (i < d.size() && es_blanco_ascii(d[i])) ++i;
+    if (i < d.size() && d[i] == '<' && leer_etiqueta(d, i, t) && t.clase == Clase::campo) {
+        while (i < d.size()) {
+            const void* lt = std::memchr(d.data() + i, '<', d.size() - i);
+            if (lt == nullptr) break;
+            const auto p = static_cast<std::size_t>(static_cast<const char*>(lt) - d.data());
+            if (!leer_etiqueta(d, p, t)) {
+                i = p + 1;
+                continue;
+            }
+            if (t.clase == Clase::fin_cabecera) return t.fin;
+            if (t.clase == Clase::fin_registro) return 0;
+            i = t.clase == Clase::campo ? tramo_del_valor(d, t.fin, t.longitud).siguiente : t.fin;
+        }
+        return 0;
+    }
     while (i < d.size()) {
         const void* lt = std::memchr(d.data() + i, '<', d.size() - i);
         if (lt == nullptr) break;
@@ -1199,6 +1232,11 @@ std::vector<Qso> leer_bytes(std::string_view bytes, InformeLectura* informe, boo
 
 }  // namespace
 
+std::size_t fin_de_valor_adif(std::string_view log, std::size_t inicio, std::uint64_t longitud) {
+    if (inicio >= log.size()) return log.size();
+    return tramo_del_valor(log, inicio, std::min(longitud, LONGITUD_SATURADA)).fin;
+}
+
 std::vector<Qso> leer_adif_texto(std::string_view bytes, InformeLectura* informe) {
     return leer_bytes(bytes, informe, false);
 }
@@ -1208,8 +1246,9 @@ std::vector<Qso> leer_adif(const std::filesystem::path& ruta, InformeLectura* in
     const auto prefijo = [&](const char* accion) {
         return std::string(accion) + " el archivo ADIF '" + a_std(ruta_qt(ruta)) + "': ";
     };
-    const auto fallo = [&](const char* accion) {
-        return ErrorAdif(prefijo(accion) + a_std(archivo.errorString()));
+    // `sistema` is read right after the call that failed.
+    const auto fallo = [&](const char* accion, const std::error_code& sistema) {
+        return ErrorAdif(prefijo(accion) + texto_error_archivo(archivo, sistema));
     };
     const auto demasiado_grande = [&](std::uintmax_t bytes) {
         return ErrorAdif("El archivo ADIF '" + a_std(ruta_qt(ruta)) + "' ocupa " +
@@ -1221,7 +1260,7 @@ std::vector<Qso> leer_adif(const std::filesystem::path& ruta, InformeLectura* in
     // opening a pipe waits for a writer.
     if (const std::string motivo = motivo_no_regular(ruta); !motivo.empty())
         throw ErrorAdif(prefijo("No se pudo abrir") + motivo);
-    if (!archivo.open(QIODevice::ReadOnly)) throw fallo("No se pudo abrir");
+    if (!archivo.open(QIODevice::ReadOnly)) throw fallo("No se pudo abrir", ultimo_error_sistema());
     // Reading takes several times the file's size in memory.
     if (static_cast<std::uintmax_t>(archivo.size()) > LOG_MAX_BYTES)
         throw demasiado_grande(static_cast<std::uintmax_t>(archivo.size()));
@@ -1239,7 +1278,7 @@ std::vector<Qso> leer_adif(const std::filesystem::path& ruta, InformeLectura* in
         }
     }
     const QByteArray datos = archivo.readAll();
-    if (archivo.error() != QFileDevice::NoError) throw fallo("No se pudo leer");
+    if (archivo.error() != QFileDevice::NoError) throw fallo("No se pudo leer", ultimo_error_sistema());
     if (static_cast<std::uintmax_t>(datos.size()) > LOG_MAX_BYTES)  // grew while read
         throw demasiado_grande(static_cast<std::uintmax_t>(datos.size()));
     return leer_adif_texto(

@@ -29,10 +29,17 @@ public:
 // - Lengths may count bytes or characters, and line breaks as written, as one
 //   or as two; each value is read the way that ends it where it visibly ends.
 //   A value never swallows part of the tag after it; a whole tag that its
-//   length covers, with the tag's own value, stays text of the value.
+//   length covers, with the tag's own value, stays text of the value. A
+//   byte count that ends right before a tag, the <EOR> or the end of the log
+//   is trusted first, even when the value holds "<EOR>" or "<EOH>".
 // - ADX (the XML form) and UTF-16 logs are read too.
 // With `informe`, it is filled with what was repaired or left out.
 std::vector<Qso> leer_adif_texto(std::string_view bytes, InformeLectura* informe = nullptr);
+
+// Where a value that starts at log[inicio] with the declared `longitud` ends,
+// read as leer_adif_texto reads it: marking a log finds the fields the reader
+// found. `log` is the whole log (its bytes after the value decide).
+std::size_t fin_de_valor_adif(std::string_view log, std::size_t inicio, std::uint64_t longitud);
 
 // Logs bigger than this are refused unread: a million QSOs take about a
 // quarter of it, and reading needs several times a file's size in memory.

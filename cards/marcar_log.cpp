@@ -39,16 +39,6 @@ struct CampoEnLog {
     std::size_t fin = 0;         // one past its value
 };
 
-// Where a value of `largo` ends when the length counts characters of UTF-8.
-std::size_t fin_en_caracteres(std::string_view t, std::size_t inicio, std::size_t largo, std::size_t tope) {
-    std::size_t p = inicio;
-    for (std::size_t n = 0; n < largo && p < tope; ++n) {
-        ++p;
-        while (p < tope && (static_cast<unsigned char>(t[p]) & 0xC0) == 0x80) ++p;
-    }
-    return p;
-}
-
 // The data specifier at t[lt] ('<'), when it is one: name, length, type.
 std::optional<CampoEnLog> leer_etiqueta(std::string_view t, std::size_t lt, std::size_t tope,
                                         std::size_t& inicio_valor, std::size_t& largo) {
@@ -73,9 +63,10 @@ std::optional<CampoEnLog> leer_etiqueta(std::string_view t, std::size_t lt, std:
     return c;
 }
 
-// The fields of a record whose <EOR> starts at `eor`. A value's length may
-// count bytes or characters: the reading that ends it before a blank, a tag
-// or the <EOR> is the one taken, bytes first.
+// The fields of a record whose <EOR> starts at `eor`. Each value ends where
+// the reader ends it (fin_de_valor_adif): a declared length that ends right
+// before a tag or the <EOR> is trusted even when the value holds tag-like
+// text, so new fields never land inside a value.
 // `campos` is cleared first; one vector serves every record.
 void campos_del_registro(std::string_view t, std::size_t inicio, std::size_t eor, std::vector<CampoEnLog>& campos) {
     campos.clear();
@@ -89,19 +80,7 @@ void campos_del_registro(std::string_view t, std::size_t inicio, std::size_t eor
             p = lt + 1;
             continue;
         }
-        const auto termina_bien = [&](std::size_t fin) { return fin == eor || (fin < eor && (blanco(t[fin]) || t[fin] == '<')); };
-        // Characters are counted only when bytes do not end the value well:
-        // counting walks the whole value.
-        const std::size_t en_bytes = std::min(inicio_valor + largo, eor);
-        if (termina_bien(en_bytes)) c->fin = en_bytes;
-        else if (const std::size_t en_caracteres = fin_en_caracteres(t, inicio_valor, largo, eor);
-                 termina_bien(en_caracteres))
-            c->fin = en_caracteres;
-        else {
-            // A wrong length: the value ends where the next tag starts.
-            const std::size_t siguiente = t.find('<', inicio_valor);
-            c->fin = std::min(std::min(en_bytes, siguiente), eor);
-        }
+        c->fin = std::min(fin_de_valor_adif(t, inicio_valor, largo), eor);
         p = c->fin;
         campos.push_back(*c);
     }

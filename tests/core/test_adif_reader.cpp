@@ -269,16 +269,72 @@ TEST(Informe, PorPartesYMarcaDeOrden) {
     EXPECT_EQ(cards::detalle_lectura({}), "");
 }
 
+// --- Values that hold tag-like text ----------------------------------------------
+
+// A declared byte length that ends right before the next tag, the <EOR> or
+// the end of the log is trusted whatever the value holds: no phantom record,
+// no cut value, no repair counted. Each value is tried before each ending.
+TEST(ValorConEtiquetas, LaLongitudExactaManda) {
+    const std::string valores[] = {
+        "antes <EOR> despues", "x <eor>", "<EOR>", "cabecera <EOH> no", "ver <CALL:4>W9XY aqui",
+        "<QSL_SENT:1>N<EOR> y <BAND:3>20M", "linea 1\r\n<EOR>\r\nlinea 2", "Jos\xC3\xA9 <EOR> Mu\xC3\xB1oz",
+    };
+    const struct {
+        const char* nombre;
+        const char* tras_el_valor;  // what follows the value in its record
+        bool cierra;                // an <EOR> closes the record, another follows
+    } finales[] = {
+        {"etiqueta pegada", "<QSL_RCVD:1>N<EOR>", true},
+        {"eor pegado", "<EOR>", true},
+        {"blancos y eor", " \r\n <EOR>", true},
+        {"fin del log", "", false},
+        {"fin del log tras blancos", " \r\n", false},
+    };
+    for (const bool cabecera : {false, true}) {
+        for (const auto& valor : valores) {
+            for (const auto& f : finales) {
+                SCOPED_TRACE(std::string(f.nombre) + (cabecera ? ", con cabecera: " : ": ") + valor);
+                std::string log = cabecera ? "Log <ADIF_VER:5>3.1.4 <EOH>\n" : "";
+                log += "<CALL:4>EA1A <COMMENT:" + std::to_string(valor.size()) + ">" + valor + f.tras_el_valor;
+                if (f.cierra) log += "\n<CALL:4>EA2B <EOR>\n";
+                cards::InformeLectura informe;
+                const auto r = leer_adif_texto(log, &informe);
+                ASSERT_EQ(r.size(), f.cierra ? 2u : 1u);
+                EXPECT_EQ(r[0].get("CALL"), "EA1A");
+                EXPECT_EQ(r[0].get("COMMENT"), valor == "linea 1\r\n<EOR>\r\nlinea 2" ? "linea 1\n<EOR>\nlinea 2" : valor);
+                EXPECT_EQ(informe.longitudes_en_caracteres, 0u);
+                EXPECT_EQ(informe.textos_saltados, 0u);
+                EXPECT_EQ(informe.ultimo_sin_eor_guardado, !f.cierra);
+                if (f.cierra) {
+                    EXPECT_EQ(r[1].get("CALL"), "EA2B");
+                }
+            }
+        }
+    }
+}
+
+// A length that is not exact still never swallows the <EOR> after it: one
+// that runs past the end of the log, or ends elsewhere than before a tag.
+TEST(ValorConEtiquetas, UnaLongitudQueNoEsExactaNoTragaElEor) {
+    EXPECT_EQ(leer_adif_texto("<CALL:4>W1AW <COMMENT:40>hola <EOR>\n"),
+              (std::vector<Qso>{{{"CALL", "W1AW"}, {"COMMENT", "hola"}}}));
+    EXPECT_EQ(leer_adif_texto("<CALL:4>W1AW <COMMENT:9>hola <EOR>\n<CALL:4>K1AB <EOR>"),
+              (std::vector<Qso>{{{"CALL", "W1AW"}, {"COMMENT", "hola"}}, {{"CALL", "K1AB"}}}));
+}
+
 // --- Files ----------------------------------------------------------------------
 
 // A long log is read in parts at once; the result must be the same as
 // reading it record by record, also when the <EOR> where a part would start
 // stands inside a value.
 TEST(AdifLargo, LeerPorPartesDaLoMismoQueRegistroARegistro) {
-    for (const bool eor_en_valores : {false, true}) {
+    // The <EOR> in a value stands in its middle, or at its end, where a part
+    // that starts after the first <EOR> it finds nearly always starts.
+    for (const int eor_en_valores : {0, 1, 2}) {
         SCOPED_TRACE(eor_en_valores);
-        const std::string comentario =
-            eor_en_valores ? std::string(2000, 'x') + " <EOR> " + std::string(2000, 'y') : std::string(4000, 'z');
+        const std::string comentario = eor_en_valores == 1   ? std::string(2000, 'x') + " <EOR> " + std::string(2000, 'y')
+                                       : eor_en_valores == 2 ? std::string(4000, 'x') + " <EOR>"
+                                                             : std::string(4000, 'z');
         std::string log = "cabecera <EOH>\n";
         std::vector<cards::Qso> esperado;
         for (int i = 0; i < 1500; ++i) {  // about 6 MB
@@ -292,6 +348,7 @@ TEST(AdifLargo, LeerPorPartesDaLoMismoQueRegistroARegistro) {
         ASSERT_EQ(leido.size(), esperado.size());
         EXPECT_TRUE(leido == esperado);
         EXPECT_EQ(leido.back().get("CALL"), "EA1499");
+        for (const Qso& q : leido) ASSERT_EQ(q.get("COMMENT"), comentario);
     }
 }
 

@@ -394,4 +394,30 @@ TEST_F(MarcarArchivo, AdxAndMissingLogsAreRefused) {
     EXPECT_TRUE(archivos().empty());
 }
 
+// Values whose declared lengths cover tag-like text ("<EOR>", "<EOH>", a mark
+// of their own): marking writes only between fields, before each record's
+// real <EOR>, and the marked log reads back as as many records.
+TEST(MarcarLog, ValuesHoldingTagsAreNeverWrittenInto) {
+    const std::string log =
+        "Log <EOH>\n"
+        "<CALL:4>EA1A <COMMENT:18>before <EOR> after <EOR>\n"
+        "<CALL:4>EA2B <COMMENT:21><QSL_SENT:1>N<EOR> xx<EOR>\n"
+        "<CALL:4>EA3C <NOTES:16>a <EOH> <eor>\r\n"
+        "b\r\n"
+        "<EOR>\r\n";
+    EXPECT_EQ(marcar_y_comprobar(log, {0, 1, 2}),
+              "Log <EOH>\n"
+              "<CALL:4>EA1A <COMMENT:18>before <EOR> after <QSL_SENT:1>Y <QSLSDATE:8>20261217 <QSL_SENT_VIA:1>B <EOR>\n"
+              "<CALL:4>EA2B <COMMENT:21><QSL_SENT:1>N<EOR> xx<QSL_SENT:1>Y<QSLSDATE:8>20261217<QSL_SENT_VIA:1>B<EOR>\n"
+              "<CALL:4>EA3C <NOTES:16>a <EOH> <eor>\r\n"
+              "b\r\n"
+              "<QSL_SENT:1>Y\r\n"
+              "<QSLSDATE:8>20261217\r\n"
+              "<QSL_SENT_VIA:1>B\r\n"
+              "<EOR>\r\n");
+    marcar_y_comprobar(log, {1});
+    // Without a header the first record is still read from the start.
+    marcar_y_comprobar(log.substr(log.find('\n') + 1), {0, 2});
+}
+
 }  // namespace

@@ -83,10 +83,13 @@ std::vector<EntradaTrabajo> entradas_plantilla(const Perfil& perfil, const fs::p
 
 bool mismo_archivo(const fs::path& a, const fs::path& b) {
     std::error_code ec;
-    if (fs::equivalent(a, b, ec)) return true;
-    // Two files that both exist and are not one; otherwise one of them is
-    // yet to be written, and only its spelling can say.
-    if (fs::exists(a, ec) && fs::exists(b, ec)) return false;
+    const bool existe_a = fs::exists(a, ec);
+    const bool existe_b = fs::exists(b, ec);
+    if (existe_a && existe_b) return fs::equivalent(a, b, ec) && !ec;
+    // A file that exists is not one still to be made. Two still to be made
+    // are one when spelled alike once absolute, links and ".." resolved in
+    // the part that exists.
+    if (existe_a != existe_b) return false;
     return forma_comparable(a) == forma_comparable(b);
 }
 

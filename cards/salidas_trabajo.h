@@ -37,8 +37,8 @@ std::vector<EntradaTrabajo> entradas_trabajo(const std::filesystem::path& log,
 std::vector<EntradaTrabajo> entradas_plantilla(const Perfil& perfil, const std::filesystem::path& plantilla);
 
 // Whether the two paths are one file: the same file through any links when
-// both exist, else the same spelling once made absolute (letter case aside
-// on Windows, where names are compared so).
+// both exist; never when only one exists; else the same spelling once made
+// absolute (letter case aside on Windows, where names are compared so).
 bool mismo_archivo(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Why these outputs may not be written, as the end of a sentence after the

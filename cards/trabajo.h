@@ -100,7 +100,9 @@ struct OpcionesTrabajo {
 };
 
 // The worker's body. The template is checked once before any card is
-// drawn: a failure there is one dialog and no card. In per-card mode a card
+// drawn: a failure there (a group size below one too) is one dialog and no
+// card. A card never replaces a file the job reads nor a file that is not a
+// PDF: it fails with the reason instead. In per-card mode a card
 // that fails does not stop the others; the first failure has its dialog,
 // and when more than one card failed one more dialog, "Tarjetas no
 // guardadas", sums them up. Throws ErrorPlantilla for failures outside the

@@ -17,6 +17,9 @@
 #include "informe_lectura.h"
 #include "eleccion_impresion.h"
 #include "renderer.h"
+#include "rutas.h"
+#include "salidas_trabajo.h"
+#include "texto.h"
 #include "trabajo.h"
 
 namespace app {
@@ -131,6 +134,21 @@ QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno
     auto preparado = cards::preparar_trabajo(adif_path, template_path, output_pdf, output_dir,
                                              modo_qsl, *entorno.dialogos, cola);
     if (!preparado) return nullptr;
+    // The chosen document must not replace a file the job reads; per-card
+    // files are checked one by one as they are written.
+    if (!modo_qsl) {
+        std::vector<cards::EntradaTrabajo> entradas =
+            cards::entradas_trabajo(preparado->ruta_log, preparado->ruta_plantilla);
+        for (auto& e : cards::entradas_plantilla(preparado->perfil, preparado->ruta_plantilla))
+            entradas.push_back(std::move(e));
+        std::string choque =
+            cards::choque_salidas(entradas, {{cards::ruta_desde_utf8(preparado->output_pdf)}});
+        if (!choque.empty()) {
+            choque[0] = cards::mayuscula_ascii(choque[0]);
+            entorno.dialogos->error("Destino inválido", choque + ".");
+            return nullptr;
+        }
+    }
     // Cards on sheets when the print choice says so; per-card mode keeps each
     // card's own page.
     if (!modo_qsl && entorno.ajustes_impresion) {

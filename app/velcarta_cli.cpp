@@ -35,9 +35,11 @@
 #include "opciones_hoja.h"
 #include "pdf_writer.h"
 #include "envio_qsl.h"
+#include "error_sistema.h"
 #include "opciones_cola.h"
 #include "plataforma.h"
 #include "rutas.h"
+#include "salidas_trabajo.h"
 #include "trabajo.h"
 
 namespace {
@@ -127,6 +129,11 @@ int escribir_prueba(const cards::EleccionImpresion& eleccion, const std::string&
         }
     } catch (const cards::ErrorHoja& e) {
         return uso(e.what());
+    }
+    // Whatever the paper, the sheet never replaces a file that is not a PDF.
+    if (const std::string motivo = cards::motivo_no_reemplazar_pdf(cards::ruta_desde_utf8(ruta)); !motivo.empty()) {
+        std::cerr << "Destino inválido: " << motivo << std::endl;
+        return SALIDA_FALLO;
     }
     const double ancho = horizontal ? papel.alto_mm : papel.ancho_mm;
     const double alto = horizontal ? papel.ancho_mm : papel.alto_mm;
@@ -255,15 +262,17 @@ int main(int argc, char** argv) {
         return uso("indica -o ARCHIVO o --por-qsl CARPETA (uno de los dos)");
     if ((salida_pdf && salida_pdf->empty()) || (carpeta && carpeta->empty()))
         return uso("la salida no puede estar vacía");
-    // A slip of the keyboard must not replace the log or the template.
-    for (const auto& salida : {salida_pdf, cola_pedida.enviadas}) {
-        if (!salida) continue;
-        for (const auto& entrada : posicionales) {
-            std::error_code ec;
-            if (std::filesystem::equivalent(cards::ruta_desde_utf8(entrada), cards::ruta_desde_utf8(*salida), ec))
-                return uso("la salida no puede ser el log ni la plantilla: " + *salida);
-        }
-    }
+    // A slip of the keyboard must not replace a file the job reads, nor
+    // write two outputs onto one file.
+    std::vector<cards::SalidaTrabajo> salidas;
+    if (salida_pdf) salidas.push_back({cards::ruta_desde_utf8(*salida_pdf)});
+    if (carpeta) salidas.push_back({cards::ruta_desde_utf8(*carpeta), true});
+    if (cola_pedida.enviadas) salidas.push_back({cards::ruta_desde_utf8(*cola_pedida.enviadas)});
+    std::vector<cards::EntradaTrabajo> entradas =
+        cards::entradas_trabajo(cards::ruta_desde_utf8(posicionales[0]), cards::ruta_desde_utf8(posicionales[1]));
+    if (cola_pedida.indicativos_archivo)
+        entradas.push_back({cards::ruta_desde_utf8(*cola_pedida.indicativos_archivo), "la lista de indicativos"});
+    if (const std::string choque = cards::choque_salidas(entradas, salidas); !choque.empty()) return uso(choque);
     if (cola_pedida.resumen && carpeta) return uso("--resumen va con -o (un solo PDF), no con --por-qsl");
     cards::ColaQsl cola;
     cola.filtro = cola_pedida.filtro;
@@ -297,6 +306,11 @@ int main(int argc, char** argv) {
     auto trabajo = cards::preparar_trabajo(posicionales[0], posicionales[1], salida_pdf, carpeta,
                                            modo_qsl, dialogos, cola);
     if (!trabajo) return SALIDA_FALLO;
+    // The template's own files are known once it is read; nothing is written yet.
+    if (const std::string choque =
+            cards::choque_salidas(cards::entradas_plantilla(trabajo->perfil, trabajo->ruta_plantilla), salidas);
+        !choque.empty())
+        return uso(choque);
     trabajo->hoja = impresion;
     if (cola_pedida.informe) {
         std::cerr << "Lectura del log: " << cards::resumen_lectura(trabajo->qsos.size(), trabajo->informe) << std::endl;
@@ -306,7 +320,7 @@ int main(int argc, char** argv) {
         std::error_code ec;
         std::filesystem::create_directories(cards::ruta_desde_utf8(*carpeta), ec);
         if (ec) {
-            std::cerr << "Error: No se pudo crear la carpeta '" << *carpeta << "': " << ec.message()
+            std::cerr << "Error: No se pudo crear la carpeta '" << *carpeta << "': " << cards::texto_error_sistema(ec)
                       << std::endl;
             return SALIDA_FALLO;
         }

@@ -7,6 +7,8 @@
 #include <QString>
 
 #include "archivo_nuevo.h"
+#include "error_sistema.h"
+#include "plataforma.h"
 #include "rutas_qt.h"
 #include "texto.h"
 
@@ -189,11 +191,18 @@ std::vector<std::string> leer_indicativos(const std::filesystem::path& ruta) {
         return ErrorArchivo("No se pudo leer la lista de indicativos '" +
                             ruta_qt(ruta).toStdString() + "': " + motivo);
     };
+    // Only a regular file is read: a pipe would wait for a writer.
     if (const std::string motivo = motivo_no_regular(ruta); !motivo.empty()) throw fallo(motivo);
     QFile archivo(ruta_qt(ruta));
-    if (!archivo.open(QIODevice::ReadOnly)) throw fallo(archivo.errorString().toStdString());
-    const QByteArray datos = archivo.readAll();
-    if (archivo.error() != QFileDevice::NoError) throw fallo(archivo.errorString().toStdString());
+    if (!archivo.open(QIODevice::ReadOnly)) throw fallo(texto_error_archivo(archivo, ultimo_error_sistema()));
+    const std::string demasiado_grande =
+        "ocupa más de " + std::to_string(INDICATIVOS_MAX_BYTES >> 20) + " MB, el máximo de una lista de indicativos.";
+    if (static_cast<std::uintmax_t>(archivo.size()) > INDICATIVOS_MAX_BYTES) throw fallo(demasiado_grande);
+    // Read up to one byte past the cap: a file that grew meanwhile is still refused.
+    const QByteArray datos = archivo.read(static_cast<qint64>(INDICATIVOS_MAX_BYTES) + 1);
+    if (archivo.error() != QFileDevice::NoError)
+        throw fallo(texto_error_archivo(archivo, ultimo_error_sistema()));
+    if (static_cast<std::uintmax_t>(datos.size()) > INDICATIVOS_MAX_BYTES) throw fallo(demasiado_grande);
     return indicativos_de_texto(std::string_view(datos.constData(), static_cast<std::size_t>(datos.size())));
 }
 

@@ -5,6 +5,7 @@
 // QSO.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -62,8 +63,12 @@ std::vector<Qso> tomar_qsos(std::vector<Qso>&& qsos, const std::vector<std::size
 // Calls typed by the user or read from a file: one per line, or separated by
 // commas, semicolons or blanks; upper case; blank lines dropped.
 std::vector<std::string> indicativos_de_texto(std::string_view texto);
-// The calls of a text file. Throws ErrorArchivo with "No se pudo leer la
-// lista de indicativos '<ruta>': <motivo>".
+// A list of calls is read up to this size: some hundred thousand calls,
+// far more than any log holds.
+inline constexpr std::uintmax_t INDICATIVOS_MAX_BYTES = std::uintmax_t{4} << 20;
+// The calls of a text file (a regular file, up to INDICATIVOS_MAX_BYTES).
+// Throws ErrorArchivo with "No se pudo leer la lista de indicativos
+// '<ruta>': <motivo>".
 std::vector<std::string> leer_indicativos(const std::filesystem::path& ruta);
 
 }  // namespace cards

@@ -16,6 +16,7 @@
 #include "modelo_plantilla.h"
 #include "nombres_archivo.h"
 #include "rutas.h"
+#include "salidas_trabajo.h"
 #include "texto.h"
 #include "valores.h"
 
@@ -156,6 +157,17 @@ std::optional<TrabajoPdf> preparar_trabajo(const std::string& adif_path,
         dialogos.error("Error", std::string("No se pudo leer la plantilla.\n\n") + e.what());
         return std::nullopt;
     }
+    // A group size below one gives no card: nothing is written, not a
+    // document without pages. One that cannot be read is the worker's failure.
+    long long tamano = 1;
+    try {
+        tamano = tamano_grupo(trabajo.perfil);
+    } catch (const ErrorPlantilla&) {
+    }
+    if (tamano <= 0) {
+        dialogos.info(TITULO_SIN_QSOS, mensaje_grupo_vacio(tamano));
+        return std::nullopt;
+    }
     return trabajo;
 }
 
@@ -225,6 +237,10 @@ std::vector<Grupo> group_qsos(std::vector<Qso>&& qsos_list, long long group_size
 
 long long tamano_grupo(const Perfil& perfil) { return leer_grupo(perfil); }
 
+std::string mensaje_grupo_vacio(long long tamano) {
+    return "La plantilla tiene qso_group_size " + std::to_string(tamano) + ": ninguna QSO cabe en una tarjeta.";
+}
+
 std::string raiz_nombre_qsl(std::string_view call) {
     std::string raiz = mayusculas(recortar(call));
     if (raiz.empty()) return "SIN_CALL";
@@ -249,8 +265,14 @@ std::string raiz_nombre_qsl(std::string_view call) {
 
 std::string NombresQsl::siguiente(const Qso& primero) {
     const std::string raiz = raiz_nombre_qsl(primero.get("CALL"));
-    const long long n = ++contador_[raiz];
-    return n == 1 ? raiz + ".pdf" : raiz + "_" + std::to_string(n) + ".pdf";
+    long long& n = contador_[raiz];
+    // Another stem may have given this name already: "KB1EFS_2" is a stem
+    // of its own and KB1EFS's second card.
+    for (;;) {
+        ++n;
+        std::string nombre = n == 1 ? raiz + ".pdf" : raiz + "_" + std::to_string(n) + ".pdf";
+        if (dados_.insert(mayusculas(nombre)).second) return nombre;
+    }
 }
 
 namespace {
@@ -305,6 +327,12 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& pl
                          const OpcionesTrabajo& opciones) {
     ResultadoTrabajo resultado;
     const long long tamano = tamano_grupo(trabajo.perfil);
+    if (tamano <= 0) {
+        resultado.error_plantilla = mensaje_grupo_vacio(tamano);
+        dialogos.info(TITULO_SIN_QSOS, resultado.error_plantilla);
+        plataforma.pausa(PAUSA_FINAL);
+        return resultado;
+    }
 
     OpcionesRender render = opciones.render;
     render.hoja = trabajo.modo_qsl ? std::nullopt : trabajo.hoja;
@@ -342,6 +370,22 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& pl
         primero += grupos[i].size();
     }
 
+    // No card goes over a file the job reads, nor over a file that is not
+    // a PDF: that card fails with the reason.
+    std::vector<EntradaTrabajo> entradas = entradas_trabajo(trabajo.ruta_log, trabajo.ruta_plantilla);
+    for (EntradaTrabajo& e : entradas_plantilla(trabajo.perfil, trabajo.ruta_plantilla)) entradas.push_back(std::move(e));
+    const auto no_se_escribe = [&](const std::string& archivo) -> std::optional<FalloRender> {
+        const std::filesystem::path ruta = ruta_desde_utf8(archivo);
+        std::string motivo = choque_salidas(entradas, {{ruta}});
+        if (!motivo.empty()) {
+            motivo[0] = mayuscula_ascii(motivo[0]);
+            return FalloRender{"Destino inválido", motivo + "."};
+        }
+        motivo = motivo_no_reemplazar_pdf(ruta);
+        if (!motivo.empty()) return FalloRender{"Destino inválido", motivo};
+        return std::nullopt;
+    };
+
     const auto cancelado = [&] { return opciones.cancelar && opciones.cancelar->load(); };
     if (!trabajo.modo_qsl) {
         std::size_t paginas = 0;
@@ -351,7 +395,8 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& pl
         };
         render.cancelar = opciones.cancelar;
         if (trabajo.cola.pagina_resumen) render.lineas_finales = lineas_resumen(resultado.paquetes);
-        const auto fallo = dibujar_pdf(grupos, trabajo.perfil, trabajo.output_pdf, render);
+        auto fallo = no_se_escribe(trabajo.output_pdf);
+        if (!fallo) fallo = dibujar_pdf(grupos, trabajo.perfil, trabajo.output_pdf, render);
         if (cancelado()) recortar_tarjetas(resultado, paginas);
         for (std::size_t i = 0; i < resultado.tarjetas.size(); ++i) {
             resultado.tarjetas[i].archivo = trabajo.output_pdf;
@@ -371,7 +416,9 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& pl
             std::vector<Grupo> una{std::move(grupos[i])};
             // A failed card does not stop the ones after it; only the first
             // one waits for the user.
-            if (const auto fallo = dibujar_pdf(una, trabajo.perfil, tarjeta.archivo, render)) {
+            auto fallo = no_se_escribe(tarjeta.archivo);
+            if (!fallo) fallo = dibujar_pdf(una, trabajo.perfil, tarjeta.archivo, render);
+            if (fallo) {
                 const bool primera = resultado.fallidas() == 0;
                 tarjeta.error = fallo->texto.empty() ? fallo->titulo : fallo->texto;
                 if (primera) dialogos.error(fallo->titulo, fallo->texto);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,15 +71,20 @@ std::vector<Grupo> group_qsos(std::vector<Qso>&& qsos_list, long long group_size
 
 // The template's qso_group_size as the worker reads it: 1 when absent.
 long long tamano_grupo(const Perfil& perfil);
+// Why a group size below one prints nothing, for the "Sin QSOs" message.
+std::string mensaje_grupo_vacio(long long tamano);
 
 // File names of per-card mode: "QB3W_P.pdf", "QB3W_P_2.pdf", ... The counter
-// is shared by every call sign that gives the same stem.
+// is shared by every call sign that gives the same stem, and a name already
+// given is never given again, as Windows compares names (letter case aside):
+// "KB1EFS/2" after two cards of KB1EFS gets "KB1EFS_2_2.pdf".
 class NombresQsl {
 public:
     std::string siguiente(const Qso& primero);
 
 private:
     std::map<std::string, long long> contador_;
+    std::set<std::string> dados_;  // in upper case
 };
 // The stem of a call sign: trimmed, upper case, "SIN_CALL" when empty, every
 // character a file name may not hold replaced by "_".
@@ -94,7 +100,9 @@ struct OpcionesTrabajo {
 };
 
 // The worker's body. The template is checked once before any card is
-// drawn: a failure there is one dialog and no card. In per-card mode a card
+// drawn: a failure there (a group size below one too) is one dialog and no
+// card. A card never replaces a file the job reads nor a file that is not a
+// PDF: it fails with the reason instead. In per-card mode a card
 // that fails does not stop the others; the first failure has its dialog,
 // and when more than one card failed one more dialog, "Tarjetas no
 // guardadas", sums them up. Throws ErrorPlantilla for failures outside the

@@ -227,6 +227,17 @@ std::vector<CasoHostil> casos_hostiles() {
              return e.un_documento();
          },
          0, "", una_tarjeta_sin_fondo},
+        {"lista de indicativos de más de 4 MB",
+         [](const Entrada& e) {
+             // Sparse: just over the cap without writing 4 MB.
+             e.escribir();
+             escribir_archivo(e.carpeta / "calls.txt", "EA1ABC\n");
+             fs::resize_file(e.carpeta / "calls.txt", (std::uintmax_t{4} << 20) + 1);
+             auto a = e.un_documento();
+             a.insert(a.end(), {"--indicativos", u8(e.carpeta / "calls.txt")});
+             return a;
+         },
+         2, "calls.txt': ocupa más de 4 MB, el máximo de una lista de indicativos.", sin_pdf},
         {"CALL de 10 000 caracteres",
          [](const Entrada& e) {
              const std::string log = "<CALL:10000>" + std::string(10000, 'W') + "<BAND:3>20m<EOR>";
@@ -278,6 +289,15 @@ std::vector<CasoHostil> casos_hostiles() {
                      },
                      1, "»: no es un archivo normal.",
                      [](const Entrada& e) { EXPECT_TRUE(fs::is_fifo(e.pdf())); }});
+    casos.push_back({"tubería como lista de indicativos",
+                     [=](const Entrada& e) {
+                         e.escribir();
+                         fifo(e.carpeta / "calls.txt");
+                         auto a = e.un_documento();
+                         a.insert(a.end(), {"--indicativos", u8(e.carpeta / "calls.txt")});
+                         return a;
+                     },
+                     2, "calls.txt': no es un archivo normal.", sin_pdf});
 #endif
     return casos;
 }

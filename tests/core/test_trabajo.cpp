@@ -155,6 +155,21 @@ TEST(NombresQsl, CounterIsSharedByCallSignsWithTheSameStem) {
                                            "QB3W_P_2.pdf", "QB3W_P_3.pdf"}));
 }
 
+// A name is never given twice, as Windows compares names: KB1EFS/2 after
+// KB1EFS's second card, and any stem that another stem's counter reached.
+TEST(NombresQsl, NoNameIsGivenTwiceWhateverTheStems) {
+    cards::NombresQsl nombres;
+    const char* calls[] = {"KB1EFS", "kb1efs", "KB1EFS/2", "KB1EFS_2", "kb1efs", "KB1EFS 2"};
+    std::vector<std::string> r;
+    for (const char* c : calls) {
+        Qso q;
+        q.set("CALL", c);
+        r.push_back(nombres.siguiente(q));
+    }
+    EXPECT_EQ(r, (std::vector<std::string>{"KB1EFS.pdf", "KB1EFS_2.pdf", "KB1EFS_2_2.pdf", "KB1EFS_2_3.pdf",
+                                           "KB1EFS_3.pdf", "KB1EFS_2_4.pdf"}));
+}
+
 // A small real log and template on disk.
 class Trabajo : public ::testing::Test {
 protected:
@@ -317,20 +332,70 @@ TEST_F(Trabajo, AFailedCardDoesNotStopTheOthers) {
     EXPECT_TRUE(std::filesystem::is_regular_file(tmp / "salida" / "SIN_CALL.pdf"));
 }
 
-TEST_F(Trabajo, GroupSizeBelowOneGivesNoCards) {
+// A group size below one prints no card: "Sin QSOs" with the reason, and
+// nothing written, neither a folder's files nor a document without pages.
+TEST_F(Trabajo, GroupSizeBelowOneIsSinQsosAndWritesNothing) {
     std::filesystem::create_directory(tmp / "salida");
     auto por_qsl = cards::preparar_trabajo(log_adif(), plantilla(R"("qso_group_size": 0,)"),
                                            std::nullopt, ruta("salida"), true, dialogos);
-    ASSERT_TRUE(por_qsl);
-    EXPECT_TRUE(cards::generar(*por_qsl, dialogos, plataforma).completo());
+    EXPECT_FALSE(por_qsl);
+    EXPECT_EQ(dialogos.unico().titulo, "Sin QSOs");
+    EXPECT_EQ(dialogos.unico().texto, "La plantilla tiene qso_group_size 0: ninguna QSO cabe en una tarjeta.");
     EXPECT_TRUE(std::filesystem::is_empty(tmp / "salida"));
 
+    dialogos.limpiar();
+    escribir_archivo(tmp / "viejo.pdf", "%PDF-1.4 anterior");
     auto unico = cards::preparar_trabajo(log_adif(), plantilla(R"("qso_group_size": -1,)"),
-                                         ruta("vacio.pdf"), std::nullopt, false, dialogos);
+                                         ruta("viejo.pdf"), std::nullopt, false, dialogos);
+    EXPECT_FALSE(unico);
+    EXPECT_EQ(dialogos.unico().texto, "La plantilla tiene qso_group_size -1: ninguna QSO cabe en una tarjeta.");
+
+    // The worker refuses it too, for a template changed after the checks.
+    dialogos.limpiar();
+    unico = cards::preparar_trabajo(log_adif(), plantilla(), ruta("viejo.pdf"), std::nullopt, false, dialogos);
     ASSERT_TRUE(unico);
-    EXPECT_TRUE(cards::generar(*unico, dialogos, plataforma).completo());
-    EXPECT_TRUE(std::filesystem::exists(tmp / "vacio.pdf"));
-    EXPECT_EQ(dialogos.cuantos(), 0u);
+    unico->perfil["qso_group_size"] = 0;
+    const auto r = cards::generar(*unico, dialogos, plataforma);
+    EXPECT_FALSE(r.completo());
+    EXPECT_TRUE(r.tarjetas.empty());
+    EXPECT_EQ(dialogos.unico().titulo, "Sin QSOs");
+    EXPECT_EQ(pruebas::leer_archivo(tmp / "viejo.pdf"), "%PDF-1.4 anterior");
+}
+
+// No card goes over a file the job reads or over a file that is not a PDF:
+// that card fails with its reason and the file stays as it was; the other
+// cards are written.
+TEST_F(Trabajo, CardsNeverReplaceAnInputOrAFileThatIsNotAPdf) {
+    std::filesystem::create_directory(tmp / "salida");
+    const std::string log = cards::ruta_a_utf8(tmp / "salida" / "EA4X.pdf");  // a log with a card's name
+    escribir_archivo(log, pruebas::leer_archivo(log_adif()));
+    escribir_archivo(tmp / "salida" / "SIN_CALL.pdf", "notas que no son un PDF");
+    auto trabajo = cards::preparar_trabajo(log, plantilla(), std::nullopt, ruta("salida"), true, dialogos);
+    ASSERT_TRUE(trabajo);
+    const auto r = cards::generar(*trabajo, dialogos, plataforma);
+    ASSERT_EQ(r.tarjetas.size(), 4u);
+    EXPECT_EQ(r.fallidas(), 2u);
+    const auto error_de = [&](const std::string& nombre) {
+        for (const auto& t : r.tarjetas)
+            if (t.archivo == ruta("salida/" + nombre)) return t.error;
+        return std::string("(sin tarjeta)");
+    };
+    EXPECT_EQ(error_de("EA4X.pdf"), "La salida no puede ser el log ni la plantilla: " + log + ".");
+    EXPECT_EQ(error_de("SIN_CALL.pdf"),
+              "No se reemplaza '" + ruta("salida/SIN_CALL.pdf") + "': ya existe y no es un PDF.");
+    EXPECT_EQ(error_de("QB3W_P.pdf"), "");
+    EXPECT_EQ(dialogos.mostrados().front().titulo, "Destino inválido");
+    EXPECT_EQ(pruebas::leer_archivo(log), pruebas::leer_archivo(tmp / "log.adi"));
+    EXPECT_EQ(pruebas::leer_archivo(tmp / "salida" / "SIN_CALL.pdf"), "notas que no son un PDF");
+
+    // One document: the same check, before anything is drawn.
+    dialogos.limpiar();
+    escribir_archivo(tmp / "notas.txt", "texto");
+    auto unico = cards::preparar_trabajo(log_adif(), plantilla(), ruta("notas.txt"), std::nullopt, false, dialogos);
+    ASSERT_TRUE(unico);
+    EXPECT_FALSE(cards::generar(*unico, dialogos, plataforma).completo());
+    EXPECT_EQ(dialogos.unico().texto, "No se reemplaza '" + ruta("notas.txt") + "': ya existe y no es un PDF.");
+    EXPECT_EQ(pruebas::leer_archivo(tmp / "notas.txt"), "texto");
 }
 
 TEST_F(Trabajo, UnusableGroupSizeFailsTheWorkerWithoutDialogs) {

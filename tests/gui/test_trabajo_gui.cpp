@@ -328,6 +328,60 @@ TEST_F(TrabajoGui, ComprobacionFallidaNoAbreVentanaNiHilo) {
     EXPECT_FALSE(registro.hay_en_curso());
 }
 
+// A destination that is a file the job reads is refused before any window
+// or worker: one error dialog, every file as it was.
+TEST_F(TrabajoGui, DestinoQueEsUnaEntradaSeRechazaSinEscribir) {
+    const std::filesystem::path fondo = tmp / "fondo.png";
+    const std::filesystem::path fuente = tmp / "letra.ttf";
+    pruebas::escribir_archivo(fondo, "no es una imagen");
+    pruebas::escribir_archivo(fuente, "no es una fuente");
+    std::string texto = plantilla("1");
+    const auto cambiar = [&texto](const std::string& de, const std::string& a) {
+        texto.replace(texto.find(de), de.size(), a);
+    };
+    cambiar("\"fondo\": \"\"", "\"fondo\": \"fondo.png\"");
+    cambiar("\"Helvetica\"", "\"letra.ttf\"");
+    pruebas::escribir_archivo(plantilla_path, texto);
+    const struct {
+        std::string destino;
+        const char* motivo;
+    } casos[] = {
+        {log_path, "La salida no puede ser el log ni la plantilla: "},
+        {plantilla_path, "La salida no puede ser el log ni la plantilla: "},
+        {cards::ruta_a_utf8(fondo), "La salida no puede ser el fondo de la plantilla: "},
+        {cards::ruta_a_utf8(fuente), "La salida no puede ser una fuente de la plantilla: "},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.destino);
+        dialogos.limpiar();
+        EXPECT_EQ(empezar(c.destino, std::nullopt, false), nullptr);
+        const auto error = dialogos.unico();
+        EXPECT_EQ(error.tipo, "error");
+        EXPECT_EQ(error.titulo, "Destino inválido");
+        EXPECT_EQ(error.texto, c.motivo + c.destino + ".");
+        EXPECT_EQ(ventana->findChild<QWidget*>(QStringLiteral("progreso_pdf")), nullptr);
+    }
+    EXPECT_EQ(pruebas::leer_archivo(log_path), LOG);
+    EXPECT_EQ(pruebas::leer_archivo(plantilla_path), texto);
+    EXPECT_EQ(pruebas::leer_archivo(fondo), "no es una imagen");
+    EXPECT_EQ(pruebas::leer_archivo(fuente), "no es una fuente");
+    EXPECT_FALSE(registro.hay_en_curso());
+}
+
+// A group size below one prints nothing: "Sin QSOs" and no file, the old
+// document left as it was.
+TEST_F(TrabajoGui, GrupoDeCeroEsSinQsosYNoEscribeNada) {
+    const std::filesystem::path salida = tmp / "salida.pdf";
+    pruebas::escribir_archivo(salida, "%PDF-1.4 anterior");
+    pruebas::escribir_archivo(plantilla_path, plantilla("0"));
+    EXPECT_EQ(empezar(cards::ruta_a_utf8(salida), std::nullopt, false), nullptr);
+    const auto aviso = dialogos.unico();
+    EXPECT_EQ(aviso.titulo, "Sin QSOs");
+    EXPECT_EQ(aviso.texto, "La plantilla tiene qso_group_size 0: ninguna QSO cabe en una tarjeta.");
+    EXPECT_EQ(pruebas::leer_archivo(salida), "%PDF-1.4 anterior");
+    EXPECT_FALSE(registro.hay_en_curso());
+}
+
 // Closing the main window while the worker runs abandons the job: the
 // windows go, the worker finishes on its own data, and nothing more is shown.
 TEST_F(TrabajoGui, CerrarLaVentanaPrincipalAbandonaElTrabajo) {

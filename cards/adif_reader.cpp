@@ -20,6 +20,7 @@
 #include <QXmlStreamReader>
 
 #include "archivo_nuevo.h"
+#include "error_sistema.h"
 #include "nombres_campo.h"
 #include "plataforma.h"
 #include "reserva_qso.h"
@@ -1209,7 +1210,7 @@ std::vector<Qso> leer_adif(const std::filesystem::path& ruta, InformeLectura* in
         return std::string(accion) + " el archivo ADIF '" + a_std(ruta_qt(ruta)) + "': ";
     };
     const auto fallo = [&](const char* accion) {
-        return ErrorAdif(prefijo(accion) + a_std(archivo.errorString()));
+        return ErrorAdif(prefijo(accion) + texto_error_archivo(archivo, ultimo_error_sistema()));
     };
     const auto demasiado_grande = [&](std::uintmax_t bytes) {
         return ErrorAdif("El archivo ADIF '" + a_std(ruta_qt(ruta)) + "' ocupa " +

@@ -180,7 +180,7 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Perfil& perfi
             fijos_leidos = true;
             for (const LineaFija& l : p.lineas) fijos.lineas.push_back(disenar_linea(l, p.alto_mm));
             for (const TextoFijo& t : p.textos) {
-                EscritorPdf::comprobar_fuente(t.fuente, t.tamano);
+                EscritorPdf::comprobar_fuente(t.fuente, t.tamano, escritor.carpeta_fuentes());
                 fijos.textos.push_back(disenar_texto_fijo(t, p.alto_mm));
             }
         }
@@ -189,6 +189,9 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Perfil& perfi
         for (const TextoFijoDiseno& t : fijos.textos) {
             escritor.fijar_fuente(t.fuente, t.tamano);
             escritor.dibujar_texto(o.x + t.x, o.y + t.y, t.texto);
+            // The same on every card: told once, on the first.
+            if (opciones.sin_glifo_fijo && indice == 0)
+                for (char32_t c : escritor.sin_glifo()) opciones.sin_glifo_fijo(t.texto, c);
         }
 
         // The fields are read when the first QSO is drawn: an empty group
@@ -256,14 +259,29 @@ std::optional<FalloRender> sin_excepciones(const OpcionesRender& opciones, Paso&
 
 }  // namespace
 
-std::string aviso_sin_glifo(const Qso& qso, char32_t caracter) {
+namespace {
+
+// "«Ж» (U+0416), que ninguna fuente del PDF puede mostrar: se imprime «?»."
+std::string caracter_sin_glifo(char32_t caracter) {
     char codigo[16];
     std::snprintf(codigo, sizeof codigo, "U+%04X", static_cast<unsigned>(caracter));
     std::string c;
     anadir_utf8(c, caracter);
-    return "Aviso: el QSO con " + std::string(qso.get("CALL")) + " del " + formatear_fecha(qso.get("QSO_DATE")) +
-           " a las " + formatear_hora(qso.get("TIME_ON")) + " tiene el carácter «" + c + "» (" + codigo +
-           "), que ninguna fuente del PDF puede mostrar: se imprime «?».";
+    return "el carácter «" + c + "» (" + codigo + "), que ninguna fuente del PDF puede mostrar: se imprime «?».";
+}
+
+}  // namespace
+
+std::string aviso_sin_glifo(const Qso& qso, char32_t caracter) {
+    // A QSO without its date or time is named by what it has.
+    std::string cual = "Aviso: el QSO con " + std::string(qso.get("CALL"));
+    if (const auto fecha = qso.get("QSO_DATE"); !fecha.empty()) cual += " del " + formatear_fecha(fecha);
+    if (const auto hora = qso.get("TIME_ON"); !hora.empty()) cual += " a las " + formatear_hora(hora);
+    return cual + " tiene " + caracter_sin_glifo(caracter);
+}
+
+std::string aviso_sin_glifo_fijo(std::string_view texto, char32_t caracter) {
+    return "Aviso: el texto fijo «" + std::string(texto) + "» tiene " + caracter_sin_glifo(caracter);
 }
 
 std::optional<FalloRender> comprobar_render(const Perfil& perfil, const OpcionesRender& opciones) {
@@ -274,6 +292,10 @@ std::optional<FalloRender> comprobar_render(const Perfil& perfil, const Opciones
         EscritorPdf escritor(mm_to_pt(p.ancho_mm), mm_to_pt(p.alto_mm), std::string());
         escritor.fijar_carpeta_fuentes(opciones.ruta_plantilla.parent_path());
         leer_diseno(p, escritor);
+        for (const TextoFijo& t : p.textos) {
+            EscritorPdf::comprobar_fuente(t.fuente, t.tamano, escritor.carpeta_fuentes());
+            disenar_texto_fijo(t, p.alto_mm);
+        }
         // The cards must fit the sheet before anything is written.
         if (opciones.hoja) {
             disponer_hoja(opciones.hoja->hoja, p.ancho_mm, p.alto_mm);

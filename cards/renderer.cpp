@@ -51,6 +51,13 @@ DisenoTarjeta leer_diseno(const PlantillaTarjeta& p, EscritorPdf& escritor) {
     return d;
 }
 
+// A card size that is finite in mm and not in points: refused in the
+// template's own words, with the value as written there.
+void comprobar_tamano_en_puntos(const Perfil& perfil, const PlantillaTarjeta& p) {
+    if (!std::isfinite(mm_to_pt(p.ancho_mm)) || !std::isfinite(mm_to_pt(p.alto_mm)))
+        throw ErrorPlantilla("El valor de 'tamaño_mm' está fuera de rango: " + describir(perfil.at("tamaño_mm")) + ".");
+}
+
 std::optional<std::vector<unsigned char>> leer_bytes(const std::filesystem::path& ruta, std::uintmax_t tamano) {
     if (tamano > IMAGEN_MAX_BYTES) return std::nullopt;
     std::ifstream f(ruta, std::ios::binary);
@@ -142,6 +149,7 @@ void dibujar_lineas_finales(EscritorPdf& escritor, const std::vector<std::string
 void dibujar_documento(const std::vector<Grupo>& qso_groups, const Perfil& perfil, const std::string& ruta_pdf,
                        const OpcionesRender& opciones) {
     const PlantillaTarjeta p = leer_plantilla_tarjeta(perfil);
+    comprobar_tamano_en_puntos(perfil, p);
     const double ancho_pt = mm_to_pt(p.ancho_mm);
     const double alto_pt = mm_to_pt(p.alto_mm);
     // On sheets every page is a sheet and each card is placed at its slot.
@@ -287,6 +295,7 @@ std::string aviso_sin_glifo_fijo(std::string_view texto, char32_t caracter) {
 std::optional<FalloRender> comprobar_render(const Perfil& perfil, const OpcionesRender& opciones) {
     return sin_excepciones(opciones, [&] {
         const PlantillaTarjeta p = leer_plantilla_tarjeta(perfil);
+        comprobar_tamano_en_puntos(perfil, p);
         // A document begun and never saved writes nothing: it is only the
         // writer's page-size check and its font metrics here.
         EscritorPdf escritor(mm_to_pt(p.ancho_mm), mm_to_pt(p.alto_mm), std::string());

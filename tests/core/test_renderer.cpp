@@ -926,6 +926,24 @@ TEST_F(Renderer, CharactersNoFontCanShowAreReportedOncePerQso) {
     EXPECT_EQ(dialogos.cuantos(), 0u);
 }
 
+// The warning names the QSO by what it has: a QSO without a time (or a date)
+// is not named "a las  tiene". A fixed text's character is told with the text.
+TEST(AvisoSinGlifo, DiceSoloLoQueElQsoTiene) {
+    const std::string resto = " tiene el carácter «\u0378» (U+0378), que ninguna fuente del PDF puede mostrar: se imprime «?».";
+    const struct {
+        Qso qso;
+        std::string aviso;
+    } casos[] = {
+        {Qso{{"CALL", "EA1ABC"}, {"QSO_DATE", "20240131"}, {"TIME_ON", "0930"}},
+         "Aviso: el QSO con EA1ABC del 31/01/2024 a las 09:30" + resto},
+        {Qso{{"CALL", "EA1ABC"}, {"QSO_DATE", "20240131"}}, "Aviso: el QSO con EA1ABC del 31/01/2024" + resto},
+        {Qso{{"CALL", "EA1ABC"}, {"TIME_ON", "0930"}}, "Aviso: el QSO con EA1ABC a las 09:30" + resto},
+        {Qso{{"CALL", "EA1ABC"}}, "Aviso: el QSO con EA1ABC" + resto},
+    };
+    for (const auto& c : casos) EXPECT_EQ(cards::aviso_sin_glifo(c.qso, U'\u0378'), c.aviso);
+    EXPECT_EQ(cards::aviso_sin_glifo_fijo("73 \u0378", U'\u0378'), "Aviso: el texto fijo «73 \u0378»" + resto);
+}
+
 // Every code of the three encodings measures what it measured in version 1.11
 // (tests/data/anchos_estandar.txt says how that table was captured).
 TEST(EscritorPdf, StandardWidthsMatchTheCapturedTable) {

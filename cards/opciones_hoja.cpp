@@ -66,7 +66,7 @@ struct Escritos {
                 break;
             }
         }
-        if (escrito_primero) mensaje.replace(primera, largo, "«" + *escrito_primero + "»");
+        if (escrito_primero) mensaje.replace(primera, largo, *escrito_primero);
         return mensaje;
     }
 };

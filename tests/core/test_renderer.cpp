@@ -466,7 +466,9 @@ TEST_F(Renderer, TemplateAndWriterFailures) {
          "El tamaño de página 0 × 0 pt no es válido: cada lado debe medir entre 3 y 14400 puntos (de 1,06 a "
          "5080 mm)."},
         {"tarjeta gigante", [](Perfil& p) { p["tamaño_mm"] = {1e9, 1e9}; }, "~entre 3 y 14400 puntos"},
-        {"tarjeta 1e308", [](Perfil& p) { p["tamaño_mm"] = {1e308, 90}; }, "~entre 3 y 14400 puntos"},
+        // Finite in mm, endless in points: the value as the template has it.
+        {"tarjeta 1e308", [](Perfil& p) { p["tamaño_mm"] = {1e308, 90}; },
+         "El valor de 'tamaño_mm' está fuera de rango: [1e+308,90]."},
         {"espaciado palabra", [](Perfil& p) { p["qso_spacing_mm"] = "siete"; }, "~'qso_spacing_mm'"},
         {"espaciado enorme", [](Perfil& p) { p["qso_spacing_mm"] = 1e308; },
          "El valor de 'qso_spacing_mm' está fuera de rango: 1e+308."},

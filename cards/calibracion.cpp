@@ -1,5 +1,6 @@
 #include "calibracion.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QSettings>
@@ -18,6 +19,11 @@ constexpr double ESCALA_MINIMA_PCT = 50.0;
 constexpr double ESCALA_MAXIMA_PCT = 200.0;
 
 const QString GRUPO_CALIBRACIONES = QStringLiteral("calibraciones");
+// The settings file is edited by hand too: a list longer than this, or a
+// name or number longer than these, is not one the program wrote.
+constexpr int CALIBRACIONES_MAX = 1000;
+constexpr qsizetype NOMBRE_MAX = 200;
+constexpr qsizetype NUMERO_MAX = 40;
 
 // Test sheet: ruler ticks every mm, longer every 5 and 10 mm; numbers every 10.
 constexpr double MARCA_1_MM = 2.5;
@@ -78,17 +84,31 @@ Calibracion calibracion_desde_medidas(PuntoMm na, PuntoMm ma, PuntoMm nb, PuntoM
 
 std::vector<Calibracion> leer_calibraciones(QSettings& ajustes) {
     std::vector<Calibracion> r;
-    const int n = ajustes.beginReadArray(GRUPO_CALIBRACIONES);
+    // The count is the file's word: only the first ones are read.
+    const int n = std::min(ajustes.beginReadArray(GRUPO_CALIBRACIONES), CALIBRACIONES_MAX);
     for (int i = 0; i < n; ++i) {
         ajustes.setArrayIndex(i);
+        bool valida = true;
+        const auto texto = [&](const QString& clave, qsizetype maximo) {
+            QString v = ajustes.value(clave).toString();
+            if (v.size() > maximo) valida = false;
+            return v;
+        };
+        const auto numero = [&](const QString& clave, double omision) {
+            if (!ajustes.contains(clave)) return omision;
+            bool ok = false;
+            const double v = texto(clave, NUMERO_MAX).toDouble(&ok);
+            if (!ok) valida = false;
+            return v;
+        };
         Calibracion c;
-        c.nombre = ajustes.value(QStringLiteral("nombre")).toString().toStdString();
-        c.dx_mm = ajustes.value(QStringLiteral("dx_mm"), 0.0).toDouble();
-        c.dy_mm = ajustes.value(QStringLiteral("dy_mm"), 0.0).toDouble();
-        c.escala_x_pct = ajustes.value(QStringLiteral("escala_x_pct"), 100.0).toDouble();
-        c.escala_y_pct = ajustes.value(QStringLiteral("escala_y_pct"), 100.0).toDouble();
+        c.nombre = texto(QStringLiteral("nombre"), NOMBRE_MAX).toStdString();
+        c.dx_mm = numero(QStringLiteral("dx_mm"), 0.0);
+        c.dy_mm = numero(QStringLiteral("dy_mm"), 0.0);
+        c.escala_x_pct = numero(QStringLiteral("escala_x_pct"), 100.0);
+        c.escala_y_pct = numero(QStringLiteral("escala_y_pct"), 100.0);
         // A hand-edited entry that cannot be used is left out, not applied.
-        bool valida = !c.nombre.empty();
+        valida = valida && !c.nombre.empty();
         try {
             comprobar_calibracion(c);
         } catch (const ErrorHoja&) {

@@ -4,10 +4,14 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <QStandardPaths>
 #include <nlohmann/json.hpp>
 
+#include "archivo_nuevo.h"
+#include "error_sistema.h"
 #include "ruta_recursos.h"
 #include "rutas.h"
 #include "rutas_qt.h"
@@ -127,13 +131,13 @@ Existencias leer_existencias(std::string_view texto_archivo, const std::string& 
     if (!doc.is_object() || !doc.contains("etiquetas") || !doc["etiquetas"].is_array())
         throw ErrorHoja(de + " no tiene la lista \"etiquetas\".");
     Existencias r;
+    // Ids as compared, so that a file of thousands is checked in one pass.
+    std::unordered_set<std::string> ids;
     int n = 0;
     for (const json& e : doc["etiquetas"]) {
         ++n;
         EntradaEtiquetas entrada = leer_entrada(e, de + ", entrada " + std::to_string(n));
-        for (const EntradaEtiquetas& otra : r)
-            if (normalizado(otra.id) == normalizado(entrada.id))
-                throw ErrorHoja(de + " repite el id " + entrada.id + ".");
+        if (!ids.insert(normalizado(entrada.id)).second) throw ErrorHoja(de + " repite el id " + entrada.id + ".");
         r.push_back(std::move(entrada));
     }
     return r;
@@ -143,9 +147,12 @@ namespace {
 
 Existencias leer_archivo_existencias(const std::filesystem::path& ruta) {
     const std::string nombre = ruta_a_utf8(ruta);
+    // Only a regular file: a pipe would wait for a writer forever.
+    if (const std::string motivo = motivo_no_regular(ruta); !motivo.empty())
+        throw ErrorHoja("No se pudo leer el archivo de etiquetas " + nombre + ": " + motivo);
     std::error_code ec;
     const auto tamano = std::filesystem::file_size(ruta, ec);
-    if (ec) throw ErrorHoja("No se pudo leer el archivo de etiquetas " + nombre + ".");
+    if (ec) throw ErrorHoja("No se pudo leer el archivo de etiquetas " + nombre + ": " + texto_error_sistema(ec));
     if (tamano > TAMANO_MAXIMO_ARCHIVO)
         throw ErrorHoja("El archivo de etiquetas " + nombre + " es demasiado grande.");
     std::ifstream f(ruta, std::ios::binary);
@@ -176,14 +183,14 @@ std::filesystem::path ruta_existencias_usuario() {
 }
 
 Existencias combinar_existencias(Existencias base, const Existencias& propias) {
+    std::unordered_map<std::string, std::size_t> posicion;
+    for (std::size_t i = 0; i < base.size(); ++i) posicion.emplace(normalizado(base[i].id), i);
     for (const EntradaEtiquetas& e : propias) {
-        const auto igual = std::find_if(base.begin(), base.end(), [&](const EntradaEtiquetas& b) {
-            return normalizado(b.id) == normalizado(e.id);
-        });
-        if (igual != base.end())
-            *igual = e;
-        else
+        const auto [it, nueva] = posicion.emplace(normalizado(e.id), base.size());
+        if (nueva)
             base.push_back(e);
+        else
+            base[it->second] = e;
     }
     return base;
 }

@@ -39,6 +39,44 @@ bool es(const std::vector<std::string>& lista, const std::string& a) {
     return std::find(lista.begin(), lista.end(), a) != lista.end();
 }
 
+// Numbers as the user typed them, to give them back in a message as typed:
+// "1e308", not the 30 digits a double prints.
+struct Escritos {
+    std::vector<std::pair<double, std::string>> valores;
+    void anotar(double v, const std::string& escrito) { valores.emplace_back(v, escrito); }
+    // The sheet and calibration checks name the value they refuse first,
+    // worded by numero_mm(), and their limits after it: that first number
+    // goes back to its spelling.
+    std::string en(std::string mensaje) const {
+        const auto cifra = [&](std::size_t i) {
+            return i < mensaje.size() && ((mensaje[i] >= '0' && mensaje[i] <= '9') || mensaje[i] == ',');
+        };
+        std::size_t primera = std::string::npos, largo = 0;
+        const std::string* escrito_primero = nullptr;
+        for (const auto& [v, escrito] : valores) {
+            const std::string como_numero = numero_mm(v);
+            for (auto p = mensaje.find(como_numero); p != std::string::npos && p < primera;
+                 p = mensaje.find(como_numero, p + 1)) {
+                const bool suelto = (p == 0 || (!cifra(p - 1) && mensaje[p - 1] != '-')) &&
+                                    !cifra(p + como_numero.size());
+                if (!suelto) continue;
+                primera = p;
+                largo = como_numero.size();
+                escrito_primero = &escrito;
+                break;
+            }
+        }
+        if (escrito_primero) mensaje.replace(primera, largo, *escrito_primero);
+        return mensaje;
+    }
+};
+
+std::string recortado(const std::string& s) {
+    const auto a = s.find_first_not_of(" \t");
+    if (a == std::string::npos) return {};
+    return s.substr(a, s.find_last_not_of(" \t") - a + 1);
+}
+
 double numero(const std::string& opcion, const std::string& valor) {
     const auto v = leer_medida(valor);
     if (!v) throw ErrorUso(opcion + " espera un número en mm: «" + valor + "»");
@@ -46,8 +84,8 @@ double numero(const std::string& opcion, const std::string& valor) {
 }
 
 // "DX,DY", "1.5,-0.5", or with decimal commas "1,5,-0,5" / "1,5;-0,5".
-std::pair<double, double> par(const std::string& opcion, const std::string& valor,
-                              const std::string& ejemplo) {
+std::pair<double, double> par(const std::string& opcion, const std::string& valor, const std::string& ejemplo,
+                              Escritos& escritos) {
     std::string a, b;
     if (const auto p = valor.find(';'); p != std::string::npos) {
         a = valor.substr(0, p);
@@ -64,6 +102,8 @@ std::pair<double, double> par(const std::string& opcion, const std::string& valo
     }
     const auto x = leer_medida(a), y = leer_medida(b);
     if (!x || !y) throw ErrorUso(opcion + " espera dos números, " + ejemplo + ": «" + valor + "»");
+    escritos.anotar(*x, recortado(a));
+    escritos.anotar(*y, recortado(b));
     return {*x, *y};
 }
 
@@ -115,6 +155,7 @@ OpcionesHojaCli leer_opciones_hoja(const std::vector<std::string>& argumentos) {
 
     EleccionImpresion e;
     e.en_hoja = true;
+    Escritos escritos;
     try {
         if (hoja) {
             e.papel = dadas["--hoja"];
@@ -132,8 +173,11 @@ OpcionesHojaCli leer_opciones_hoja(const std::vector<std::string>& argumentos) {
             else
                 throw ErrorUso("--orientacion espera auto, vertical u horizontal: «" + o + "»");
         }
-        if (dada("--margen")) e.margen_mm = numero("--margen", dadas["--margen"]);
-        if (dada("--separacion")) e.separacion_mm = numero("--separacion", dadas["--separacion"]);
+        for (const auto& [opcion, destino] : {std::pair{"--margen", &e.margen_mm}, {"--separacion", &e.separacion_mm}})
+            if (dada(opcion)) {
+                *destino = numero(opcion, dadas[opcion]);
+                escritos.anotar(*destino, recortado(dadas[opcion]));
+            }
         if (dada("--empezar-en")) {
             const std::string& n = dadas["--empezar-en"];
             const bool cifras = n.size() <= 6 && std::all_of(n.begin(), n.end(), [](char c) {
@@ -150,10 +194,14 @@ OpcionesHojaCli leer_opciones_hoja(const std::vector<std::string>& argumentos) {
             Calibracion c;
             if (dada("--desplazamiento"))
                 std::tie(c.dx_mm, c.dy_mm) =
-                    par("--desplazamiento", dadas["--desplazamiento"], "DX,DY en mm");
+                    par("--desplazamiento", dadas["--desplazamiento"], "DX,DY en mm", escritos);
             if (dada("--escala"))
-                std::tie(c.escala_x_pct, c.escala_y_pct) = par("--escala", dadas["--escala"], "SX,SY en %");
-            comprobar_calibracion(c);
+                std::tie(c.escala_x_pct, c.escala_y_pct) = par("--escala", dadas["--escala"], "SX,SY en %", escritos);
+            try {
+                comprobar_calibracion(c);
+            } catch (const ErrorHoja& error) {
+                throw ErrorUso(escritos.en(error.what()));
+            }
             e.calibracion_propia = c;
         }
         OpcionesHoja valores;
@@ -161,7 +209,11 @@ OpcionesHojaCli leer_opciones_hoja(const std::vector<std::string>& argumentos) {
         valores.margen_mm = e.margen_mm;
         valores.separacion_mm = e.separacion_mm;
         valores.empezar_en = e.empezar_en;
-        comprobar_valores_hoja(valores);
+        try {
+            comprobar_valores_hoja(valores);
+        } catch (const ErrorHoja& error) {
+            throw ErrorUso(escritos.en(error.what()));
+        }
     } catch (const ErrorHoja& error) {
         throw ErrorUso(error.what());
     }

@@ -65,7 +65,12 @@ struct FuenteResuelta {
 
 FuenteResuelta resolver_fuente(std::string_view nombre, const std::filesystem::path& carpeta) {
     if (const int i = pdf::indice_estandar(nombre); i >= 0) return {i, nullptr};
-    auto cara = pdf::cara_por_nombre(nombre, carpeta);
+    std::shared_ptr<const pdf::CaraFuente> cara;
+    try {
+        cara = pdf::cara_por_nombre(nombre, carpeta);
+    } catch (const pdf::FuenteInutil& e) {
+        throw ErrorPdf("La fuente «" + std::string(nombre) + "» " + e.what());
+    }
     if (!cara) throw ErrorPdf(mensaje_fuente_desconocida(nombre));
     return {-1, std::move(cara)};
 }
@@ -660,7 +665,12 @@ double ancho_texto_pdf(std::string_view texto, std::string_view fuente, double t
 
 std::optional<ArchivoFuentePdf> archivo_de_fuente(std::string_view nombre, const std::filesystem::path& carpeta) {
     if (pdf::indice_estandar(nombre) >= 0) return std::nullopt;
-    const auto cara = pdf::cara_por_nombre(nombre, carpeta);
+    std::shared_ptr<const pdf::CaraFuente> cara;
+    try {
+        cara = pdf::cara_por_nombre(nombre, carpeta);
+    } catch (const pdf::FuenteInutil&) {
+        return std::nullopt;
+    }
     if (!cara) return std::nullopt;
     return ArchivoFuentePdf{cara->ruta(), cara->indice(), cara->familia(), cara->estilo()};
 }

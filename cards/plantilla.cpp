@@ -13,6 +13,8 @@
 
 #include "archivo_nuevo.h"
 #include "error_json.h"
+#include "error_sistema.h"
+#include "plataforma.h"
 #include "rutas_qt.h"
 #include "texto.h"
 
@@ -345,7 +347,7 @@ Perfil leer_plantilla(const std::filesystem::path& ruta) {
     QFile archivo(ruta_qt(ruta));
     if (!archivo.open(QIODevice::ReadOnly))
         throw ErrorPlantilla("No se pudo abrir '" + ruta_legible(ruta) +
-                             "': " + archivo.errorString().toStdString());
+                             "': " + texto_error_archivo(archivo, ultimo_error_sistema()));
     const auto demasiado_grande = [&] {
         return ErrorPlantilla("'" + ruta_legible(ruta) + "' ocupa más de " +
                               std::to_string(PLANTILLA_MAX_BYTES >> 20) +
@@ -355,7 +357,7 @@ Perfil leer_plantilla(const std::filesystem::path& ruta) {
     const QByteArray datos = archivo.readAll();
     if (archivo.error() != QFileDevice::NoError)
         throw ErrorPlantilla("No se pudo leer '" + ruta_legible(ruta) +
-                             "': " + archivo.errorString().toStdString());
+                             "': " + texto_error_archivo(archivo, ultimo_error_sistema()));
     if (static_cast<std::uintmax_t>(datos.size()) > PLANTILLA_MAX_BYTES) throw demasiado_grande();
     return parsear_plantilla(
         std::string_view(datos.constData(), static_cast<std::size_t>(datos.size())));

@@ -51,6 +51,13 @@ DisenoTarjeta leer_diseno(const PlantillaTarjeta& p, EscritorPdf& escritor) {
     return d;
 }
 
+// A card size that is finite in mm and not in points: refused in the
+// template's own words, with the value as written there.
+void comprobar_tamano_en_puntos(const Perfil& perfil, const PlantillaTarjeta& p) {
+    if (!std::isfinite(mm_to_pt(p.ancho_mm)) || !std::isfinite(mm_to_pt(p.alto_mm)))
+        throw ErrorPlantilla("El valor de 'tamaño_mm' está fuera de rango: " + describir(perfil.at("tamaño_mm")) + ".");
+}
+
 std::optional<std::vector<unsigned char>> leer_bytes(const std::filesystem::path& ruta, std::uintmax_t tamano) {
     if (tamano > IMAGEN_MAX_BYTES) return std::nullopt;
     std::ifstream f(ruta, std::ios::binary);
@@ -142,6 +149,7 @@ void dibujar_lineas_finales(EscritorPdf& escritor, const std::vector<std::string
 void dibujar_documento(const std::vector<Grupo>& qso_groups, const Perfil& perfil, const std::string& ruta_pdf,
                        const OpcionesRender& opciones) {
     const PlantillaTarjeta p = leer_plantilla_tarjeta(perfil);
+    comprobar_tamano_en_puntos(perfil, p);
     const double ancho_pt = mm_to_pt(p.ancho_mm);
     const double alto_pt = mm_to_pt(p.alto_mm);
     // On sheets every page is a sheet and each card is placed at its slot.
@@ -180,7 +188,7 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Perfil& perfi
             fijos_leidos = true;
             for (const LineaFija& l : p.lineas) fijos.lineas.push_back(disenar_linea(l, p.alto_mm));
             for (const TextoFijo& t : p.textos) {
-                EscritorPdf::comprobar_fuente(t.fuente, t.tamano);
+                EscritorPdf::comprobar_fuente(t.fuente, t.tamano, escritor.carpeta_fuentes());
                 fijos.textos.push_back(disenar_texto_fijo(t, p.alto_mm));
             }
         }
@@ -189,6 +197,9 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Perfil& perfi
         for (const TextoFijoDiseno& t : fijos.textos) {
             escritor.fijar_fuente(t.fuente, t.tamano);
             escritor.dibujar_texto(o.x + t.x, o.y + t.y, t.texto);
+            // The same on every card: told once, on the first.
+            if (opciones.sin_glifo_fijo && indice == 0)
+                for (char32_t c : escritor.sin_glifo()) opciones.sin_glifo_fijo(t.texto, c);
         }
 
         // The fields are read when the first QSO is drawn: an empty group
@@ -256,24 +267,44 @@ std::optional<FalloRender> sin_excepciones(const OpcionesRender& opciones, Paso&
 
 }  // namespace
 
-std::string aviso_sin_glifo(const Qso& qso, char32_t caracter) {
+namespace {
+
+// "«Ж» (U+0416), que ninguna fuente del PDF puede mostrar: se imprime «?»."
+std::string caracter_sin_glifo(char32_t caracter) {
     char codigo[16];
     std::snprintf(codigo, sizeof codigo, "U+%04X", static_cast<unsigned>(caracter));
     std::string c;
     anadir_utf8(c, caracter);
-    return "Aviso: el QSO con " + std::string(qso.get("CALL")) + " del " + formatear_fecha(qso.get("QSO_DATE")) +
-           " a las " + formatear_hora(qso.get("TIME_ON")) + " tiene el carácter «" + c + "» (" + codigo +
-           "), que ninguna fuente del PDF puede mostrar: se imprime «?».";
+    return "el carácter «" + c + "» (" + codigo + "), que ninguna fuente del PDF puede mostrar: se imprime «?».";
+}
+
+}  // namespace
+
+std::string aviso_sin_glifo(const Qso& qso, char32_t caracter) {
+    // A QSO without its date or time is named by what it has.
+    std::string cual = "Aviso: el QSO con " + std::string(qso.get("CALL"));
+    if (const auto fecha = qso.get("QSO_DATE"); !fecha.empty()) cual += " del " + formatear_fecha(fecha);
+    if (const auto hora = qso.get("TIME_ON"); !hora.empty()) cual += " a las " + formatear_hora(hora);
+    return cual + " tiene " + caracter_sin_glifo(caracter);
+}
+
+std::string aviso_sin_glifo_fijo(std::string_view texto, char32_t caracter) {
+    return "Aviso: el texto fijo «" + std::string(texto) + "» tiene " + caracter_sin_glifo(caracter);
 }
 
 std::optional<FalloRender> comprobar_render(const Perfil& perfil, const OpcionesRender& opciones) {
     return sin_excepciones(opciones, [&] {
         const PlantillaTarjeta p = leer_plantilla_tarjeta(perfil);
+        comprobar_tamano_en_puntos(perfil, p);
         // A document begun and never saved writes nothing: it is only the
         // writer's page-size check and its font metrics here.
         EscritorPdf escritor(mm_to_pt(p.ancho_mm), mm_to_pt(p.alto_mm), std::string());
         escritor.fijar_carpeta_fuentes(opciones.ruta_plantilla.parent_path());
         leer_diseno(p, escritor);
+        for (const TextoFijo& t : p.textos) {
+            EscritorPdf::comprobar_fuente(t.fuente, t.tamano, escritor.carpeta_fuentes());
+            disenar_texto_fijo(t, p.alto_mm);
+        }
         // The cards must fit the sheet before anything is written.
         if (opciones.hoja) {
             disponer_hoja(opciones.hoja->hoja, p.ancho_mm, p.alto_mm);

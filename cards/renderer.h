@@ -36,6 +36,9 @@ struct OpcionesRender {
     // Called once for each character of a QSO's values that no font can
     // show (it prints as "?"); may be empty. The document is still made.
     std::function<void(const Qso& qso, char32_t caracter)> sin_glifo;
+    // The same for a fixed text of the template, called once per document
+    // for each of its characters that no font can show; may be empty.
+    std::function<void(const std::string& texto, char32_t caracter)> sin_glifo_fijo;
     // The template's file: a relative background is looked up beside it
     // first, and a font file it names by a relative path is looked for in
     // its folder. Empty for a record made in memory.
@@ -67,7 +70,10 @@ std::optional<FalloRender> comprobar_render(const Perfil& perfil, const Opciones
 
 // The warning for a character no font can show, naming the QSO (call, date
 // and time) and the character: «Ж» (U+0416).
+// A QSO without a date or a time is named without them.
 std::string aviso_sin_glifo(const Qso& qso, char32_t caracter);
+// The warning for a character of a fixed text no font can show.
+std::string aviso_sin_glifo_fijo(std::string_view texto, char32_t caracter);
 
 // Draws every group as one page of the template's size, or as one card on
 // the sheets of `opciones.hoja`, and saves the document at ruta_pdf (replaced

@@ -342,6 +342,15 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& pl
         resultado.sin_glifo.push_back(aviso_sin_glifo(qso, c));
         if (aviso) aviso(qso, c);
     };
+    render.sin_glifo_fijo = [&resultado, aviso = opciones.render.sin_glifo_fijo](const std::string& texto,
+                                                                                char32_t c) {
+        // Every card has it: one warning for the job, however many documents.
+        std::string texto_aviso = aviso_sin_glifo_fijo(texto, c);
+        if (std::find(resultado.sin_glifo.begin(), resultado.sin_glifo.end(), texto_aviso) != resultado.sin_glifo.end())
+            return;
+        resultado.sin_glifo.push_back(std::move(texto_aviso));
+        if (aviso) aviso(texto, c);
+    };
 
     // What every card needs from the template, once: a font the PDF writer
     // refuses is one message, not one per card.

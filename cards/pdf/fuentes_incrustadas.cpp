@@ -11,16 +11,26 @@
 #include <hb-subset.h>
 #include <hb.h>
 
+#include <QByteArray>
+#include <QFile>
+
+#include "archivo_nuevo.h"
+#include "error_sistema.h"
+#include "plataforma.h"
+#include "rutas_qt.h"
 #include "pdf/compresor.h"
 #include "pdf/estructura.h"
 #include "pdf/fuentes_sistema.h"
 #include "pdf/salida.h"
 #include "pdf/sintaxis.h"
+#include "pdf/tablas_fuente.h"
 #include "pdf_writer.h"
 
 namespace cards::pdf {
 
 namespace {
+
+constexpr const char* FUENTE_DANADA = "está dañada o no es una fuente TrueType/OpenType.";
 
 // Broad families, in the order they are tried for a character the chosen
 // font lacks.
@@ -124,32 +134,52 @@ CaraFuente::~CaraFuente() {
 }
 
 std::shared_ptr<const CaraFuente> CaraFuente::abrir(const std::filesystem::path& ruta, unsigned indice) {
-    auto* bytes = new std::string;
+    std::error_code ec;
+    const auto estado = std::filesystem::status(ruta, ec);
+    if (!std::filesystem::exists(estado)) {
+        if (!ec || ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) return nullptr;
+        throw FuenteInutil("no se pudo leer: " + texto_error_sistema(ec));
+    }
+    // Only a regular file: opening a pipe waits for a writer, a device never ends.
+    if (const std::string motivo = motivo_no_regular(ruta); !motivo.empty()) throw FuenteInutil(motivo);
+    const auto demasiado_grande = [](std::uintmax_t bytes) {
+        return FuenteInutil("ocupa " + std::to_string((bytes + (1 << 20) - 1) >> 20) +
+                            " MB; VELCARTA lee fuentes de hasta " + std::to_string(FUENTE_MAX_BYTES >> 20) + " MB.");
+    };
+    auto bytes = std::make_unique<std::string>();
     {
-        // Read in one piece: a CJK collection weighs some 20 MB.
-        std::error_code ec;
-        const auto tamano = std::filesystem::file_size(ruta, ec);
-        std::ifstream f(ruta, std::ios::binary);
-        if (!ec && f && tamano <= 0x7FFFFFFF) {
-            bytes->resize(static_cast<std::size_t>(tamano));
-            if (!f.read(bytes->data(), static_cast<std::streamsize>(bytes->size()))) bytes->clear();
-        }
+        QFile f(ruta_qt(ruta));
+        if (!f.open(QIODevice::ReadOnly))
+            throw FuenteInutil("no se pudo leer: " + texto_error_archivo(f, ultimo_error_sistema()));
+        if (static_cast<std::uintmax_t>(f.size()) > FUENTE_MAX_BYTES) throw demasiado_grande(f.size());
+        // Read in one piece, one byte past the cap: the file may have grown.
+        const QByteArray leido = f.read(static_cast<qint64>(FUENTE_MAX_BYTES) + 1);
+        if (f.error() != QFileDevice::NoError)
+            throw FuenteInutil("no se pudo leer: " + texto_error_archivo(f, ultimo_error_sistema()));
+        if (static_cast<std::uintmax_t>(leido.size()) > FUENTE_MAX_BYTES) throw demasiado_grande(leido.size());
+        bytes->assign(leido.constData(), static_cast<std::size_t>(leido.size()));
     }
-    if (bytes->empty() || bytes->size() > 0x7FFFFFFF) {
-        delete bytes;
-        return nullptr;
+    if (bytes->empty()) throw FuenteInutil(FUENTE_DANADA);
+    const bool coleccion = bytes->size() >= 4 && bytes->compare(0, 4, "ttcf") == 0;
+    if (!tablas_fuente_validas(*bytes, indice)) {
+        // A face past the end of a collection is a name that matches nothing.
+        if (coleccion && tablas_fuente_validas(*bytes, 0)) return nullptr;
+        throw FuenteInutil(FUENTE_DANADA);
     }
-    hb_blob_t* blob = hb_blob_create(bytes->data(), static_cast<unsigned>(bytes->size()), HB_MEMORY_MODE_READONLY,
-                                     bytes, [](void* p) { delete static_cast<std::string*>(p); });
-    if (indice >= hb_face_count(blob)) {
-        hb_blob_destroy(blob);
-        return nullptr;
-    }
+    const auto largo = static_cast<unsigned>(bytes->size());
+    std::string* datos = bytes.release();
+    hb_blob_t* blob = hb_blob_create(datos->data(), largo, HB_MEMORY_MODE_READONLY, datos,
+                                     [](void* p) { delete static_cast<std::string*>(p); });
     std::shared_ptr<CaraFuente> c(new CaraFuente);
     c->cara_ = hb_face_create(blob, indice);
     hb_blob_destroy(blob);
     const unsigned upem = hb_face_get_upem(c->cara_);
-    if (hb_face_get_glyph_count(c->cara_) == 0 || upem == 0) return nullptr;
+    // HarfBuzz reads a character map it cannot parse as an empty one.
+    hb_set_t* caracteres = hb_set_create();
+    hb_face_collect_unicodes(c->cara_, caracteres);
+    const bool sin_caracteres = hb_set_is_empty(caracteres);
+    hb_set_destroy(caracteres);
+    if (hb_face_get_glyph_count(c->cara_) == 0 || upem == 0 || sin_caracteres) throw FuenteInutil(FUENTE_DANADA);
     c->fuente_ = hb_font_create(c->cara_);
     hb_font_set_scale(c->fuente_, static_cast<int>(upem), static_cast<int>(upem));
     hb_font_make_immutable(c->fuente_);
@@ -258,8 +288,15 @@ const std::vector<std::shared_ptr<const CaraFuente>>& caras_respaldo() {
             for (auto n : RESPALDO_SISTEMA) nombres.emplace_back(n);
         }
         std::vector<std::shared_ptr<const CaraFuente>> r;
-        for (const auto& n : nombres)
-            if (auto c = cara_por_nombre(n, {}); c && std::find(r.begin(), r.end(), c) == r.end()) r.push_back(c);
+        for (const auto& n : nombres) {
+            std::shared_ptr<const CaraFuente> c;
+            try {
+                c = cara_por_nombre(n, {});
+            } catch (const FuenteInutil&) {
+                // A fallback that cannot be used draws nothing; the next one may.
+            }
+            if (c && std::find(r.begin(), r.end(), c) == r.end()) r.push_back(c);
+        }
         return r;
     }();
     return caras;

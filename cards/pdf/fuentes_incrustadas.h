@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,12 +25,27 @@ class Estructura;
 class Salida;
 class Compresor;
 
+// A font file is read whole: a CJK collection weighs some 20 MB; a file
+// larger than this is not a font anyone sets a card in.
+inline constexpr std::uintmax_t FUENTE_MAX_BYTES = std::uintmax_t{64} << 20;
+
+// A font file that is there and cannot be used. what() ends the sentence
+// "La fuente «x» ...": "no es un archivo normal.", "está dañada o no es una
+// fuente TrueType/OpenType.", "no se pudo leer: no hay permiso de acceso."
+class FuenteInutil : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // One face of a font file, loaded once per process and shared by documents
 // and threads (it is never changed after loading).
 class CaraFuente {
 public:
     ~CaraFuente();
-    // nullptr when the file cannot be read or holds no usable face.
+    // nullptr when nothing is at `ruta` or the file has no face `cara`.
+    // Only a regular file is read (a pipe would wait for a writer forever),
+    // up to FUENTE_MAX_BYTES, and its tables are checked before any use.
+    // Throws FuenteInutil.
     static std::shared_ptr<const CaraFuente> abrir(const std::filesystem::path& ruta, unsigned cara);
 
     bool tiene(char32_t c) const;
@@ -72,11 +88,13 @@ private:
 // The face a template's font name gives: a path to a .ttf, .otf or .ttc file
 // (relative ones from `carpeta`) or an installed family with an optional
 // style. nullptr when nothing matches. Loaded faces are kept for the process.
+// Throws FuenteInutil when the file found cannot be used.
 std::shared_ptr<const CaraFuente> cara_por_nombre(std::string_view nombre, const std::filesystem::path& carpeta);
 
 // The fallback faces in their order, those installed: the families in the
 // environment variable VELCARTA_FUENTES_RESPALDO (separated by ";") when it is
-// set, else a list of broad families for the system.
+// set, else a list of broad families for the system. One that cannot be
+// used is left out.
 const std::vector<std::shared_ptr<const CaraFuente>>& caras_respaldo();
 
 // A face as one document uses it: the glyphs drawn and the text each stands

@@ -7,6 +7,11 @@
 
 #include "carpeta_temporal.h"
 #include "existencias_etiquetas.h"
+#include "rutas.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -116,6 +121,44 @@ TEST(ExistenciasDelUsuario, ArchivosRechazados) {
         }
     }
 }
+
+// A user's file of tens of thousands of sheets (still under the 4 MB cap)
+// is read whole, replacing and adding by id; a repeat is found however far
+// down it stands, with spaces and case as the ids are compared.
+TEST(ExistenciasDelUsuario, UnArchivoDeMilesDeHojas) {
+    constexpr int N = 20000;
+    std::string texto = "{\"etiquetas\": [" + entrada("a4-70x37-3x8", "\"Casera 1\"");
+    for (int i = 0; i < N; ++i) texto += ", " + entrada("Mia " + std::to_string(i), "");
+    pruebas::CarpetaTemporal tmp;
+    pruebas::escribir_archivo(tmp / "etiquetas.json", texto + "]}");
+    ASSERT_LT(std::filesystem::file_size(tmp / "etiquetas.json"), std::uintmax_t{4} << 20);
+    const cards::Existencias e = cards::cargar_existencias(incluidas(), tmp / "etiquetas.json");
+    EXPECT_EQ(e.size(), 24u + N);
+    EXPECT_EQ(cards::buscar_etiquetas(e, "casera 1").id, "a4-70x37-3x8");
+    EXPECT_EQ(cards::buscar_etiquetas(e, "MIA  19999").id, "Mia 19999");
+    try {
+        cards::leer_existencias(texto + ", " + entrada(" MIA   7 ", "") + "]}", "mias.json");
+        ADD_FAILURE() << "aceptado";
+    } catch (const ErrorHoja& x) {
+        EXPECT_STREQ(x.what(), "El archivo de etiquetas mias.json repite el id  MIA   7 .");
+    }
+}
+
+#ifndef _WIN32
+// A pipe in the file's place would wait for a writer forever.
+TEST(ExistenciasDelUsuario, UnaTuberiaNoEsUnArchivoDeEtiquetas) {
+    pruebas::CarpetaTemporal tmp;
+    const auto ruta = tmp / "etiquetas.json";
+    ASSERT_EQ(mkfifo(ruta.c_str(), 0600), 0);
+    try {
+        cards::cargar_existencias(incluidas(), ruta);
+        ADD_FAILURE() << "aceptado";
+    } catch (const ErrorHoja& x) {
+        EXPECT_EQ(std::string(x.what()),
+                  "No se pudo leer el archivo de etiquetas " + cards::ruta_a_utf8(ruta) + ": no es un archivo normal.");
+    }
+}
+#endif
 
 TEST(ExistenciasIncluidas, LaListaDaCadaHojaConSuFiabilidad) {
     const cards::Existencias e = cards::cargar_existencias(incluidas(), std::nullopt);

@@ -8,9 +8,13 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <QByteArray>
+#include <QtGlobal>
 
 #include "adif_reader.h"
 #include "archivo_nuevo.h"
@@ -18,6 +22,7 @@
 #include "dialogos_guion.h"
 #include "ejecutar.h"
 #include "pdf_leido.h"
+#include "pdf_writer.h"
 #include "plantilla.h"
 #include "renderer.h"
 #include "rutas.h"
@@ -130,6 +135,14 @@ void una_tarjeta_sin_fondo(const Entrada& e) {
 }
 
 void sin_pdf(const Entrada& e) { EXPECT_FALSE(fs::exists(e.pdf())); }
+
+// A real TrueType file to damage: the one the family DejaVu Sans names (the
+// install script installs it).
+fs::path fuente_real() {
+    const auto f = cards::archivo_de_fuente("DejaVu Sans");
+    EXPECT_TRUE(f) << "DejaVu Sans no está instalada";
+    return f ? f->ruta : fs::path();
+}
 
 std::vector<CasoHostil> casos_hostiles() {
     std::vector<CasoHostil> casos = {
@@ -254,6 +267,24 @@ std::vector<CasoHostil> casos_hostiles() {
              ASSERT_EQ(leido.paginas.size(), 1u);
              EXPECT_THAT(leido.paginas[0].texto_en_orden, StartsWith("WWWWWWWWWW"));
          }},
+        {"fuente cortada por la mitad",
+         [](const Entrada& e) {
+             const std::string fuente = leer_archivo(fuente_real());
+             escribir_archivo(e.carpeta / "letra.ttf", fuente.substr(0, fuente.size() / 2));
+             e.escribir(LOG_BASICO, con([](Perfil& p) { p["campos"]["CALL"]["font"] = "letra.ttf"; }));
+             return e.un_documento();
+         },
+         1, "La fuente «letra.ttf» está dañada o no es una fuente TrueType/OpenType.", sin_pdf},
+        {"fuente con 4 KB al azar en medio",
+         [](const Entrada& e) {
+             std::string fuente = leer_archivo(fuente_real());
+             std::mt19937 azar(7);
+             for (std::size_t i = 0; i < 4096; ++i) fuente[fuente.size() / 2 + i] = static_cast<char>(azar());
+             escribir_archivo(e.carpeta / "letra.ttf", fuente);
+             e.escribir(LOG_BASICO, con([](Perfil& p) { p["campos"]["CALL"]["font"] = "letra.ttf"; }));
+             return e.un_documento();
+         },
+         1, "La fuente «letra.ttf» está dañada o no es una fuente TrueType/OpenType.", sin_pdf},
     };
 #ifndef _WIN32
     // Files that are not files: reading them would never end, or would wait
@@ -298,6 +329,23 @@ std::vector<CasoHostil> casos_hostiles() {
                          return a;
                      },
                      2, "calls.txt': no es un archivo normal.", sin_pdf});
+    casos.push_back({"tubería como fuente de un campo",
+                     [=](const Entrada& e) {
+                         fifo(e.carpeta / "letra.ttf");
+                         e.escribir(LOG_BASICO, con([](Perfil& p) { p["campos"]["CALL"]["font"] = "letra.ttf"; }));
+                         return e.un_documento();
+                     },
+                     1, "La fuente «letra.ttf» no es un archivo normal.", sin_pdf});
+    casos.push_back({"tubería como fuente de un texto fijo",
+                     [=](const Entrada& e) {
+                         fifo(e.carpeta / "letra.ttf");
+                         e.escribir(LOG_BASICO, con([](Perfil& p) {
+                             p["textos"] = Perfil::array(
+                                 {Perfil{{"texto", "73"}, {"x_mm", 10}, {"y_mm", 80}, {"font", "letra.ttf"}, {"size", 10}}});
+                         }));
+                         return e.un_documento();
+                     },
+                     1, "La fuente «letra.ttf» no es un archivo normal.", sin_pdf});
 #endif
     return casos;
 }
@@ -339,6 +387,81 @@ TEST(EntradasHostiles, UnCaracterSinFuenteSeAvisaUnaVez) {
               "Aviso: el QSO con SP9ABC del 01/01/2024 a las 10:30 tiene el carácter «\u0378» (U+0378), que ninguna "
               "fuente del PDF puede mostrar: se imprime «?».\n");
 }
+
+// A fixed text's character no font can show is told once for the job, not
+// once per card.
+TEST(EntradasHostiles, UnCaracterSinFuenteEnUnTextoFijoSeAvisaUnaVez) {
+    CarpetaTemporal carpeta;
+    const Entrada e{carpeta.ruta()};
+    e.escribir("<CALL:6>EA1ABC <EOR>\n<CALL:6>EA2ABC <EOR>\n", con([](Perfil& p) {
+                   p["textos"] = Perfil::array(
+                       {Perfil{{"texto", "73 \u0378"}, {"x_mm", 10}, {"y_mm", 80}, {"font", "Helvetica"}, {"size", 10}}});
+               }));
+    for (const auto& argumentos : {e.un_documento(), e.por_qsl()}) {
+        const auto r = pruebas::ejecutar(CLI, argumentos);
+        ASSERT_TRUE(r.termino);
+        EXPECT_EQ(r.estado, 0) << r.errores;
+        EXPECT_EQ(r.errores,
+                  "Aviso: el texto fijo «73 \u0378» tiene el carácter «\u0378» (U+0378), que ninguna fuente del PDF "
+                  "puede mostrar: se imprime «?».\n");
+    }
+}
+
+// Sets an environment variable for the commands run while it lives.
+class Entorno {
+public:
+    Entorno(const char* nombre, const std::string& valor) : nombre_(nombre), antes_(qgetenv(nombre)) {
+        qputenv(nombre, QByteArray::fromStdString(valor));
+    }
+    ~Entorno() { qputenv(nombre_, antes_); }
+    Entorno(const Entorno&) = delete;
+    Entorno& operator=(const Entorno&) = delete;
+
+private:
+    const char* nombre_;
+    QByteArray antes_;
+};
+
+// The settings file is edited by hand: a list of calibrations that says it
+// holds 2147483647 is read as far as the first 1,000, at once.
+TEST(EntradasHostiles, AjustesConUnaListaDeCalibracionesSinFin) {
+    CarpetaTemporal carpeta;
+    const Entrada e{carpeta.ruta()};
+    e.escribir();
+    fs::create_directories(carpeta / "config" / "VELCARTA");
+    escribir_archivo(carpeta / "config" / "VELCARTA" / "VELCARTA.conf",
+                     "[calibraciones]\nsize=2147483647\n1\\nombre=Mi laser\n1\\dx_mm=1.5\n");
+    const Entorno config("XDG_CONFIG_HOME", u8(carpeta / "config"));
+    auto argumentos = e.un_documento();
+    argumentos.insert(argumentos.end(), {"--hoja", "A4", "--calibracion", "Mi laser"});
+    auto r = pruebas::ejecutar(CLI, argumentos, std::chrono::seconds(30));
+    ASSERT_TRUE(r.termino) << "se colgó";
+    EXPECT_EQ(r.estado, 0) << r.errores;
+    argumentos.back() = "Otra";
+    r = pruebas::ejecutar(CLI, argumentos, std::chrono::seconds(30));
+    ASSERT_TRUE(r.termino) << "se colgó";
+    EXPECT_EQ(r.estado, 2);
+    EXPECT_THAT(r.errores, StartsWith("velcarta-cli: No hay ninguna calibración llamada «Otra»."));
+}
+
+#ifndef _WIN32
+// A fallback font that is a pipe is passed over: the job ends, and a
+// character only it could have drawn prints as "?" with its warning.
+TEST(EntradasHostiles, UnaFuenteDeRespaldoQueEsUnaTuberiaSeOmite) {
+    CarpetaTemporal carpeta;
+    const Entrada e{carpeta.ruta()};
+    ASSERT_EQ(mkfifo((carpeta / "respaldo.ttf").c_str(), 0600), 0);
+    const Entorno respaldo("VELCARTA_FUENTES_RESPALDO", u8(carpeta / "respaldo.ttf"));
+    e.escribir("<CALL:6>SP9ABC <QSO_DATE:8>20240101 <NAME:7>Łukasz <EOR>\n",
+               con([](Perfil& p) { p["campos"]["NAME"] = colocacion(10, 60); }));
+    const auto r = pruebas::ejecutar(CLI, e.un_documento(), std::chrono::seconds(30));
+    ASSERT_TRUE(r.termino) << "se colgó";
+    EXPECT_EQ(r.estado, 0) << r.errores;
+    EXPECT_EQ(r.errores,
+              "Aviso: el QSO con SP9ABC del 01/01/2024 tiene el carácter «Ł» (U+0141), que ninguna fuente del PDF "
+              "puede mostrar: se imprime «?».\n");
+}
+#endif
 
 // ---- The ADIF reader -------------------------------------------------------------
 

@@ -156,6 +156,15 @@ TEST(OpcionesHoja, Rechazadas) {
          "La calibración escala al 10 %: la escala debe estar entre 50 y 200 %."},
         {con({"--hoja", "A4", "--desplazamiento", "0,80"}),
          "La calibración desplaza 80 mm: el desplazamiento debe estar entre −50 y 50 mm."},
+        // A number refused is given back as typed, not as a double prints it;
+        // the limits and the other values keep their own spelling.
+        {con({"--hoja", "A4", "--margen", "1e308"}), "El margen (1e308 mm) debe estar entre 0 y 100 mm."},
+        {con({"--hoja", "A4", "--margen", "5.0", "--separacion", "150.00"}),
+         "La separación (150.00 mm) debe estar entre 0 y 100 mm."},
+        {con({"--hoja", "A4", "--desplazamiento", "0.0;1e30"}),
+         "La calibración desplaza 1e30 mm: el desplazamiento debe estar entre −50 y 50 mm."},
+        {con({"--hoja", "A4", "--escala", "50.0;1E308"}),
+         "La calibración escala al 1E308 %: la escala debe estar entre 50 y 200 %."},
     };
     for (const auto& [args, mensaje] : casos) {
         SCOPED_TRACE(mensaje);

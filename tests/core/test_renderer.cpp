@@ -466,7 +466,9 @@ TEST_F(Renderer, TemplateAndWriterFailures) {
          "El tamaño de página 0 × 0 pt no es válido: cada lado debe medir entre 3 y 14400 puntos (de 1,06 a "
          "5080 mm)."},
         {"tarjeta gigante", [](Perfil& p) { p["tamaño_mm"] = {1e9, 1e9}; }, "~entre 3 y 14400 puntos"},
-        {"tarjeta 1e308", [](Perfil& p) { p["tamaño_mm"] = {1e308, 90}; }, "~entre 3 y 14400 puntos"},
+        // Finite in mm, endless in points: the value as the template has it.
+        {"tarjeta 1e308", [](Perfil& p) { p["tamaño_mm"] = {1e308, 90}; },
+         "El valor de 'tamaño_mm' está fuera de rango: [1e+308,90]."},
         {"espaciado palabra", [](Perfil& p) { p["qso_spacing_mm"] = "siete"; }, "~'qso_spacing_mm'"},
         {"espaciado enorme", [](Perfil& p) { p["qso_spacing_mm"] = 1e308; },
          "El valor de 'qso_spacing_mm' está fuera de rango: 1e+308."},
@@ -924,6 +926,24 @@ TEST_F(Renderer, CharactersNoFontCanShowAreReportedOncePerQso) {
         {"UA3ABC", U'\u0382'}, {"UA3ABC", U'\u0383'}, {"SP9ABC", U'\u0378'}, {"SP9ABC", U'\u0379'}};
     EXPECT_EQ(avisos, esperados);
     EXPECT_EQ(dialogos.cuantos(), 0u);
+}
+
+// The warning names the QSO by what it has: a QSO without a time (or a date)
+// is not named "a las  tiene". A fixed text's character is told with the text.
+TEST(AvisoSinGlifo, DiceSoloLoQueElQsoTiene) {
+    const std::string resto = " tiene el carácter «\u0378» (U+0378), que ninguna fuente del PDF puede mostrar: se imprime «?».";
+    const struct {
+        Qso qso;
+        std::string aviso;
+    } casos[] = {
+        {Qso{{"CALL", "EA1ABC"}, {"QSO_DATE", "20240131"}, {"TIME_ON", "0930"}},
+         "Aviso: el QSO con EA1ABC del 31/01/2024 a las 09:30" + resto},
+        {Qso{{"CALL", "EA1ABC"}, {"QSO_DATE", "20240131"}}, "Aviso: el QSO con EA1ABC del 31/01/2024" + resto},
+        {Qso{{"CALL", "EA1ABC"}, {"TIME_ON", "0930"}}, "Aviso: el QSO con EA1ABC a las 09:30" + resto},
+        {Qso{{"CALL", "EA1ABC"}}, "Aviso: el QSO con EA1ABC" + resto},
+    };
+    for (const auto& c : casos) EXPECT_EQ(cards::aviso_sin_glifo(c.qso, U'\u0378'), c.aviso);
+    EXPECT_EQ(cards::aviso_sin_glifo_fijo("73 \u0378", U'\u0378'), "Aviso: el texto fijo «73 \u0378»" + resto);
 }
 
 // Every code of the three encodings measures what it measured in version 1.11

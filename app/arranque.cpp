@@ -58,9 +58,7 @@ int ejecutar(cards::Plataforma& plataforma, cards::Dialogos& dialogos,
     entorno.pdf_writer_available = componentes.pdf_writer_available;
     entorno.registro = &trabajos;
     entorno.ajustes_impresion = ajustes_impresion;
-    entorno.tras_completar = [&dialogos](QWidget* ventana, std::shared_ptr<TrabajoTerminado> hecho) {
-        preguntar_marcar_enviadas(ventana, dialogos, std::move(hecho));
-    };
+    entorno.tras_completar = preguntar_marcar_y_releer(dialogos);
 
     ContextoVentana contexto;
     contexto.dialogos = &dialogos;

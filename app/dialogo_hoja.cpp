@@ -19,6 +19,7 @@
 
 #include <memory>
 
+#include "caja_decimal.h"
 #include "dialogos.h"
 #include "dibujo_hojas.h"
 #include "eleccion_impresion.h"
@@ -73,9 +74,10 @@ struct Escala {
     cards::PuntoMm a_mm(QPointF p) const { return {(p.x() - x0) / px_por_mm, (p.y() - y0) / px_por_mm}; }
 };
 
+// Takes "11,2" and "11.2" alike, whatever the locale.
 QDoubleSpinBox* caja_mm(const char* nombre, double minimo, double maximo, QWidget* padre,
                         const QString& sufijo = QStringLiteral(" mm")) {
-    auto* s = new QDoubleSpinBox(padre);
+    auto* s = new editor::CajaDecimal(padre);
     s->setObjectName(QLatin1String(nombre));
     s->setRange(minimo, maximo);
     s->setDecimals(2);

@@ -52,7 +52,8 @@ QString pregunta_marcar(std::size_t n_qsos) {
 }
 
 QDialog* preguntar_marcar_enviadas(QWidget* ventana, cards::Dialogos& dialogos,
-                                   std::shared_ptr<TrabajoTerminado> hecho) {
+                                   std::shared_ptr<TrabajoTerminado> hecho,
+                                   std::function<void()> marcado) {
     const std::size_t n = cards::qsos_enviadas(hecho->resultado).size();
 
     auto* dialogo = new QDialog(ventana);
@@ -146,6 +147,7 @@ QDialog* preguntar_marcar_enviadas(QWidget* ventana, cards::Dialogos& dialogos,
                                                  " QSOs como enviadas en el log '" + nativa(hecho->trabajo.ruta_log) +
                                                  "'. El log anterior está guardado en '" + nativa(hecho_log.copia) + "'.");
                 dialogo->close();
+                if (marcado) marcado();
             } catch (const cards::ErrorMarca& e) {
                 dialogos.error("No se pudo marcar el log", e.what());
             }

@@ -5,6 +5,7 @@
 // Nothing is recorded without asking.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 #include <QString>
@@ -24,8 +25,10 @@ QString pregunta_marcar(std::size_t n_qsos);
 
 // Builds the question over `ventana` and opens it (modal for the window); it
 // deletes itself when closed. Files are chosen and results told through
-// `dialogos`, which must outlive it.
+// `dialogos`, which must outlive it. `marcado`, if given, is called once the
+// log has been marked in place.
 QDialog* preguntar_marcar_enviadas(QWidget* ventana, cards::Dialogos& dialogos,
-                                   std::shared_ptr<TrabajoTerminado> hecho);
+                                   std::shared_ptr<TrabajoTerminado> hecho,
+                                   std::function<void()> marcado = {});
 
 }  // namespace app

@@ -16,18 +16,22 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include "adif_reader.h"
 #include "consola.h"
+#include "dialogo_marcar.h"
 #include "fila_hoja.h"
 #include "dialogo_qsos.h"
 #include "filtro_eventos.h"
@@ -134,6 +138,25 @@ void mostrar_nombre(QLabel* etiqueta, const QString& prefijo, const QString& nom
     etiqueta->setMaximumWidth(std::max(1, ancho));
 }
 
+// The window's hook for a log marked in place, found by its name.
+constexpr char NOMBRE_RELECTURA[] = "relectura_log";
+class RelecturaLog : public QObject {
+public:
+    using QObject::QObject;
+    std::function<void(const std::filesystem::path&)> releer;
+};
+
+// Why an image could not be read, in the program's words.
+std::string motivo_imagen(const QImageReader& lector) {
+    switch (lector.error()) {
+    case QImageReader::FileNotFoundError: return "el archivo no existe.";
+    case QImageReader::DeviceError: return "no se pudo leer el archivo.";
+    case QImageReader::UnsupportedFormatError: return "el formato de la imagen no se admite.";
+    case QImageReader::InvalidDataError: return "la imagen está dañada.";
+    default: return "la imagen no se pudo leer.";
+    }
+}
+
 // The logo, or nothing with one console line why.
 QLabel* crear_logo(const ContextoVentana& contexto, QWidget* padre) {
     if (!contexto.componentes.images_available) {
@@ -145,8 +168,7 @@ QLabel* crear_logo(const ContextoVentana& contexto, QWidget* padre) {
     QImageReader lector(contexto.recurso(QLatin1String(RUTA_LOGO)));
     const QImage imagen = lector.read();
     if (imagen.isNull()) {
-        escribir_linea(stdout, "[Advertencia] No se pudo cargar el logo: " +
-                                   lector.errorString().toStdString());
+        escribir_linea(stdout, "[Advertencia] No se pudo cargar el logo: " + motivo_imagen(lector));
         return nullptr;
     }
     const QPixmap pixmap = QPixmap::fromImage(imagen.scaled(
@@ -360,6 +382,24 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
         boton_qsos->setEnabled(estado->qsos && !estado->qsos->empty());
     };
 
+    // The log marked in place, if it is the one chosen here: read again, so
+    // that the queue no longer offers the QSOs just marked. The filters and
+    // order stay; the unticked rows were positions in the old reading.
+    auto* relectura = new RelecturaLog(ventana);
+    relectura->setObjectName(QLatin1String(NOMBRE_RELECTURA));
+    relectura->releer = [estado, leer_log_elegido](const std::filesystem::path& log) {
+        if (estado->adi_path.empty()) return;
+        std::error_code ec;
+        if (!std::filesystem::equivalent(cards::ruta_desde_utf8(estado->adi_path), log, ec)) return;
+        std::optional<EleccionQsos> eleccion = estado->eleccion;
+        leer_log_elegido();
+        if (eleccion && estado->qsos) {
+            eleccion->excluidas.clear();
+            eleccion->indices.clear();
+            estado->eleccion = std::move(eleccion);
+        }
+    };
+
     auto seleccionar_adi = [=] {
         const auto ruta = dialogos->abrir_archivo(
             "Selecciona archivo ADIF", carpeta_para(editor::CarpetaRecordada::log), tipos_log());
@@ -379,17 +419,21 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
         leer_log_elegido();
     };
 
+    auto poner_plantilla = [=](const std::string& ruta) {
+        estado->perfil_path = ruta;
+        estado->nombre_perfil = sin_ultima_extension(QFileInfo(qs(ruta)).fileName());
+        perfil_label->setToolTip(QDir::toNativeSeparators(qs(ruta)));
+        mostrar_nombres();
+        actualizar_estado_generar_pdf();
+    };
+
     auto cargar_perfil_directo = [=] {
         const auto ruta = dialogos->abrir_archivo("Selecciona plantilla JSON",
                                                   carpeta_para(editor::CarpetaRecordada::plantilla),
                                                   {{"Perfil JSON", "*.json"}});
         if (!ruta) return;
-        estado->perfil_path = *ruta;
         recordar(editor::CarpetaRecordada::plantilla, carpeta_de(*ruta));
-        estado->nombre_perfil = sin_ultima_extension(QFileInfo(qs(*ruta)).fileName());
-        perfil_label->setToolTip(QDir::toNativeSeparators(qs(*ruta)));
-        mostrar_nombres();
-        actualizar_estado_generar_pdf();
+        poner_plantilla(*ruta);
     };
 
     // What "QSOs a imprimir" chose, for the job; nothing chosen prints every QSO.
@@ -476,13 +520,25 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
         });
     });
 
-    const editor::ContextoEditor contexto_editor{contexto.dialogos, contexto.plataforma,
-                                                 contexto.componentes.pdf_writer_available,
-                                                 contexto.componentes.images_available, ajustes,
-                                                 [estado] { return estado->adi_path; }};
+    // The editor opens the template loaded here; when it saves that template,
+    // here or under another name, the next job prints what it saved.
+    editor::ContextoEditor contexto_editor{contexto.dialogos, contexto.plataforma,
+                                           contexto.componentes.pdf_writer_available,
+                                           contexto.componentes.images_available, ajustes,
+                                           [estado] { return estado->adi_path; }};
+    contexto_editor.guardada = [estado, poner_plantilla](const std::string& antes, const std::string& despues) {
+        if (estado->perfil_path.empty() || antes.empty()) return;
+        std::error_code ec;
+        if (std::filesystem::equivalent(cards::ruta_desde_utf8(estado->perfil_path), cards::ruta_desde_utf8(antes), ec))
+            poner_plantilla(despues);
+    };
     const CrearEditor crear_perfil = contexto.crear_perfil;
     QObject::connect(editor_btn, &QPushButton::clicked, ventana, [=] {
-        sin_fallos("crear_perfil", [&] { crear_perfil(ventana, contexto_editor); });
+        sin_fallos("crear_perfil", [&] {
+            editor::ContextoEditor c = contexto_editor;
+            c.plantilla = estado->perfil_path;
+            crear_perfil(ventana, c);
+        });
     });
 
     // Closing the window closes its editors first, each as its own close
@@ -501,6 +557,21 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
     });
 
     return ventana;
+}
+
+void releer_log_marcado(QWidget* ventana, const std::filesystem::path& log) {
+    if (!ventana) return;
+    const auto hijos = ventana->findChildren<QObject*>(QLatin1String(NOMBRE_RELECTURA), Qt::FindDirectChildrenOnly);
+    for (QObject* hijo : hijos)
+        if (auto* r = dynamic_cast<RelecturaLog*>(hijo); r && r->releer) r->releer(log);
+}
+
+TrasCompletar preguntar_marcar_y_releer(cards::Dialogos& dialogos) {
+    return [&dialogos](QWidget* ventana, std::shared_ptr<TrabajoTerminado> hecho) {
+        const std::filesystem::path log = hecho->trabajo.ruta_log;
+        preguntar_marcar_enviadas(ventana, dialogos, std::move(hecho),
+                                  [v = QPointer<QWidget>(ventana), log] { releer_log_marcado(v, log); });
+    };
 }
 
 }  // namespace app

@@ -2,6 +2,7 @@
 // The main window: the choice of log and template, the output mode, the
 // generate command and the editor button.
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "dialogos.h"
 #include "editor_ventana.h"
 #include "plataforma.h"
+#include "trabajo_gui.h"
 
 class QSettings;
 class QWidget;
@@ -58,5 +60,16 @@ inline constexpr int LADO_LOGO = 110;
 // Builds the main window, not yet shown. It deletes itself when closed, and
 // takes with it every window it owns (editors, progress window).
 QWidget* crear_ventana_principal(const ContextoVentana& contexto);
+
+// After `log` was marked in place: a main window whose chosen log is that
+// file reads it again (the reading line, "QSOs a imprimir" and its counts
+// follow). Anything else is left alone.
+void releer_log_marcado(QWidget* ventana, const std::filesystem::path& log);
+
+// What the program does after a job that saved every card: asks whether to
+// record the QSOs as sent, over the window the job ran from, and has that
+// window read its log again once it is marked in place. `dialogos` must
+// outlive every question.
+TrasCompletar preguntar_marcar_y_releer(cards::Dialogos& dialogos);
 
 }  // namespace app

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "archivo_nuevo.h"
+#include "modelo_plantilla.h"
 #include "rutas.h"
 
 namespace editor {
@@ -46,6 +47,33 @@ std::filesystem::path carpeta_para_cargar(const std::string& carpeta_trabajo, co
     if (std::filesystem::is_directory(propia, ec)) return propia;
     const std::filesystem::path en_documentos = perfiles_en_documentos(documentos);
     return std::filesystem::is_directory(en_documentos, ec) ? en_documentos : propia;
+}
+
+std::string fondo_tras_mover(std::string_view fondo, const std::filesystem::path& antes,
+                             const std::filesystem::path& despues) {
+    namespace fs = std::filesystem;
+    const std::string igual(fondo);
+    if (fondo.empty() || cards::ruta_desde_utf8(fondo).is_absolute()) return igual;
+    const fs::path carpeta_antes = antes.empty() ? fs::path() : antes.parent_path();
+    const fs::path carpeta_despues = despues.parent_path();
+    std::error_code ec;
+    if (!antes.empty() && fs::equivalent(carpeta_antes.empty() ? fs::path(".") : carpeta_antes,
+                                         carpeta_despues.empty() ? fs::path(".") : carpeta_despues, ec))
+        return igual;
+    const auto hallada = cards::resolver_fondo(fondo, antes);
+    if (!hallada || cards::fondo_falta(fondo, antes)) return igual;
+    const fs::path imagen = fs::absolute(*hallada, ec).lexically_normal();
+    if (ec) return igual;
+    const fs::path destino = fs::absolute(carpeta_despues, ec).lexically_normal();
+    if (ec) return igual;
+    const fs::path relativa = imagen.lexically_relative(destino);
+    // A path that climbs out of the folder breaks when the folder moves.
+    if (!relativa.empty() && *relativa.begin() != fs::path("..")) {
+        // Forward slashes: the file reads the same on every system.
+        const std::u8string u = relativa.generic_u8string();
+        return std::string(u.begin(), u.end());
+    }
+    return cards::ruta_a_utf8(imagen);
 }
 
 }  // namespace editor

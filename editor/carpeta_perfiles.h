@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace editor {
 
@@ -22,5 +23,13 @@ std::filesystem::path carpeta_para_guardar(const std::string& carpeta_trabajo, c
 // Where Load's dialog opens: perfiles/ under the current folder when it
 // exists; else the documents one when that exists; else the first.
 std::filesystem::path carpeta_para_cargar(const std::string& carpeta_trabajo, const std::string& documentos);
+
+// The background path to write in a template that moves from `antes` (empty
+// for one never saved) to `despues`, so that it still names the same image.
+// An absolute path, or one whose image cannot be found from `antes`, is kept
+// as it is. Otherwise the image's path relative to the new file's folder when
+// the image lies in that folder or below it, else its absolute path (UTF-8).
+std::string fondo_tras_mover(std::string_view fondo, const std::filesystem::path& antes,
+                             const std::filesystem::path& despues);
 
 }  // namespace editor

@@ -43,6 +43,7 @@
 #include "trabajo.h"
 #include "adif_reader.h"
 #include "valores.h"
+#include "error_sistema.h"
 #include "vista_previa.h"
 
 namespace editor {
@@ -189,8 +190,8 @@ void comprobar_caja(const ReglaCaja& regla, const QString& texto) {
     if (const auto motivo = motivo_caja(regla, texto)) throw std::invalid_argument(motivo->toStdString());
 }
 
-// The header shows the file the editor works on: Save writes to
-// perfiles/<nombre>.json, which need not be the file loaded.
+// The header shows the file the editor works on, the one Save writes to:
+// the file loaded or last saved.
 void mostrar_archivo(EstadoEditor& e) {
     if (!e.archivo_label) return;
     const QString nativa = QDir::toNativeSeparators(e.ruta_plantilla);
@@ -209,9 +210,11 @@ const std::vector<cards::TipoArchivo>& tipos_perfil() {
 }
 
 // guardar_perfil_logic: checks the values, builds the record and writes it,
-// to `ruta_destino` or else to perfiles/<nombre>.json. Shows its own warning
-// or error dialog and returns false on failure; the template then stays
-// marked changed. A save makes what it wrote the saved state of the history.
+// to `ruta_destino`, else to the file in the header, else (a template never
+// saved) to perfiles/<nombre>.json. A relative background is rewritten to
+// name the same image from the new file's folder. Shows its own warning or
+// error dialog and returns false on failure; the template then stays marked
+// changed. A save makes what it wrote the saved state of the history.
 bool guardar_perfil_logic(EstadoEditor& e, const std::optional<std::filesystem::path>& ruta_destino,
                           std::filesystem::path* carpeta_usada = nullptr) {
     const QString nombre = e.nombre_entry->text().trimmed();
@@ -229,11 +232,12 @@ bool guardar_perfil_logic(EstadoEditor& e, const std::optional<std::filesystem::
         }
         comprobar_caja(REGLA_GRUPO, e.qso_group_size_var.get());
         comprobar_caja(REGLA_ESPACIADO, e.qso_spacing_mm_var.get());
-        const cards::Perfil perfil = perfil_del_editor(datos_preview(e));
 
         std::filesystem::path destino;
         if (ruta_destino) {
             destino = *ruta_destino;
+        } else if (!e.ruta_plantilla.isEmpty()) {
+            destino = cards::ruta_desde_qt(e.ruta_plantilla);
         } else {
             comprobar_nombre_archivo(nombre);
             const std::filesystem::path carpeta =
@@ -243,14 +247,24 @@ bool guardar_perfil_logic(EstadoEditor& e, const std::optional<std::filesystem::
             std::filesystem::create_directories(carpeta, error);
             if (error)
                 throw std::runtime_error("No se pudo crear la carpeta '" + cards::ruta_a_utf8(carpeta) +
-                                         "': " + QString::fromLocal8Bit(error.message()).toStdString());
+                                         "': " + cards::texto_error_sistema(error));
             destino = carpeta / cards::ruta_desde_utf8(utf8(nombre + QStringLiteral(".json")));
         }
-        cards::escribir_plantilla(destino, perfil);
+        const std::filesystem::path antes = cards::ruta_desde_qt(e.ruta_plantilla);
+        DatosPreview datos = datos_preview(e);
+        datos.fondo = QString::fromStdString(fondo_tras_mover(utf8(e.full_fondo_path), antes, destino));
+        cards::escribir_plantilla(destino, perfil_del_editor(datos));
         e.ruta_plantilla = cards::ruta_qt(destino);
+        if (datos.fondo != e.full_fondo_path) {
+            // The same image, named from the new folder: not a change of the template.
+            e.full_fondo_path = datos.fondo;
+            e.fondo_path_var.set(abreviar_ruta(datos.fondo));
+            e.confirmado.fondo = datos.fondo;
+        }
         marcar_guardado(e);
         mostrar_archivo(e);
         sin_escapar("actualizar_canvas_preview", e.actualizar_canvas_preview);
+        if (e.al_guardar) sin_escapar("al_guardar", [&] { e.al_guardar(antes, destino); });
         return true;
     } catch (const std::exception& ex) {
         e.dialogos->error("Guardar", ex.what());
@@ -338,8 +352,20 @@ bool leer_primera_llamada(EstadoEditor& e) {
     return true;
 }
 
-// cargar_plantilla_existente: reads the whole file first; a file that cannot
-// be used changes nothing in the window. A loaded file starts a new history.
+// Reads the whole file first; a file that cannot be used changes nothing in
+// the window and throws. A loaded file starts a new history.
+void cargar_plantilla(EstadoEditor& e, const std::filesystem::path& ruta) {
+    const PlantillaLeida leida = leer_para_editor(cards::leer_plantilla(ruta));
+    e.destroy_active_editor();
+    e.ruta_plantilla = cards::ruta_qt(ruta);
+    e.nombre_entry->setText(leida.nombre);
+    e.seleccion = {};
+    aplicar_estado(e, leida.estado);
+    empezar_historial(e);
+    mostrar_archivo(e);
+}
+
+// cargar_plantilla_existente: the Load button.
 void cargar_plantilla_existente(EstadoEditor& e) {
     const auto elegida = e.dialogos->abrir_archivo("Selecciona plantilla JSON",
                                                    carpeta_de_carga(e),
@@ -347,15 +373,7 @@ void cargar_plantilla_existente(EstadoEditor& e) {
     if (!elegida) return;
     try {
         const std::filesystem::path ruta = cards::ruta_desde_utf8(*elegida);
-        const PlantillaLeida leida = leer_para_editor(cards::leer_plantilla(ruta));
-
-        e.destroy_active_editor();
-        e.ruta_plantilla = cards::ruta_qt(ruta);
-        e.nombre_entry->setText(leida.nombre);
-        e.seleccion = {};
-        aplicar_estado(e, leida.estado);
-        empezar_historial(e);
-        mostrar_archivo(e);
+        cargar_plantilla(e, ruta);
         e.dialogos->info(TITULO_PLANTILLA,
                          "Plantilla '" + cards::ruta_a_utf8(ruta.filename()) + "' cargada.");
         QWidget* ventana = e.ventana;
@@ -834,6 +852,20 @@ QWidget* crear_perfil(QWidget* root, const ContextoEditor& contexto) {
     e.actualizar_campos_disponibles();
     sin_escapar("actualizar_canvas_preview", e.actualizar_canvas_preview);
     empezar_historial(e);
+    if (!contexto.plantilla.empty()) {
+        // A template that cannot be opened leaves a new one, after saying why.
+        try {
+            cargar_plantilla(e, cards::ruta_desde_utf8(contexto.plantilla));
+        } catch (const std::exception& ex) {
+            e.dialogos->error("Error al cargar", ex.what());
+        }
+    }
+    if (contexto.guardada) {
+        e.al_guardar = [guardada = contexto.guardada](const std::filesystem::path& antes,
+                                                      const std::filesystem::path& despues) {
+            guardada(cards::ruta_a_utf8(antes), cards::ruta_a_utf8(despues));
+        };
+    }
 
     ventana->show();
     return ventana;

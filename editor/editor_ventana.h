@@ -25,6 +25,11 @@ struct ContextoEditor {
     Ajustes* ajustes = nullptr;        // the place on screen is remembered here
     // The log chosen in the main window, if any (UTF-8); may be empty.
     std::function<std::string()> ruta_log{};
+    // The template to open (UTF-8); empty for a new one.
+    std::string plantilla{};
+    // Told after each save: the file the editor showed before it (empty for a
+    // template never saved) and the file written, both UTF-8.
+    std::function<void(const std::string& antes, const std::string& despues)> guardada{};
 };
 
 // Builds and shows one editor window owned by `root` (it closes with it); it

@@ -4,6 +4,7 @@
 // builder (tabla_campos.h) fills in its part.
 
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -51,6 +52,9 @@ struct EstadoEditor {
     // The file last loaded or saved; a relative background is looked up
     // beside it first. Empty for a template not yet on disk.
     QString ruta_plantilla{};
+    // Told after each save: the file in the header before it (empty for a
+    // template never saved) and the file written.
+    std::function<void(const std::filesystem::path& antes, const std::filesystem::path& despues)> al_guardar{};
     // Holds preview_img_fondo, the scaled background the canvas shows.
     std::shared_ptr<CacheFondoPreview> cache_preview{};
     // The in-place cell editor open over the field table, if any.

@@ -10,6 +10,7 @@
 
 #include "modelo_plantilla.h"
 #include "nombres_archivo.h"
+#include "numeros.h"
 #include "valores.h"
 
 namespace editor {
@@ -113,7 +114,7 @@ void comprobar_nombre_archivo(const QString& nombre) {
 }
 
 QString paso_caja_grupo(const QString& texto, int pasos) {
-    const auto v = cards::leer_decimal(texto.toStdString());
+    const auto v = cards::leer_numero_tecleado(texto.toStdString());
     if (!v) return QString::number(GRUPO_MINIMO);
     const double nuevo = std::clamp(*v + pasos, GRUPO_MINIMO, GRUPO_MAXIMO);
     return QString::number(nuevo, 'f', 0);

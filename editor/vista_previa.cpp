@@ -37,6 +37,8 @@
 #include "pdf_writer.h"
 #include "renderer.h"
 #include "texto.h"
+#include "error_sistema.h"
+#include "plataforma.h"
 #include "valores.h"
 
 namespace editor {
@@ -491,8 +493,11 @@ QString crear_archivo_temporal(const std::string& carpeta) {
     QTemporaryFile archivo(
         QDir(QString::fromStdString(carpeta)).filePath(QStringLiteral("velcarta_vista_previa_XXXXXX.pdf")));
     archivo.setAutoRemove(false);
-    if (!archivo.open())
-        throw std::runtime_error("No se pudo crear el archivo temporal: " + utf8(archivo.errorString()));
+    if (!archivo.open()) {
+        const std::error_code causa = cards::ultimo_error_sistema();
+        throw std::runtime_error("No se pudo crear el archivo temporal en '" + carpeta +
+                                 "': " + cards::texto_error_archivo(archivo, causa));
+    }
     const QString ruta = archivo.fileName();
     archivo.close();
     return ruta;

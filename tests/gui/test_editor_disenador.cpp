@@ -109,7 +109,7 @@ TEST_F(Disenador, ArrastrarUnCampoMueveSusCoordenadasYEsUnPaso) {
 
     teclear(entrada("nombre_entry"), QStringLiteral("D"));
     pulsar("guardar_btn");
-    const auto campo = cards::leer_plantilla(perfiles() / "D.json")["campos"]["CALL"];
+    const auto campo = cards::leer_plantilla(tmp / "d.json")["campos"]["CALL"];
     EXPECT_TRUE(campo["x_mm"].is_number_float());
     EXPECT_EQ(campo["x_mm"], 22.0);
     EXPECT_EQ(campo["y_mm"], 0.0);
@@ -253,7 +253,7 @@ TEST_F(Disenador, TextosYLineasFijosSeArrastranComoLosCampos) {
 
     teclear(entrada("nombre_entry"), QStringLiteral("F"));
     pulsar("guardar_btn");
-    const auto guardada = cards::leer_plantilla(perfiles() / "F.json");
+    const auto guardada = cards::leer_plantilla(tmp / "f.json");
     EXPECT_EQ(guardada["textos"][0]["x_mm"], 61.5);
     EXPECT_EQ(guardada["lineas"][0]["x2_mm"], 80.0);
 }
@@ -422,7 +422,7 @@ TEST_F(Disenador, ComaDecimal) {
         EXPECT_FALSE(entrada(nombre)->property("invalida").toBool()) << nombre;
     pulsar("guardar_btn");
     EXPECT_EQ(dialogos.unico().tipo, "info");
-    const auto perfil = cards::leer_plantilla(perfiles() / "Coma.json");
+    const auto perfil = cards::leer_plantilla(tmp / "d.json");
     EXPECT_EQ(perfil["tamaño_mm"].dump(), "[90.5,50.0]");
     EXPECT_EQ(perfil["qso_group_size"].dump(), "2");
     EXPECT_EQ(perfil["qso_spacing_mm"].dump(), "6.25");

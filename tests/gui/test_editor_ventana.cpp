@@ -17,6 +17,7 @@
 
 #include "editor_prueba.h"
 #include "lectura.h"
+#include "modelo_plantilla.h"
 #include "plantilla.h"
 #include "reglas_editor.h"
 #include "rutas_qt.h"
@@ -580,13 +581,13 @@ TEST_F(Editor, CargarYGuardarDevuelveElMismoArchivo) {
     // The Load wrote the option values, yet the template counts as unchanged.
     EXPECT_FALSE(editor::cambios_sin_guardar(ventana));
 
+    // Save writes to the file loaded, the one the header shows.
     dialogos.limpiar();
     pulsar("guardar_btn");
-    const auto guardada = perfiles() / cards::ruta_desde_utf8("Tarjeta estándar.json");
     EXPECT_EQ(dialogos.unico().texto, "Plantilla 'Tarjeta estándar' guardada en " +
-                                          QDir::toNativeSeparators(cards::ruta_qt(guardada)).toStdString() + ".");
-    EXPECT_EQ(pruebas::leer_archivo(perfiles() / cards::ruta_desde_utf8("Tarjeta estándar.json")), original);
-    EXPECT_EQ(pruebas::leer_archivo(ruta), original);  // the loaded file is not the one saved
+                                          QDir::toNativeSeparators(cards::ruta_qt(ruta)).toStdString() + ".");
+    EXPECT_EQ(pruebas::leer_archivo(ruta), original);
+    EXPECT_FALSE(std::filesystem::exists(perfiles()));
 }
 
 TEST_F(Editor, CargarMuestraLosNumerosEnLaFormaDelArchivo) {
@@ -873,3 +874,74 @@ TEST_F(Editor, FondoNoEncontradoSeDiceJuntoALaRuta) {
 }
 
 }  // namespace
+
+// Save writes the file in the header: the one loaded, wherever it is; a new
+// template goes to perfiles/ and is then the file Save writes.
+TEST_F(Editor, GuardarEscribeEnElArchivoDeLaCabecera) {
+    std::filesystem::create_directory(tmp / "mis plantillas");
+    const auto ruta = escribir_plantilla(
+        "mis plantillas/p.json", R"({"nombre": "P", "tamaño_mm": [100, 50], "campos": {"CALL": {"x_mm": 10, "y_mm": 10}}})");
+    cargar(ruta);
+    EXPECT_EQ(hijo<QLabel>("archivo_label")->toolTip(), QDir::toNativeSeparators(cards::ruta_qt(ruta)));
+    teclear(entrada("ancho_entry"), QStringLiteral("150"));
+    teclear(entrada("nombre_entry"), QStringLiteral("Otro nombre"));
+    dialogos.limpiar();
+    pulsar("guardar_btn");
+    EXPECT_EQ(dialogos.unico().tipo, "info");
+    const auto guardada = cards::leer_plantilla(ruta);
+    EXPECT_EQ(guardada["tamaño_mm"][0], 150.0);
+    EXPECT_EQ(guardada["nombre"], "Otro nombre");
+    EXPECT_FALSE(std::filesystem::exists(perfiles()));
+    EXPECT_FALSE(editor::cambios_sin_guardar(ventana));
+}
+
+TEST_F(Editor, GuardarUnaPlantillaNuevaVaAPerfilesYLuegoAEseArchivo) {
+    teclear(entrada("nombre_entry"), QStringLiteral("Nueva"));
+    anadir(QStringLiteral("CALL"));
+    pulsar("guardar_btn");
+    const auto ruta = perfiles() / "Nueva.json";
+    ASSERT_TRUE(std::filesystem::exists(ruta));
+    EXPECT_EQ(hijo<QLabel>("archivo_label")->toolTip(), QDir::toNativeSeparators(cards::ruta_qt(ruta)));
+    // Renamed, it is still the same file.
+    teclear(entrada("nombre_entry"), QStringLiteral("Renombrada"));
+    teclear(entrada("ancho_entry"), QStringLiteral("120"));
+    pulsar("guardar_btn");
+    EXPECT_EQ(cards::leer_plantilla(ruta)["nombre"], "Renombrada");
+    EXPECT_FALSE(std::filesystem::exists(perfiles() / "Renombrada.json"));
+}
+
+// "Guardar como…" into another folder keeps a relative background naming the
+// same image: relative when the image is in the new folder or below it,
+// absolute otherwise.
+TEST_F(Editor, GuardarComoMantieneElFondoRelativo) {
+    namespace fs = std::filesystem;
+    fs::create_directories(tmp / "a" / "plantillas");
+    fs::create_directories(tmp / "a" / "img");
+    fs::create_directories(tmp / "b");
+    pruebas::escribir_archivo(tmp / "a" / "img" / "fondo.png", "imagen");
+    const auto ruta = escribir_plantilla("a/plantillas/p.json",
+                                         R"({"nombre": "P", "tamaño_mm": [100, 50], "fondo": "../img/fondo.png",)"
+                                         R"( "campos": {"CALL": {"x_mm": 10, "y_mm": 10}}})");
+    cargar(ruta);
+    struct Caso {
+        fs::path destino;
+        std::string fondo;
+    };
+    const Caso casos[] = {
+        {tmp / "a" / "copia.json", "img/fondo.png"},
+        {tmp / "b" / "copia.json", cards::ruta_a_utf8(fs::absolute(tmp / "a" / "img" / "fondo.png").lexically_normal())},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(cards::ruta_a_utf8(c.destino));
+        dialogos.limpiar();
+        dialogos.responder_ruta(cards::ruta_a_utf8(c.destino));
+        pulsar("guardar_como_btn");
+        const auto guardada = cards::leer_plantilla(c.destino);
+        EXPECT_EQ(guardada["fondo"], c.fondo);
+        EXPECT_FALSE(cards::fondo_falta(guardada["fondo"].get<std::string>(), c.destino));
+        EXPECT_FALSE(hijo<QLabel>("fondo_no_encontrado_label")->isVisibleTo(ventana));
+        EXPECT_FALSE(editor::cambios_sin_guardar(ventana));
+    }
+    EXPECT_EQ(cards::leer_plantilla(ruta)["fondo"], "../img/fondo.png");  // the original is not touched
+}
+

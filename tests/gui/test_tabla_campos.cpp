@@ -234,7 +234,7 @@ TEST_F(Tabla, EditorSobreLaCeldaConservaElFocoHastaConfirmar) {
     // The stored value is a decimal number.
     teclear(entrada("nombre_entry"), QStringLiteral("T"));
     pulsar("guardar_btn");
-    const auto perfil = cards::leer_plantilla(perfiles() / "T.json");
+    const auto perfil = cards::leer_plantilla(tmp / "campos.json");
     EXPECT_TRUE(perfil["campos"]["BAND"]["x_mm"].is_number_float());
     EXPECT_EQ(perfil["campos"]["BAND"]["x_mm"], 15.0);
 }

@@ -82,8 +82,9 @@ TEST_F(Fijos, CargarYGuardarLosConservaByteAByte) {
     const auto pila = vista->scene()->items(Qt::AscendingOrder);
     EXPECT_LT(pila.indexOf(items(QStringLiteral("texto_fijo"))[0]), pila.indexOf(items(QStringLiteral("valor"))[0]));
 
+    // Save writes back to the file loaded.
     pulsar("guardar_btn");
-    EXPECT_EQ(pruebas::leer_archivo(perfiles() / "Con textos.json"), original);
+    EXPECT_EQ(pruebas::leer_archivo(tmp / "con.json"), original);
 
     // A template without them comes back without them.
     cards::Perfil sin = cards::parsear_plantilla(original);
@@ -94,7 +95,7 @@ TEST_F(Fijos, CargarYGuardarLosConservaByteAByte) {
     EXPECT_TRUE(items(QStringLiteral("texto_fijo")).empty());
     EXPECT_TRUE(items(QStringLiteral("linea")).empty());
     pulsar("guardar_btn");
-    EXPECT_EQ(pruebas::leer_archivo(perfiles() / "Con textos.json"), texto_sin);
+    EXPECT_EQ(pruebas::leer_archivo(tmp / "sin.json"), texto_sin);
 }
 
 TEST_F(Fijos, LaVentanaAnadeEditaYQuita) {

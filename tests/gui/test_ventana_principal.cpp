@@ -32,6 +32,7 @@
 #include "eleccion_impresion.h"
 #include "rutas_qt.h"
 #include "rutas.h"
+#include "plantilla.h"
 #include "tema.h"
 #include "ventana_principal.h"
 
@@ -708,6 +709,67 @@ TEST_F(VentanaPrincipal, FilaDeLaColaBajoElLogo) {
     pulsar("generar_pdf_btn");
     ASSERT_EQ(colas.size(), 3u);
     EXPECT_TRUE(colas[2].elige_todas());
+}
+
+// The editor opens the template loaded here, a new one when none is.
+TEST_F(VentanaPrincipal, ElBotonEditorAbreLaPlantillaCargada) {
+    abrir();
+    pulsar("editor_btn");
+    const std::string log = en(tmp, "log.adi");
+    pruebas::escribir_archivo(log, "<EOH>\n<CALL:4>EA4X <EOR>\n");
+    pruebas::escribir_archivo(en(tmp, "t.json"), "{}");
+    elegir(log, en(tmp, "t.json"));
+    pulsar("editor_btn");
+    ASSERT_EQ(editores.size(), 2u);
+    EXPECT_EQ(editores[0].second.plantilla, "");
+    EXPECT_EQ(editores[1].second.plantilla, en(tmp, "t.json"));
+}
+
+// After the editor saves the template loaded here, under its own name or
+// another, the window shows and prints what was saved.
+TEST_F(VentanaPrincipal, GuardarEnElEditorRefrescaLaPlantillaCargada) {
+    abrir({}, true);
+    const std::string log = en(tmp, "log.adi");
+    pruebas::escribir_archivo(log, "<EOH>\n<CALL:4>EA4X <EOR>\n");
+    const std::string plantilla = en(tmp, "t.json");
+    pruebas::escribir_archivo(
+        plantilla, R"({"nombre": "T", "tamaño_mm": [140, 90], "campos": {"CALL": {"x_mm": 10, "y_mm": 10}}})");
+    elegir(log, plantilla);
+    pulsar("editor_btn");
+    auto* editor = ventana->findChild<QWidget*>(QLatin1String(editor::NOMBRE_VENTANA_EDITOR));
+    ASSERT_NE(editor, nullptr);
+    auto* nombre = editor->findChild<QLineEdit*>(QStringLiteral("nombre_entry"));
+    auto* ancho = editor->findChild<QLineEdit*>(QStringLiteral("ancho_entry"));
+    EXPECT_EQ(nombre->text(), QStringLiteral("T"));
+    EXPECT_EQ(ancho->text(), QStringLiteral("140"));
+
+    ancho->setText(QStringLiteral("150"));
+    dialogos.limpiar();
+    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("guardar_btn")), Qt::LeftButton);
+    EXPECT_EQ(dialogos.unico().tipo, "info");
+    EXPECT_EQ(cards::leer_plantilla(cards::ruta_desde_utf8(plantilla))["tamaño_mm"][0], 150.0);
+
+    const std::string otra = en(tmp, "otra.json");
+    dialogos.limpiar();
+    dialogos.responder_ruta(otra);
+    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("guardar_como_btn")), Qt::LeftButton);
+    EXPECT_EQ(texto("perfil_label"), QStringLiteral("Plantilla: otra"));
+    EXPECT_EQ(hijo<QLabel>("perfil_label")->toolTip(), QDir::toNativeSeparators(QString::fromStdString(otra)));
+    dialogos.responder_ruta(en(tmp, "a.pdf"));
+    pulsar("generar_pdf_btn");
+    ASSERT_EQ(trabajos.size(), 1u);
+    EXPECT_EQ(trabajos[0].template_path, otra);
+
+    // A template that is not the one loaded here changes nothing.
+    const std::string tercera = en(tmp, "tercera.json");
+    pruebas::escribir_archivo(
+        tercera, R"({"nombre": "X", "tamaño_mm": [140, 90], "campos": {"CALL": {"x_mm": 10, "y_mm": 10}}})");
+    dialogos.limpiar();
+    dialogos.responder_ruta(tercera);
+    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("cargar_btn")), Qt::LeftButton);
+    dialogos.responder_ruta(en(tmp, "cuarta.json"));
+    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("guardar_como_btn")), Qt::LeftButton);
+    EXPECT_EQ(texto("perfil_label"), QStringLiteral("Plantilla: otra"));
 }
 
 }  // namespace

@@ -382,18 +382,20 @@ TEST(EscrituraLogCli, LaSalidaGuardaSusPermisosYSiEsDeSoloLecturaSeRechaza) {
         CarpetaTemporal tmp;
         escribir_archivo(tmp / "log.adi", log_generado(3));
         const fs::path pdf = tmp / "tarjetas.pdf";
-        escribir_archivo(pdf, "VIEJO");
+        // An old PDF: only a PDF is replaced by one.
+        const std::string viejo = "%PDF-1.4\n% viejo\n";
+        escribir_archivo(pdf, viejo);
         fs::permissions(pdf, c.modo);
         const auto r = pruebas::ejecutar(CLI, argumentos(tmp / "log.adi", pdf, {}));
         ASSERT_TRUE(r.termino);
         EXPECT_EQ(fs::status(pdf).permissions(), c.modo);
         if (c.marca) {
             EXPECT_EQ(r.estado, 0) << r.errores;
-            EXPECT_NE(leer_archivo(pdf), "VIEJO");
+            EXPECT_NE(leer_archivo(pdf), viejo);
         } else {
             EXPECT_EQ(r.estado, 1);
-            EXPECT_THAT(r.errores, HasSubstr("»: es de solo lectura."));
-            EXPECT_EQ(leer_archivo(pdf), "VIEJO");
+            EXPECT_THAT(r.errores, HasSubstr("tarjetas.pdf': es de solo lectura."));
+            EXPECT_EQ(leer_archivo(pdf), viejo);
         }
         EXPECT_EQ(temporales(tmp.ruta()), std::vector<std::string>{});
     }

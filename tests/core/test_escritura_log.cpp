@@ -271,6 +271,8 @@ std::vector<std::string> argumentos(const fs::path& log, const fs::path& pdf, st
 
 const char* const OCUPADO = "el log lo está marcando otro proceso. No se ha escrito nada.";
 const char* const CAMBIADO = "ha cambiado desde que se leyó";
+// The other run replaced the log while this one was reading it.
+const char* const CAMBIO_AL_LEER = "cambió mientras se leía; no se ha escrito nada.";
 
 // Two marking runs at once, each of other QSOs: both sets of marks end in
 // the log, or one run refuses (held, or changed under it) and writes nothing.
@@ -303,7 +305,8 @@ TEST(EscrituraLogCli, DosMarcadosALaVezNoPierdenMarcas) {
                 }
             } else {
                 EXPECT_EQ(c.p.estado(), 1);
-                EXPECT_TRUE(errores.find(OCUPADO) != std::string::npos || errores.find(CAMBIADO) != std::string::npos)
+                EXPECT_TRUE(errores.find(OCUPADO) != std::string::npos || errores.find(CAMBIADO) != std::string::npos ||
+                            errores.find(CAMBIO_AL_LEER) != std::string::npos)
                     << errores;
                 for (const auto& call : c.calls) {
                     EXPECT_FALSE(marcado(final, call)) << call;

@@ -158,14 +158,7 @@ std::uint64_t ArchivoNuevo::escritos() const { return e_->escritos; }
 const std::filesystem::path& ArchivoNuevo::destino() const { return e_->destino; }
 
 void ArchivoNuevo::confirmar() {
-    if (!e_->abierto) throw ErrorArchivo("el archivo ya está cerrado.");
-    e_->archivo.close();
-    if (e_->archivo.error() != QFileDevice::NoError) {
-        const std::string razon = e_->razon();
-        descartar();
-        throw ErrorArchivo(razon);
-    }
-    const std::filesystem::path temporal = ruta_desde_qt(e_->archivo.fileName());
+    const std::filesystem::path temporal = cerrar_completo();
     std::error_code ec;
     const FuncionReemplazo reemplazar = funcion_reemplazo.load();
     for (int intento = 1;; ++intento) {
@@ -184,8 +177,7 @@ void ArchivoNuevo::confirmar() {
     olvidar_temporal(e_->plaza);
 }
 
-std::filesystem::path ArchivoNuevo::confirmar_sin_reemplazar(
-    const std::function<std::filesystem::path(int)>& nombre, int intentos) {
+std::filesystem::path ArchivoNuevo::cerrar_completo() {
     if (!e_->abierto) throw ErrorArchivo("el archivo ya está cerrado.");
     e_->archivo.close();
     if (e_->archivo.error() != QFileDevice::NoError) {
@@ -193,7 +185,12 @@ std::filesystem::path ArchivoNuevo::confirmar_sin_reemplazar(
         descartar();
         throw ErrorArchivo(razon);
     }
-    const std::filesystem::path temporal = ruta_desde_qt(e_->archivo.fileName());
+    return ruta_desde_qt(e_->archivo.fileName());
+}
+
+std::filesystem::path ArchivoNuevo::confirmar_sin_reemplazar(
+    const std::function<std::filesystem::path(int)>& nombre, int intentos) {
+    const std::filesystem::path temporal = cerrar_completo();
     for (int n = 1; n <= intentos; ++n) {
         const std::filesystem::path ruta = nombre(n);
         std::error_code ec;

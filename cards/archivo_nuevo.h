@@ -92,6 +92,10 @@ public:
     struct Estado;
 
 private:
+    // Closes the temporary file once all is written and returns its name;
+    // a failed close (the last bytes not on disk) discards it and throws.
+    std::filesystem::path cerrar_completo();
+
     std::unique_ptr<Estado> e_;
 };
 

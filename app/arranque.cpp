@@ -16,8 +16,8 @@
 #include "consola.h"
 #include "dialogo_marcar.h"
 #include "dialogos_qt.h"
-#include "nombre_ajustes.h"
 #include "recursos.h"
+#include "sistema/nombre_ajustes.h"
 #include "tema.h"
 #include "trabajo_gui.h"
 
@@ -27,8 +27,8 @@ Componentes sondear_componentes() {
     const auto formatos = QImageReader::supportedImageFormats();
     Componentes c;
     // The PDF writer is linked into the program.
-    c.pdf_writer_available = true;
-    c.images_available = formatos.contains("jpeg") && formatos.contains("png");
+    c.escritor_pdf_disponible = true;
+    c.imagenes_disponibles = formatos.contains("jpeg") && formatos.contains("png");
     return c;
 }
 
@@ -55,7 +55,7 @@ int ejecutar(cards::Plataforma& plataforma, cards::Dialogos& dialogos,
     EntornoTrabajo entorno;
     entorno.dialogos = &dialogos;
     entorno.plataforma = &plataforma;
-    entorno.pdf_writer_available = componentes.pdf_writer_available;
+    entorno.escritor_pdf_disponible = componentes.escritor_pdf_disponible;
     entorno.registro = &trabajos;
     entorno.ajustes_impresion = ajustes_impresion;
     entorno.tras_completar = preguntar_marcar_y_releer(dialogos);
@@ -64,7 +64,7 @@ int ejecutar(cards::Plataforma& plataforma, cards::Dialogos& dialogos,
     contexto.dialogos = &dialogos;
     contexto.plataforma = &plataforma;
     contexto.componentes = componentes;
-    contexto.recurso = resource_path;
+    contexto.recurso = ruta_recurso;
     contexto.ajustes = ajustes;
     contexto.ajustes_impresion = ajustes_impresion;
     contexto.generar_pdf_desde_paths = [entorno](QWidget* ventana, const std::string& adif,

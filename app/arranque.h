@@ -3,8 +3,8 @@
 // program's main steps as a function that returns the exit status.
 
 
-#include "dialogos.h"
-#include "plataforma.h"
+#include "sistema/plataforma.h"
+#include "trabajo/dialogos.h"
 #include "ventana_principal.h"
 
 class QSettings;

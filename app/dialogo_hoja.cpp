@@ -20,11 +20,11 @@
 #include <memory>
 
 #include "caja_decimal.h"
-#include "dialogos.h"
-#include "dibujo_hojas.h"
-#include "eleccion_impresion.h"
-#include "hoja.h"
-#include "rutas.h"
+#include "hoja/dibujo_hojas.h"
+#include "hoja/eleccion_impresion.h"
+#include "hoja/hoja.h"
+#include "sistema/rutas.h"
+#include "trabajo/dialogos.h"
 
 namespace app {
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <optional>
 
-#include "calibracion.h"
-#include "existencias_etiquetas.h"
+#include "hoja/calibracion.h"
+#include "hoja/existencias_etiquetas.h"
 
 #include <QPointF>
 #include <QSize>

@@ -16,11 +16,11 @@
 #include <string>
 #include <system_error>
 
+#include "adif/informe_lectura.h"
 #include "consola.h"
-#include "envio_qsl.h"
-#include "informe_lectura.h"
-#include "rutas.h"
-#include "rutas_qt.h"
+#include "sistema/rutas.h"
+#include "sistema/rutas_qt.h"
+#include "trabajo/envio_qsl.h"
 
 namespace app {
 

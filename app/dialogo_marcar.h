@@ -10,7 +10,7 @@
 
 #include <QString>
 
-#include "dialogos.h"
+#include "trabajo/dialogos.h"
 #include "trabajo_gui.h"
 
 class QDialog;

@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "modelo_qsos.h"
-#include "rutas.h"
+#include "sistema/rutas.h"
 
 namespace app {
 

@@ -8,10 +8,10 @@
 
 #include <QString>
 
-#include "dialogos.h"
-#include "orden_qsl.h"
-#include "qso.h"
-#include "seleccion_qsl.h"
+#include "adif/qso.h"
+#include "cola/orden_qsl.h"
+#include "cola/seleccion_qsl.h"
+#include "trabajo/dialogos.h"
 
 class QDialog;
 class QWidget;

@@ -6,7 +6,7 @@
 
 #include <QObject>
 
-#include "dialogos.h"
+#include "trabajo/dialogos.h"
 
 namespace app {
 

@@ -11,14 +11,14 @@
 
 #include "consola.h"
 #include "dialogo_hoja.h"
-#include "dialogos.h"
-#include "eleccion_impresion.h"
-#include "existencias_etiquetas.h"
 #include "filtro_eventos.h"
-#include "modelo_plantilla.h"
-#include "plantilla.h"
-#include "rutas.h"
+#include "hoja/eleccion_impresion.h"
+#include "hoja/existencias_etiquetas.h"
+#include "plantilla/modelo_plantilla.h"
+#include "plantilla/plantilla.h"
+#include "sistema/rutas.h"
 #include "tema.h"
+#include "trabajo/dialogos.h"
 
 namespace app {
 
@@ -27,11 +27,11 @@ namespace {
 QString qs(const std::string& texto) { return QString::fromStdString(texto); }
 
 // The loaded template's card size, when it can be read.
-void tamano_tarjeta(const std::string& plantilla, ContextoDialogoHoja& contexto) {
-    if (plantilla.empty()) return;
+void tamano_tarjeta(const std::string& archivo_plantilla, ContextoDialogoHoja& contexto) {
+    if (archivo_plantilla.empty()) return;
     try {
-        const cards::Perfil perfil = cards::leer_plantilla(cards::ruta_desde_utf8(plantilla));
-        const cards::PlantillaTarjeta p = cards::leer_plantilla_tarjeta(perfil);
+        const cards::Plantilla plantilla = cards::leer_plantilla(cards::ruta_desde_utf8(archivo_plantilla));
+        const cards::PlantillaTarjeta p = cards::leer_plantilla_tarjeta(plantilla);
         contexto.tarjeta_ancho_mm = p.ancho_mm;
         contexto.tarjeta_alto_mm = p.alto_mm;
     } catch (const std::exception&) {
@@ -52,7 +52,7 @@ QString resumen_eleccion(const cards::EleccionImpresion& e) {
 }
 
 QWidget* crear_fila_hoja(QWidget* padre, QWidget* ventana, QSettings* ajustes, cards::Dialogos* dialogos,
-                         std::function<std::string()> plantilla) {
+                         std::function<std::string()> archivo_plantilla) {
     auto* fila = new QWidget(padre);
     fila->setObjectName(QStringLiteral("fila_hoja"));
     auto* capas = new QHBoxLayout(fila);
@@ -103,7 +103,7 @@ QWidget* crear_fila_hoja(QWidget* padre, QWidget* ventana, QSettings* ajustes, c
                 // Plain paper still works without the table.
                 dialogos->aviso("Etiquetas", e.what());
             }
-            tamano_tarjeta(plantilla(), contexto);
+            tamano_tarjeta(archivo_plantilla(), contexto);
             QDialog* d = crear_dialogo_hoja(ventana, contexto);
             QObject::connect(d, &QDialog::finished, fila, mostrar);
             d->open();

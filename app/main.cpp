@@ -1,5 +1,5 @@
-#include "archivo_nuevo.h"
 #include "arranque.h"
+#include "sistema/archivo_nuevo.h"
 
 int main(int argc, char** argv) {
     cards::borrar_temporales_al_interrumpir();

@@ -1,6 +1,6 @@
 #include "modelo_qsos.h"
 
-#include "texto.h"
+#include "sistema/texto.h"
 
 namespace app {
 

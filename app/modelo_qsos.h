@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "qso.h"
+#include "adif/qso.h"
 
 namespace app {
 

@@ -2,12 +2,12 @@
 
 #include <QDir>
 
-#include "ruta_recursos.h"
-#include "rutas_qt.h"
+#include "sistema/ruta_recursos.h"
+#include "sistema/rutas_qt.h"
 
 namespace app {
 
-QString resource_path(const QString& relative_path) {
+QString ruta_recurso(const QString& relative_path) {
     const QByteArray utf8 = relative_path.toUtf8();
     const auto ruta = cards::ruta_recurso(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
     return QDir::fromNativeSeparators(cards::ruta_qt(ruta));

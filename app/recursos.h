@@ -8,6 +8,6 @@ namespace app {
 // folder: the folder of the executable when a `resources` folder stands beside
 // it (the installed program), otherwise the current working directory. The
 // rule itself lives in cards/ruta_recursos.h, shared with the batch command.
-QString resource_path(const QString& relative_path);
+QString ruta_recurso(const QString& relative_path);
 
 }  // namespace app

@@ -12,15 +12,15 @@
 #include <memory>
 #include <utility>
 
+#include "adif/informe_lectura.h"
 #include "consola.h"
 #include "filtro_eventos.h"
-#include "informe_lectura.h"
-#include "eleccion_impresion.h"
-#include "renderer.h"
-#include "rutas.h"
-#include "salidas_trabajo.h"
-#include "texto.h"
-#include "trabajo.h"
+#include "hoja/eleccion_impresion.h"
+#include "sistema/rutas.h"
+#include "sistema/texto.h"
+#include "tarjeta/dibujo_tarjetas.h"
+#include "trabajo/salidas_trabajo.h"
+#include "trabajo/trabajo.h"
 
 namespace app {
 
@@ -127,11 +127,11 @@ QWidget* crear_ventana_progreso(QWidget* ventana, std::shared_ptr<AvanceTrabajo>
 }
 
 QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno,
-                                 const std::string& adif_path, const std::string& template_path,
-                                 const std::optional<std::string>& output_pdf,
-                                 const std::optional<std::string>& output_dir, bool modo_qsl,
+                                 const std::string& ruta_adif, const std::string& ruta_plantilla,
+                                 const std::optional<std::string>& pdf_salida,
+                                 const std::optional<std::string>& carpeta_salida, bool modo_qsl,
                                  const cards::ColaQsl& cola) {
-    auto preparado = cards::preparar_trabajo(adif_path, template_path, output_pdf, output_dir,
+    auto preparado = cards::preparar_trabajo(ruta_adif, ruta_plantilla, pdf_salida, carpeta_salida,
                                              modo_qsl, *entorno.dialogos, cola);
     if (!preparado) return nullptr;
     // The chosen document must not replace a file the job reads; per-card
@@ -139,10 +139,10 @@ QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno
     if (!modo_qsl) {
         std::vector<cards::EntradaTrabajo> entradas =
             cards::entradas_trabajo(preparado->ruta_log, preparado->ruta_plantilla);
-        for (auto& e : cards::entradas_plantilla(preparado->perfil, preparado->ruta_plantilla))
+        for (auto& e : cards::entradas_plantilla(preparado->plantilla, preparado->ruta_plantilla))
             entradas.push_back(std::move(e));
         std::string choque =
-            cards::choque_salidas(entradas, {{cards::ruta_desde_utf8(preparado->output_pdf)}});
+            cards::choque_salidas(entradas, {{cards::ruta_desde_utf8(preparado->pdf_salida)}});
         if (!choque.empty()) {
             choque[0] = cards::mayuscula_ascii(choque[0]);
             entorno.dialogos->error("Destino inválido", choque + ".");
@@ -162,7 +162,7 @@ QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno
 
     auto estado = std::make_shared<EstadoTrabajo>();
     estado->trabajo = std::move(*preparado);
-    estado->opciones.render.pdf_writer_available = entorno.pdf_writer_available;
+    estado->opciones.render.escritor_pdf_disponible = entorno.escritor_pdf_disponible;
     estado->opciones.render.fondos = cards::crear_cache_fondos();
     estado->opciones.cancelar = &estado->avance->cancelar;
     estado->opciones.progreso = [avance = estado->avance.get()](std::size_t hechas, std::size_t total) {

@@ -13,11 +13,11 @@
 #include <QPointer>
 #include <QThread>
 
-#include "cola_qsl.h"
-#include "dialogos.h"
-#include "plataforma.h"
-#include "resultado_trabajo.h"
-#include "trabajo.h"
+#include "cola/cola_qsl.h"
+#include "sistema/plataforma.h"
+#include "trabajo/dialogos.h"
+#include "trabajo/resultado_trabajo.h"
+#include "trabajo/trabajo.h"
 
 class QSettings;
 class QWidget;
@@ -50,7 +50,7 @@ struct EntornoTrabajo {
     // to the GUI thread; both must outlive any worker.
     cards::Dialogos* dialogos = nullptr;
     cards::Plataforma* plataforma = nullptr;
-    bool pdf_writer_available = true;  // PDF_WRITER_AVAILABLE
+    bool escritor_pdf_disponible = true;  // PDF_WRITER_AVAILABLE
     RegistroTrabajos* registro = nullptr;  // may be null
     // The print choice ("Hoja e impresión") and the calibrations; null: one
     // card per page.
@@ -84,9 +84,9 @@ QWidget* crear_ventana_progreso(QWidget* ventana, std::shared_ptr<AvanceTrabajo>
 // after the completion message if any. Nothing is returned when a check
 // stopped the job.
 QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno,
-                                 const std::string& adif_path, const std::string& template_path,
-                                 const std::optional<std::string>& output_pdf,
-                                 const std::optional<std::string>& output_dir, bool modo_qsl,
+                                 const std::string& ruta_adif, const std::string& ruta_plantilla,
+                                 const std::optional<std::string>& pdf_salida,
+                                 const std::optional<std::string>& carpeta_salida, bool modo_qsl,
                                  const cards::ColaQsl& cola = {});
 
 }  // namespace app

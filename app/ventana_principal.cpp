@@ -29,18 +29,18 @@
 #include <system_error>
 #include <vector>
 
-#include "adif_reader.h"
+#include "adif/informe_lectura.h"
+#include "adif/lector_adif.h"
+#include "adif/reconocer_log.h"
 #include "consola.h"
 #include "dialogo_marcar.h"
-#include "fila_hoja.h"
 #include "dialogo_qsos.h"
+#include "fila_hoja.h"
 #include "filtro_eventos.h"
-#include "informe_lectura.h"
-#include "plantilla.h"
-#include "reconocer_log.h"
-#include "rutas.h"
+#include "plantilla/plantilla.h"
+#include "sistema/rutas.h"
 #include "tema.h"
-#include "trabajo.h"
+#include "trabajo/trabajo.h"
 
 namespace app {
 
@@ -81,8 +81,8 @@ QString texto_generar(bool listo) {
 
 // What the main window holds while it lives; touched on the GUI thread only.
 struct EstadoVentana {
-    std::string adi_path;
-    std::string perfil_path;
+    std::string ruta_adi;
+    std::string ruta_plantilla;
     std::string ultima_carpeta;  // where all four of the window's dialogs open
     bool listo = false;          // the generate button's state
     // The folder each kind of file was last chosen from in an earlier run: a
@@ -90,7 +90,7 @@ struct EstadoVentana {
     std::array<std::string, 3> carpeta_anterior{};
     // The names on show in the status line, whole.
     QString nombre_adi;
-    QString nombre_perfil;
+    QString nombre_plantilla;
     // The chosen log as read, for "QSOs a imprimir", and the QSOs chosen
     // there for the next job (none: every QSO).
     std::shared_ptr<const std::vector<cards::Qso>> qsos;
@@ -159,7 +159,7 @@ std::string motivo_imagen(const QImageReader& lector) {
 
 // The logo, or nothing with one console line why.
 QLabel* crear_logo(const ContextoVentana& contexto, QWidget* padre) {
-    if (!contexto.componentes.images_available) {
+    if (!contexto.componentes.imagenes_disponibles) {
         escribir_linea(stdout,
                        "[Info] El componente de im\u00e1genes no est\u00e1 disponible; "
                        "no se muestra el logo.");
@@ -265,20 +265,20 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
     auto* estado_fila = new QHBoxLayout(linea_estado);
     estado_fila->setContentsMargins(0, 0, 0, 0);
     estado_fila->setSpacing(0);
-    QLabel* adi_label = etiqueta_recortable(QLatin1String(ADIF_SIN_ELEGIR), "adi_label", linea_estado);
+    QLabel* etiqueta_adi = etiqueta_recortable(QLatin1String(ADIF_SIN_ELEGIR), "adi_label", linea_estado);
     QLabel* separador = new QLabel(QStringLiteral(" | "), linea_estado);
     separador->setObjectName(QStringLiteral("separador_label"));
-    QLabel* perfil_label =
+    QLabel* etiqueta_plantilla =
         etiqueta_recortable(QLatin1String(PLANTILLA_SIN_ELEGIR), "perfil_label", linea_estado);
     fila->addWidget(elegir_adi);
     fila->addSpacing(8);
     fila->addWidget(cargar_plantilla);
     fila->addSpacing(8 + 12);
-    estado_fila->addWidget(adi_label);
+    estado_fila->addWidget(etiqueta_adi);
     estado_fila->addSpacing(SEPARACION_ESTADO);
     estado_fila->addWidget(separador);
     estado_fila->addSpacing(SEPARACION_ESTADO);
-    estado_fila->addWidget(perfil_label);
+    estado_fila->addWidget(etiqueta_plantilla);
     estado_fila->addStretch(1);
     fila->addWidget(linea_estado, 1);
     pila->addWidget(entrada);
@@ -312,17 +312,17 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
     fila_cola->setContentsMargins(0, 0, 0, 0);
     QPushButton* boton_qsos = boton(QString::fromUtf8(TEXTO_BOTON_QSOS), "boton_qsos", "info", contenido);
     boton_qsos->setEnabled(false);
-    QLabel* lectura_label = etiqueta_recortable(QString(), "lectura_label", contenido);
-    lectura_label->setCursor(Qt::PointingHandCursor);
+    QLabel* etiqueta_lectura = etiqueta_recortable(QString(), "lectura_label", contenido);
+    etiqueta_lectura->setCursor(Qt::PointingHandCursor);
     fila_cola->addWidget(boton_qsos);
     fila_cola->addSpacing(8);
-    fila_cola->addWidget(lectura_label, 1);
+    fila_cola->addWidget(etiqueta_lectura, 1);
     pila->addLayout(fila_cola);
     pila->addStretch(1);
 
     // The print choice: a row of its own at the foot of the free area.
     pila->addWidget(crear_fila_hoja(contenido, ventana, contexto.ajustes_impresion, contexto.dialogos,
-                                    [estado] { return estado->perfil_path; }));
+                                    [estado] { return estado->ruta_plantilla; }));
     pila->addSpacing(8);
 
     raiz->addWidget(crear_pie(ventana));
@@ -331,18 +331,18 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
     cards::Dialogos* dialogos = contexto.dialogos;
 
     auto actualizar_estado_generar_pdf = [estado, generar] {
-        estado->listo = !estado->adi_path.empty() && !estado->perfil_path.empty();
+        estado->listo = !estado->ruta_adi.empty() && !estado->ruta_plantilla.empty();
         generar->setText(texto_generar(estado->listo));
         poner_rol(generar, estado->listo ? "success" : "danger");
     };
 
-    auto mostrar_nombres = [estado, adi_label, perfil_label, separador, linea_estado] {
+    auto mostrar_nombres = [estado, etiqueta_adi, etiqueta_plantilla, separador, linea_estado] {
         const int mitad =
             (linea_estado->width() - separador->sizeHint().width() - 2 * SEPARACION_ESTADO) / 2;
         if (!estado->nombre_adi.isEmpty())
-            mostrar_nombre(adi_label, QLatin1String(PREFIJO_ADIF), estado->nombre_adi, mitad);
-        if (!estado->nombre_perfil.isEmpty())
-            mostrar_nombre(perfil_label, QLatin1String(PREFIJO_PLANTILLA), estado->nombre_perfil, mitad);
+            mostrar_nombre(etiqueta_adi, QLatin1String(PREFIJO_ADIF), estado->nombre_adi, mitad);
+        if (!estado->nombre_plantilla.isEmpty())
+            mostrar_nombre(etiqueta_plantilla, QLatin1String(PREFIJO_PLANTILLA), estado->nombre_plantilla, mitad);
     };
     editor::vincular(linea_estado, [mostrar_nombres](QEvent* ev) {
         if (ev->type() == QEvent::Resize) mostrar_nombres();
@@ -363,21 +363,21 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
 
     // The chosen log read once: the line of what the reader repaired, its
     // detail as the tooltip, and the QSOs for "QSOs a imprimir".
-    auto leer_log_elegido = [estado, boton_qsos, lectura_label] {
+    auto leer_log_elegido = [estado, boton_qsos, etiqueta_lectura] {
         estado->qsos.reset();
         estado->eleccion.reset();
         cards::InformeLectura informe;
         try {
             auto qsos = std::make_shared<std::vector<cards::Qso>>(
-                cards::leer_adif(cards::ruta_desde_utf8(estado->adi_path), &informe));
-            lectura_label->setText(qs(cards::resumen_lectura(qsos->size(), informe)));
+                cards::leer_adif(cards::ruta_desde_utf8(estado->ruta_adi), &informe));
+            etiqueta_lectura->setText(qs(cards::resumen_lectura(qsos->size(), informe)));
             const std::string detalle = cards::detalle_lectura(informe);
-            lectura_label->setToolTip(detalle.empty() ? QStringLiteral("El log se ha leído sin reparar nada.")
+            etiqueta_lectura->setToolTip(detalle.empty() ? QStringLiteral("El log se ha leído sin reparar nada.")
                                                       : qs(detalle));
             estado->qsos = std::move(qsos);
         } catch (const std::exception& e) {
-            lectura_label->setText(QStringLiteral("No se pudo leer el log"));
-            lectura_label->setToolTip(qs(e.what()));
+            etiqueta_lectura->setText(QStringLiteral("No se pudo leer el log"));
+            etiqueta_lectura->setToolTip(qs(e.what()));
         }
         boton_qsos->setEnabled(estado->qsos && !estado->qsos->empty());
     };
@@ -388,9 +388,9 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
     auto* relectura = new RelecturaLog(ventana);
     relectura->setObjectName(QLatin1String(NOMBRE_RELECTURA));
     relectura->releer = [estado, leer_log_elegido](const std::filesystem::path& log) {
-        if (estado->adi_path.empty()) return;
+        if (estado->ruta_adi.empty()) return;
         std::error_code ec;
-        if (!std::filesystem::equivalent(cards::ruta_desde_utf8(estado->adi_path), log, ec)) return;
+        if (!std::filesystem::equivalent(cards::ruta_desde_utf8(estado->ruta_adi), log, ec)) return;
         std::optional<EleccionQsos> eleccion = estado->eleccion;
         leer_log_elegido();
         if (eleccion && estado->qsos) {
@@ -410,24 +410,24 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
             dialogos->aviso(TITULO_NO_ES_LOG, *motivo);
             return;
         }
-        estado->adi_path = *ruta;
+        estado->ruta_adi = *ruta;
         recordar(editor::CarpetaRecordada::log, carpeta_de(*ruta));
         estado->nombre_adi = QFileInfo(qs(*ruta)).fileName();
-        adi_label->setToolTip(QDir::toNativeSeparators(qs(*ruta)));
+        etiqueta_adi->setToolTip(QDir::toNativeSeparators(qs(*ruta)));
         mostrar_nombres();
         actualizar_estado_generar_pdf();
         leer_log_elegido();
     };
 
     auto poner_plantilla = [=](const std::string& ruta) {
-        estado->perfil_path = ruta;
-        estado->nombre_perfil = sin_ultima_extension(QFileInfo(qs(ruta)).fileName());
-        perfil_label->setToolTip(QDir::toNativeSeparators(qs(ruta)));
+        estado->ruta_plantilla = ruta;
+        estado->nombre_plantilla = sin_ultima_extension(QFileInfo(qs(ruta)).fileName());
+        etiqueta_plantilla->setToolTip(QDir::toNativeSeparators(qs(ruta)));
         mostrar_nombres();
         actualizar_estado_generar_pdf();
     };
 
-    auto cargar_perfil_directo = [=] {
+    auto cargar_plantilla_directo = [=] {
         const auto ruta = dialogos->abrir_archivo("Selecciona plantilla JSON",
                                                   carpeta_para(editor::CarpetaRecordada::plantilla),
                                                   {{"Perfil JSON", "*.json"}});
@@ -452,9 +452,9 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
         if (!estado->qsos) return;
         // The card count follows the template's QSOs per card when one is chosen.
         long long tamano = 1;
-        if (!estado->perfil_path.empty()) {
+        if (!estado->ruta_plantilla.empty()) {
             try {
-                tamano = cards::tamano_grupo(cards::leer_plantilla(cards::ruta_desde_utf8(estado->perfil_path)));
+                tamano = cards::tamano_grupo(cards::leer_plantilla(cards::ruta_desde_utf8(estado->ruta_plantilla)));
             } catch (const std::exception&) {
                 tamano = 1;
             }
@@ -473,9 +473,9 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
     };
     QObject::connect(boton_qsos, &QPushButton::clicked, ventana,
                      [=] { sin_fallos("abrir_qsos", abrir_qsos); });
-    editor::vincular(lectura_label, [dialogos, lectura_label](QEvent* ev) {
-        if (ev->type() != QEvent::MouseButtonRelease || lectura_label->text().isEmpty()) return false;
-        dialogos->info(TITULO_LECTURA, lectura_label->toolTip().toStdString());
+    editor::vincular(etiqueta_lectura, [dialogos, etiqueta_lectura](QEvent* ev) {
+        if (ev->type() != QEvent::MouseButtonRelease || etiqueta_lectura->text().isEmpty()) return false;
+        dialogos->info(TITULO_LECTURA, etiqueta_lectura->toolTip().toStdString());
         return true;
     });
 
@@ -488,7 +488,7 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
                 carpeta_para(editor::CarpetaRecordada::salida));
             if (!carpeta) return;
             recordar(editor::CarpetaRecordada::salida, *carpeta);
-            generar_pdf_desde_paths(ventana, estado->adi_path, estado->perfil_path, std::nullopt,
+            generar_pdf_desde_paths(ventana, estado->ruta_adi, estado->ruta_plantilla, std::nullopt,
                                     *carpeta, true, cola_elegida());
         } else {
             const auto pdf = dialogos->guardar_archivo(
@@ -496,7 +496,7 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
                 {{"PDF", "*.pdf"}});
             if (!pdf) return;
             recordar(editor::CarpetaRecordada::salida, carpeta_de(*pdf));
-            generar_pdf_desde_paths(ventana, estado->adi_path, estado->perfil_path, *pdf,
+            generar_pdf_desde_paths(ventana, estado->ruta_adi, estado->ruta_plantilla, *pdf,
                                     std::nullopt, false, cola_elegida());
         }
     };
@@ -509,7 +509,7 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
     QObject::connect(elegir_adi, &QPushButton::clicked, ventana,
                      [=] { sin_fallos("seleccionar_adi", seleccionar_adi); });
     QObject::connect(cargar_plantilla, &QPushButton::clicked, ventana,
-                     [=] { sin_fallos("cargar_perfil_directo", cargar_perfil_directo); });
+                     [=] { sin_fallos("cargar_perfil_directo", cargar_plantilla_directo); });
     QObject::connect(generar, &QPushButton::clicked, ventana, [=] {
         sin_fallos("generar_pdf_desde_gui", [&] {
             if (!estado->listo) {
@@ -523,21 +523,21 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
     // The editor opens the template loaded here; when it saves that template,
     // here or under another name, the next job prints what it saved.
     editor::ContextoEditor contexto_editor{contexto.dialogos, contexto.plataforma,
-                                           contexto.componentes.pdf_writer_available,
-                                           contexto.componentes.images_available, ajustes,
-                                           [estado] { return estado->adi_path; }};
+                                           contexto.componentes.escritor_pdf_disponible,
+                                           contexto.componentes.imagenes_disponibles, ajustes,
+                                           [estado] { return estado->ruta_adi; }};
     contexto_editor.guardada = [estado, poner_plantilla](const std::string& antes, const std::string& despues) {
-        if (estado->perfil_path.empty() || antes.empty()) return;
+        if (estado->ruta_plantilla.empty() || antes.empty()) return;
         std::error_code ec;
-        if (std::filesystem::equivalent(cards::ruta_desde_utf8(estado->perfil_path), cards::ruta_desde_utf8(antes), ec))
+        if (std::filesystem::equivalent(cards::ruta_desde_utf8(estado->ruta_plantilla), cards::ruta_desde_utf8(antes), ec))
             poner_plantilla(despues);
     };
-    const CrearEditor crear_perfil = contexto.crear_perfil;
+    const CrearEditor abrir_editor = contexto.abrir_editor;
     QObject::connect(editor_btn, &QPushButton::clicked, ventana, [=] {
         sin_fallos("crear_perfil", [&] {
             editor::ContextoEditor c = contexto_editor;
-            c.plantilla = estado->perfil_path;
-            crear_perfil(ventana, c);
+            c.plantilla = estado->ruta_plantilla;
+            abrir_editor(ventana, c);
         });
     });
 

@@ -11,10 +11,10 @@
 #include <QString>
 
 #include "ajustes.h"
-#include "cola_qsl.h"
-#include "dialogos.h"
+#include "cola/cola_qsl.h"
 #include "editor_ventana.h"
-#include "plataforma.h"
+#include "sistema/plataforma.h"
+#include "trabajo/dialogos.h"
 #include "trabajo_gui.h"
 
 class QSettings;
@@ -24,15 +24,15 @@ namespace app {
 
 // Optional components, settled once at start.
 struct Componentes {
-    bool pdf_writer_available = true;  // PDF_WRITER_AVAILABLE
-    bool images_available = true;      // IMAGES_AVAILABLE
+    bool escritor_pdf_disponible = true;  // PDF_WRITER_AVAILABLE
+    bool imagenes_disponibles = true;      // IMAGES_AVAILABLE
 };
 
 // The job's entry as the main window calls it (generar_pdf_desde_paths), with
 // the QSOs chosen in "QSOs a imprimir".
 using GenerarPdf = std::function<void(
-    QWidget* ventana, const std::string& adif_path, const std::string& template_path,
-    const std::optional<std::string>& output_pdf, const std::optional<std::string>& output_dir,
+    QWidget* ventana, const std::string& ruta_adif, const std::string& ruta_plantilla,
+    const std::optional<std::string>& pdf_salida, const std::optional<std::string>& carpeta_salida,
     bool modo_qsl, const cards::ColaQsl& cola)>;
 
 using CrearEditor = std::function<QWidget*(QWidget* root, const editor::ContextoEditor&)>;
@@ -42,11 +42,11 @@ struct ContextoVentana {
     cards::Plataforma* plataforma = nullptr;  // the starting folder comes from here
     Componentes componentes;
     GenerarPdf generar_pdf_desde_paths;
-    CrearEditor crear_perfil = editor::crear_perfil;
+    CrearEditor abrir_editor = editor::abrir_editor;
     // Where folders and choices are remembered between runs; without it the
     // window remembers nothing.
     editor::Ajustes* ajustes = nullptr;
-    // resource_path in the program.
+    // ruta_recurso in the program.
     std::function<QString(const QString&)> recurso;
     // The print choice and the calibrations ("Hoja e impresión"); without
     // them its button is disabled.

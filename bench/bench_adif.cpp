@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "adif_reader.h"
+#include "adif/lector_adif.h"
 #include "generador_log.h"
 
 namespace {

@@ -7,14 +7,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include "adif_enviadas.h"
-#include "adif_reader.h"
-#include "archivo_nuevo.h"
+#include "adif/adif_enviadas.h"
+#include "adif/lector_adif.h"
+#include "adif/marcar_log.h"
+#include "cola/orden_qsl.h"
+#include "cola/seleccion_qsl.h"
 #include "generador_log.h"
-#include "marcar_log.h"
-#include "orden_qsl.h"
-#include "seleccion_qsl.h"
-#include "trabajo.h"
+#include "sistema/archivo_nuevo.h"
+#include "trabajo/trabajo.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ void BM_FiltrarYOrdenar(benchmark::State& state) {
         std::vector<cards::Qso> elegidas = cards::tomar_qsos(std::move(qsos), s.indices);
         state.PauseTiming();
         qsos = {};  // the records left out are freed with the log, as today
-        std::vector<cards::Grupo> grupos = cards::group_qsos(std::move(elegidas), POR_TARJETA);
+        std::vector<cards::Grupo> grupos = cards::agrupar_qsos(std::move(elegidas), POR_TARJETA);
         state.ResumeTiming();
         const auto paquetes = cards::ordenar_grupos(grupos, cards::OrdenQsl::ruta);
         benchmark::DoNotOptimize(paquetes.data());

@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "plantilla.h"
+#include "plantilla/plantilla.h"
 
 namespace {
 

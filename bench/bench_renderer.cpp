@@ -31,7 +31,7 @@
 #include <unistd.h>
 #endif
 
-#include "renderer.h"
+#include "tarjeta/dibujo_tarjetas.h"
 
 namespace {
 
@@ -45,9 +45,9 @@ public:
     cards::Respuesta pregunta(const std::string&, const std::string&) override { return cards::Respuesta::cancelar; }
 };
 
-cards::Perfil plantilla() {
+cards::Plantilla archivo_plantilla() {
     const std::filesystem::path fondo = std::filesystem::path(VELCARTA_BENCH_DIR) / "fondo_1600x1000.jpg";
-    cards::Perfil p;
+    cards::Plantilla p;
     p["nombre"] = "Benchmark";
     p["tamaño_mm"] = {140.0, 90.0};
     p["fondo"] = fondo.string();
@@ -129,13 +129,13 @@ void pico_memoria(benchmark::State& state, double antes_mb = -1) {
 void BM_DocumentoUnico(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     const auto g = grupos(n);
-    const auto perfil = plantilla();
+    const auto plantilla = archivo_plantilla();
     const auto carpeta = carpeta_salida();
     const std::string ruta = (carpeta / "tarjetas.pdf").string();
     SinDialogos dialogos;
     const double antes = memoria_actual();
     for (auto _ : state) {
-        if (!cards::_generar_pdf_logic(g, perfil, ruta, dialogos)) state.SkipWithError("falló");
+        if (!cards::generar_pdf_con_dialogos(g, plantilla, ruta, dialogos)) state.SkipWithError("falló");
     }
     state.counters["MB_pdf"] = static_cast<double>(std::filesystem::file_size(ruta)) / 1e6;
     pico_memoria(state, antes);
@@ -152,10 +152,10 @@ BENCHMARK(BM_DocumentoUnico)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillis
 void BM_PaginasOHojas(benchmark::State& state) {
     const bool en_hojas = state.range(0) == 1;
     const auto g = grupos(10'000);
-    const auto perfil = plantilla();
+    const auto plantilla = archivo_plantilla();
     const auto carpeta = carpeta_salida();
     const std::string ruta = (carpeta / "hojas.pdf").string();
-    cards::OpcionesRender op;
+    cards::OpcionesDibujo op;
     if (en_hojas) {
         cards::OpcionesHoja hoja;
         hoja.papel = cards::leer_papel("A4");
@@ -164,7 +164,7 @@ void BM_PaginasOHojas(benchmark::State& state) {
     }
     SinDialogos dialogos;
     for (auto _ : state) {
-        if (!cards::_generar_pdf_logic(g, perfil, ruta, dialogos, op)) state.SkipWithError("falló");
+        if (!cards::generar_pdf_con_dialogos(g, plantilla, ruta, dialogos, op)) state.SkipWithError("falló");
     }
     state.counters["MB_pdf"] = static_cast<double>(std::filesystem::file_size(ruta)) / 1e6;
     std::ifstream f(ruta, std::ios::binary);
@@ -182,16 +182,16 @@ BENCHMARK(BM_PaginasOHojas)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Meas
 void BM_TarjetaPorArchivo(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
     const auto g = grupos(n);
-    const auto perfil = plantilla();
+    const auto plantilla = archivo_plantilla();
     const auto carpeta = carpeta_salida();
     std::vector<std::string> rutas;
     for (std::size_t i = 0; i < n; ++i) rutas.push_back((carpeta / ("QSL_" + std::to_string(i) + ".pdf")).string());
     SinDialogos dialogos;
     for (auto _ : state) {
-        cards::OpcionesRender op;
+        cards::OpcionesDibujo op;
         op.fondos = cards::crear_cache_fondos();
         for (std::size_t i = 0; i < n; ++i)
-            if (!cards::_generar_pdf_logic({g[i]}, perfil, rutas[i], dialogos, op)) state.SkipWithError("falló");
+            if (!cards::generar_pdf_con_dialogos({g[i]}, plantilla, rutas[i], dialogos, op)) state.SkipWithError("falló");
     }
     pico_memoria(state);
     std::filesystem::remove_all(carpeta);
@@ -212,15 +212,15 @@ void BM_Nombres(benchmark::State& state) {
             qso.set("NAME", k % 10 == 9 ? cjk[(k / 10) % 4] : latinos[k % 8]);
             ++k;
         }
-    auto perfil = plantilla();
-    perfil["campos"]["NAME"] = {{"x_mm", 96.0}, {"y_mm", 56.0}, {"font", "Helvetica"}, {"size", 10}};
+    auto plantilla = archivo_plantilla();
+    plantilla["campos"]["NAME"] = {{"x_mm", 96.0}, {"y_mm", 56.0}, {"font", "Helvetica"}, {"size", 10}};
     if (incrustada)
-        for (auto& [clave, campo] : perfil["campos"].items()) campo["font"] = "DejaVu Sans";
+        for (auto& [clave, campo] : plantilla["campos"].items()) campo["font"] = "DejaVu Sans";
     const auto carpeta = carpeta_salida();
     const std::string ruta = (carpeta / "tarjetas.pdf").string();
     SinDialogos dialogos;
     for (auto _ : state) {
-        if (!cards::_generar_pdf_logic(g, perfil, ruta, dialogos)) state.SkipWithError("falló");
+        if (!cards::generar_pdf_con_dialogos(g, plantilla, ruta, dialogos)) state.SkipWithError("falló");
     }
     state.counters["MB_pdf"] = static_cast<double>(std::filesystem::file_size(ruta)) / 1e6;
     std::filesystem::remove_all(carpeta);

@@ -36,9 +36,9 @@ struct Escenario {
     QString fondo;
     editor::CamposData campos;
 
-    editor::DatosPreview datos(const QString& ancho = QStringLiteral("140"),
+    editor::DatosVista datos(const QString& ancho = QStringLiteral("140"),
                                const QString& alto = QStringLiteral("90")) const {
-        editor::DatosPreview d;
+        editor::DatosVista d;
         d.nombre = QStringLiteral("Banco");
         d.ancho_texto = ancho;
         d.alto_texto = alto;
@@ -82,7 +82,7 @@ editor::CamposData crear_campos() {
     editor::CamposData campos;
     int i = 0;
     for (const char* nombre : CAMPOS) {
-        campos.push_back(cards::Perfil{{"nombre", nombre},
+        campos.push_back(cards::Plantilla{{"nombre", nombre},
                                        {"x_mm", 8.0 + (i % 3) * 42.0},
                                        {"y_mm", 12.0 + (i / 3) * 6.5},
                                        {"font", FUENTES[i % 4]},
@@ -94,11 +94,11 @@ editor::CamposData crear_campos() {
 
 // A redraw with nothing cached: the first one after choosing the background.
 void BM_PrimerRedibujo(benchmark::State& state) {
-    std::unique_ptr<QGraphicsView> canvas(editor::crear_preview_canvas(nullptr));
-    const editor::DatosPreview datos = escenario->datos();
+    std::unique_ptr<QGraphicsView> canvas(editor::crear_lienzo_vista(nullptr));
+    const editor::DatosVista datos = escenario->datos();
     for (auto _ : state) {
-        auto cache = editor::crear_cache_fondo_preview();
-        editor::actualizar_canvas_preview(canvas.get(), datos, true, *cache);
+        auto cache = editor::crear_cache_fondo_vista();
+        editor::actualizar_lienzo_vista(canvas.get(), datos, true, *cache);
         state.PauseTiming();
         QCoreApplication::processEvents();
         state.ResumeTiming();
@@ -108,12 +108,12 @@ BENCHMARK(BM_PrimerRedibujo)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A key release that changes nothing: the common case.
 void BM_Redibujo(benchmark::State& state) {
-    std::unique_ptr<QGraphicsView> canvas(editor::crear_preview_canvas(nullptr));
-    auto cache = editor::crear_cache_fondo_preview();
-    const editor::DatosPreview datos = escenario->datos();
-    editor::actualizar_canvas_preview(canvas.get(), datos, true, *cache);
+    std::unique_ptr<QGraphicsView> canvas(editor::crear_lienzo_vista(nullptr));
+    auto cache = editor::crear_cache_fondo_vista();
+    const editor::DatosVista datos = escenario->datos();
+    editor::actualizar_lienzo_vista(canvas.get(), datos, true, *cache);
     for (auto _ : state) {
-        editor::actualizar_canvas_preview(canvas.get(), datos, true, *cache);
+        editor::actualizar_lienzo_vista(canvas.get(), datos, true, *cache);
         // Between two key releases the event loop runs; the scene does its
         // deferred bookkeeping there.
         state.PauseTiming();
@@ -127,14 +127,14 @@ BENCHMARK(BM_Redibujo)->Unit(benchmark::kMillisecond);
 // Typing into the width entry: every redraw is a new card size, so the
 // background is rescaled (from the copy held, not from the file).
 void BM_RedibujoConNuevoAncho(benchmark::State& state) {
-    std::unique_ptr<QGraphicsView> canvas(editor::crear_preview_canvas(nullptr));
-    auto cache = editor::crear_cache_fondo_preview();
-    const editor::DatosPreview a = escenario->datos(QStringLiteral("140"));
-    const editor::DatosPreview b = escenario->datos(QStringLiteral("150"));
-    editor::actualizar_canvas_preview(canvas.get(), a, true, *cache);
+    std::unique_ptr<QGraphicsView> canvas(editor::crear_lienzo_vista(nullptr));
+    auto cache = editor::crear_cache_fondo_vista();
+    const editor::DatosVista a = escenario->datos(QStringLiteral("140"));
+    const editor::DatosVista b = escenario->datos(QStringLiteral("150"));
+    editor::actualizar_lienzo_vista(canvas.get(), a, true, *cache);
     bool cual = false;
     for (auto _ : state) {
-        editor::actualizar_canvas_preview(canvas.get(), cual ? a : b, true, *cache);
+        editor::actualizar_lienzo_vista(canvas.get(), cual ? a : b, true, *cache);
         cual = !cual;
         state.PauseTiming();
         QCoreApplication::processEvents();
@@ -146,15 +146,15 @@ BENCHMARK(BM_RedibujoConNuevoAncho)->Unit(benchmark::kMillisecond);
 // The redraw and what the event loop does after it: the scene's bookkeeping
 // and the paint of the shown canvas.
 void BM_RedibujoYPintado(benchmark::State& state) {
-    std::unique_ptr<QGraphicsView> canvas(editor::crear_preview_canvas(nullptr));
+    std::unique_ptr<QGraphicsView> canvas(editor::crear_lienzo_vista(nullptr));
     canvas->resize(444, 324);
     canvas->show();
-    auto cache = editor::crear_cache_fondo_preview();
-    const editor::DatosPreview datos = escenario->datos();
-    editor::actualizar_canvas_preview(canvas.get(), datos, true, *cache);
+    auto cache = editor::crear_cache_fondo_vista();
+    const editor::DatosVista datos = escenario->datos();
+    editor::actualizar_lienzo_vista(canvas.get(), datos, true, *cache);
     QCoreApplication::processEvents();
     for (auto _ : state) {
-        editor::actualizar_canvas_preview(canvas.get(), datos, true, *cache);
+        editor::actualizar_lienzo_vista(canvas.get(), datos, true, *cache);
         QCoreApplication::processEvents();
         canvas->viewport()->repaint();
     }

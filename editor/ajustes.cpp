@@ -3,7 +3,7 @@
 #include <QSettings>
 #include <QString>
 
-#include "nombre_ajustes.h"
+#include "sistema/nombre_ajustes.h"
 
 namespace editor {
 

@@ -66,7 +66,7 @@ void instalar_arrastre(EstadoEditor& e, QGraphicsView* canvas) {
     const auto seleccionar = [&e](SeleccionLienzo s) {
         e.seleccion = std::move(s);
         if (e.al_seleccionar) e.al_seleccionar();
-        marcar_seleccion(e.preview_canvas, e.seleccion);
+        marcar_seleccion(e.lienzo_vista, e.seleccion);
     };
     const auto movible = [&e](const SeleccionLienzo& s) -> const Arrastrable* {
         const auto it = e.arrastrables.find(s.tipo);
@@ -98,7 +98,7 @@ void instalar_arrastre(EstadoEditor& e, QGraphicsView* canvas) {
             if (!*arrastre) return false;
             const auto* raton = static_cast<QMouseEvent*>(ev);
             Arrastre& a = **arrastre;
-            const double px_por_mm = escala_canvas(canvas);
+            const double px_por_mm = escala_lienzo(canvas);
             const Arrastrable* destino = movible(a.que);
             if (!destino || px_por_mm <= 0) return true;
             const QPointF delta = (canvas->mapToScene(raton->position().toPoint()) - a.inicio_px) / px_por_mm;
@@ -108,7 +108,7 @@ void instalar_arrastre(EstadoEditor& e, QGraphicsView* canvas) {
             sin_escapar("arrastrar", [&] {
                 destino->mover(a.que.clave, nueva);
                 a.movido = true;
-                e.actualizar_canvas_preview();
+                e.actualizar_lienzo_vista();
             });
             return true;
         }

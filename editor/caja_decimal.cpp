@@ -2,7 +2,7 @@
 
 #include <QLocale>
 
-#include "numeros.h"
+#include "plantilla/numeros.h"
 
 namespace editor {
 

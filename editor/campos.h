@@ -1,15 +1,15 @@
 #pragma once
-// The editor's field list: `campos_data`, the template's fields in drawing order.
+// The editor's field list: `datos_campos`, the template's fields in drawing order.
 
 #include <vector>
 
-#include "plantilla.h"
+#include "plantilla/plantilla.h"
 
 namespace editor {
 
 // A field entry: an object with the keys nombre, x_mm, y_mm, font and size.
 // Values loaded from a file keep the JSON type the file had.
-using CampoEntrada = cards::Perfil;
+using CampoEntrada = cards::Plantilla;
 using CamposData = std::vector<CampoEntrada>;
 
 }  // namespace editor

@@ -27,23 +27,23 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 
-#include "carpeta_perfiles.h"
+#include "adif/lector_adif.h"
 #include "arrastre.h"
+#include "carpeta_plantillas.h"
 #include "estado_editor.h"
 #include "filtro_eventos.h"
 #include "historial.h"
 #include "lectura.h"
-#include "modelo_plantilla.h"
-#include "plantilla.h"
+#include "plantilla/modelo_plantilla.h"
+#include "plantilla/plantilla.h"
+#include "plantilla/valores.h"
 #include "reglas_editor.h"
-#include "rutas.h"
-#include "rutas_qt.h"
+#include "sistema/error_sistema.h"
+#include "sistema/rutas.h"
+#include "sistema/rutas_qt.h"
 #include "tabla_campos.h"
 #include "textos_lineas.h"
-#include "trabajo.h"
-#include "adif_reader.h"
-#include "valores.h"
-#include "error_sistema.h"
+#include "trabajo/trabajo.h"
 #include "vista_previa.h"
 
 namespace editor {
@@ -141,11 +141,11 @@ QGroupBox* card(QGroupBox* frame, bool apila_hijos) {
     return frame;
 }
 
-QGroupBox* nueva_card(const QString& titulo, QWidget* padre, bool apila_hijos) {
+QGroupBox* nueva_tarjeta(const QString& titulo, QWidget* padre, bool apila_hijos) {
     return card(new QGroupBox(titulo, padre), apila_hijos);
 }
 
-QGridLayout* rejilla_de_card(QGroupBox* frame) {
+QGridLayout* rejilla_de_tarjeta(QGroupBox* frame) {
     auto* g = new QGridLayout(frame);
     g->setContentsMargins(MARGEN, 8, MARGEN, 8);
     g->setHorizontalSpacing(MARGEN);
@@ -155,18 +155,18 @@ QGridLayout* rejilla_de_card(QGroupBox* frame) {
     return g;
 }
 
-DatosPreview datos_preview(EstadoEditor& e) {
-    DatosPreview d;
-    d.nombre = e.nombre_entry->text();
-    d.ancho_texto = e.ancho_entry->text();
-    d.alto_texto = e.alto_entry->text();
-    d.fondo = e.full_fondo_path;
+DatosVista datos_vista(EstadoEditor& e) {
+    DatosVista d;
+    d.nombre = e.caja_nombre->text();
+    d.ancho_texto = e.caja_ancho->text();
+    d.alto_texto = e.caja_alto->text();
+    d.fondo = e.ruta_fondo_completa;
     d.ruta_plantilla = e.ruta_plantilla;
-    d.leer_grupo = [&e] { return leer_entero_truncado(e.qso_group_size_var.get(), QString::fromUtf8(CAJA_GRUPO)); };
-    d.leer_espaciado = [&e] { return leer_decimal(e.qso_spacing_mm_var.get(), QString::fromUtf8(CAJA_ESPACIADO)); };
-    d.etiquetas = e.imprimir_etiquetas_var.get();
-    d.posicion = e.posicion_etiqueta_var.get();
-    d.campos = &e.campos_data;
+    d.leer_grupo = [&e] { return leer_entero_truncado(e.qsos_por_tarjeta.get(), QString::fromUtf8(CAJA_GRUPO)); };
+    d.leer_espaciado = [&e] { return leer_decimal(e.separacion_qsos_mm.get(), QString::fromUtf8(CAJA_ESPACIADO)); };
+    d.etiquetas = e.imprimir_etiquetas.get();
+    d.posicion = e.posicion_etiqueta.get();
+    d.campos = &e.datos_campos;
     d.textos = &e.textos;
     d.lineas = &e.lineas;
     if (e.qsos_primera_llamada) {
@@ -174,7 +174,7 @@ DatosPreview datos_preview(EstadoEditor& e) {
         // a card holds (one when the box holds no number yet).
         long long grupo = 1;
         try {
-            grupo = std::max(1LL, leer_entero_truncado(e.qso_group_size_var.get(), QString::fromUtf8(CAJA_GRUPO)));
+            grupo = std::max(1LL, leer_entero_truncado(e.qsos_por_tarjeta.get(), QString::fromUtf8(CAJA_GRUPO)));
         } catch (const std::invalid_argument&) {
         }
         const auto n = static_cast<std::size_t>(std::min<long long>(
@@ -193,10 +193,10 @@ void comprobar_caja(const ReglaCaja& regla, const QString& texto) {
 // The header shows the file the editor works on, the one Save writes to:
 // the file loaded or last saved.
 void mostrar_archivo(EstadoEditor& e) {
-    if (!e.archivo_label) return;
+    if (!e.etiqueta_archivo) return;
     const QString nativa = QDir::toNativeSeparators(e.ruta_plantilla);
-    e.archivo_label->setText(abreviar_ruta(nativa));
-    e.archivo_label->setToolTip(nativa);
+    e.etiqueta_archivo->setText(abreviar_ruta(nativa));
+    e.etiqueta_archivo->setToolTip(nativa);
 }
 
 // Where the Load and Save as dialogs open, UTF-8.
@@ -204,34 +204,34 @@ std::string carpeta_de_carga(EstadoEditor& e) {
     return cards::ruta_a_utf8(carpeta_para_cargar(e.plataforma->carpeta_trabajo(), e.plataforma->carpeta_documentos()));
 }
 
-const std::vector<cards::TipoArchivo>& tipos_perfil() {
+const std::vector<cards::TipoArchivo>& tipos_plantilla() {
     static const std::vector<cards::TipoArchivo> tipos{{"Perfil JSON", "*.json"}};
     return tipos;
 }
 
-// guardar_perfil_logic: checks the values, builds the record and writes it,
+// guardar_plantilla_en: checks the values, builds the record and writes it,
 // to `ruta_destino`, else to the file in the header, else (a template never
-// saved) to perfiles/<nombre>.json. A relative background is rewritten to
+// saved) to plantillas/<nombre>.json. A relative background is rewritten to
 // name the same image from the new file's folder. Shows its own warning or
 // error dialog and returns false on failure; the template then stays marked
 // changed. A save makes what it wrote the saved state of the history.
-bool guardar_perfil_logic(EstadoEditor& e, const std::optional<std::filesystem::path>& ruta_destino,
+bool guardar_plantilla_en(EstadoEditor& e, const std::optional<std::filesystem::path>& ruta_destino,
                           std::filesystem::path* carpeta_usada = nullptr) {
-    const QString nombre = e.nombre_entry->text().trimmed();
+    const QString nombre = e.caja_nombre->text().trimmed();
     if (nombre.isEmpty()) {
         e.dialogos->aviso(TITULO_PLANTILLA, "El nombre no puede estar vacío.");
         return false;
     }
     try {
         // The sizes are checked before the field list, in the form's order.
-        comprobar_caja(REGLA_ANCHO, e.ancho_entry->text());
-        comprobar_caja(REGLA_ALTO, e.alto_entry->text());
-        if (e.campos_data.empty()) {
+        comprobar_caja(REGLA_ANCHO, e.caja_ancho->text());
+        comprobar_caja(REGLA_ALTO, e.caja_alto->text());
+        if (e.datos_campos.empty()) {
             e.dialogos->aviso(TITULO_PLANTILLA, "Añade al menos un campo.");
             return false;
         }
-        comprobar_caja(REGLA_GRUPO, e.qso_group_size_var.get());
-        comprobar_caja(REGLA_ESPACIADO, e.qso_spacing_mm_var.get());
+        comprobar_caja(REGLA_GRUPO, e.qsos_por_tarjeta.get());
+        comprobar_caja(REGLA_ESPACIADO, e.separacion_qsos_mm.get());
 
         std::filesystem::path destino;
         if (ruta_destino) {
@@ -251,19 +251,19 @@ bool guardar_perfil_logic(EstadoEditor& e, const std::optional<std::filesystem::
             destino = carpeta / cards::ruta_desde_utf8(utf8(nombre + QStringLiteral(".json")));
         }
         const std::filesystem::path antes = cards::ruta_desde_qt(e.ruta_plantilla);
-        DatosPreview datos = datos_preview(e);
-        datos.fondo = QString::fromStdString(fondo_tras_mover(utf8(e.full_fondo_path), antes, destino));
-        cards::escribir_plantilla(destino, perfil_del_editor(datos));
+        DatosVista datos = datos_vista(e);
+        datos.fondo = QString::fromStdString(fondo_tras_mover(utf8(e.ruta_fondo_completa), antes, destino));
+        cards::escribir_plantilla(destino, plantilla_del_editor(datos));
         e.ruta_plantilla = cards::ruta_qt(destino);
-        if (datos.fondo != e.full_fondo_path) {
+        if (datos.fondo != e.ruta_fondo_completa) {
             // The same image, named from the new folder: not a change of the template.
-            e.full_fondo_path = datos.fondo;
-            e.fondo_path_var.set(abreviar_ruta(datos.fondo));
+            e.ruta_fondo_completa = datos.fondo;
+            e.ruta_fondo.set(abreviar_ruta(datos.fondo));
             e.confirmado.fondo = datos.fondo;
         }
         marcar_guardado(e);
         mostrar_archivo(e);
-        sin_escapar("actualizar_canvas_preview", e.actualizar_canvas_preview);
+        sin_escapar("actualizar_canvas_preview", e.actualizar_lienzo_vista);
         if (e.al_guardar) sin_escapar("al_guardar", [&] { e.al_guardar(antes, destino); });
         return true;
     } catch (const std::exception& ex) {
@@ -280,33 +280,33 @@ struct PlantillaLeida {
     EstadoPlantilla estado;
 };
 
-PlantillaLeida leer_para_editor(const cards::Perfil& perfil) {
+PlantillaLeida leer_para_editor(const cards::Plantilla& plantilla) {
     PlantillaLeida leida;
-    const cards::Perfil* nombre = cards::buscar(perfil, "nombre");
+    const cards::Plantilla* nombre = cards::buscar(plantilla, "nombre");
     leida.nombre = nombre ? texto_valor(*nombre) : QString();
 
     EstadoPlantilla& s = leida.estado;
-    const cards::Perfil& tamano = cards::requerir(perfil, "tamaño_mm");
+    const cards::Plantilla& tamano = cards::requerir(plantilla, "tamaño_mm");
     if (!tamano.is_array() || tamano.size() < 2)
         throw cards::ErrorPlantilla("El valor de 'tamaño_mm' debe ser una lista con el ancho y el alto.");
     s.ancho = texto_valor(tamano[0]);
     s.alto = texto_valor(tamano[1]);
 
-    const cards::Perfil* grupo = cards::buscar(perfil, "qso_group_size");
+    const cards::Plantilla* grupo = cards::buscar(plantilla, "qso_group_size");
     s.grupo = grupo ? texto_valor(*grupo) : texto_valor(cards::GRUPO_DEFECTO);
-    const cards::Perfil* espaciado = cards::buscar(perfil, "qso_spacing_mm");
+    const cards::Plantilla* espaciado = cards::buscar(plantilla, "qso_spacing_mm");
     s.espaciado = espaciado ? texto_valor(*espaciado) : texto_valor(cards::ESPACIADO_DEFECTO_MM);
 
-    if (const cards::Perfil* f = cards::buscar(perfil, "fondo")) {
+    if (const cards::Plantilla* f = cards::buscar(plantilla, "fondo")) {
         if (!f->is_string()) throw cards::ErrorPlantilla("El valor de 'fondo' debe ser la ruta de una imagen.");
         s.fondo = texto_valor(*f);
     }
-    const cards::Perfil* etiquetas = cards::buscar(perfil, "imprimir_etiquetas");
+    const cards::Plantilla* etiquetas = cards::buscar(plantilla, "imprimir_etiquetas");
     s.etiquetas = etiquetas ? leer_imprimir_etiquetas(*etiquetas) : false;
-    const cards::Perfil* posicion = cards::buscar(perfil, "posicion_etiqueta");
+    const cards::Plantilla* posicion = cards::buscar(plantilla, "posicion_etiqueta");
     s.posicion = posicion ? texto_valor(*posicion) : texto_valor(std::string(cards::POSICION_DEFECTO));
 
-    const cards::Perfil& campos = cards::requerir(perfil, "campos");
+    const cards::Plantilla& campos = cards::requerir(plantilla, "campos");
     if (!campos.is_object()) throw cards::ErrorPlantilla("El valor de 'campos' debe ser un objeto.");
     for (auto it = campos.begin(); it != campos.end(); ++it)
         s.campos.push_back(entrada_cargada(it.key(), it.value()));
@@ -314,7 +314,7 @@ PlantillaLeida leer_para_editor(const cards::Perfil& perfil) {
     // Fixed texts and lines are taken over as the file has them; the
     // previews leave out a member they cannot use.
     for (auto [clave, lista] : {std::pair{"textos", &s.textos}, std::pair{"lineas", &s.lineas}}) {
-        if (const cards::Perfil* v = cards::buscar(perfil, clave)) {
+        if (const cards::Plantilla* v = cards::buscar(plantilla, clave)) {
             if (!v->is_array())
                 throw cards::ErrorPlantilla("El valor de '" + std::string(clave) + "' debe ser una lista.");
             *lista = *v;
@@ -343,7 +343,7 @@ bool leer_primera_llamada(EstadoEditor& e) {
     }
     // One group as large as the first call sign's QSOs: its first rows are
     // the job's first card whatever the group size.
-    std::vector<cards::Grupo> grupos = cards::group_qsos(std::move(qsos), std::numeric_limits<long long>::max());
+    std::vector<cards::Grupo> grupos = cards::agrupar_qsos(std::move(qsos), std::numeric_limits<long long>::max());
     if (grupos.empty()) {
         e.dialogos->aviso("Vista con el log", "El log no tiene QSOs.");
         return false;
@@ -358,7 +358,7 @@ void cargar_plantilla(EstadoEditor& e, const std::filesystem::path& ruta) {
     const PlantillaLeida leida = leer_para_editor(cards::leer_plantilla(ruta));
     e.destroy_active_editor();
     e.ruta_plantilla = cards::ruta_qt(ruta);
-    e.nombre_entry->setText(leida.nombre);
+    e.caja_nombre->setText(leida.nombre);
     e.seleccion = {};
     aplicar_estado(e, leida.estado);
     empezar_historial(e);
@@ -369,7 +369,7 @@ void cargar_plantilla(EstadoEditor& e, const std::filesystem::path& ruta) {
 void cargar_plantilla_existente(EstadoEditor& e) {
     const auto elegida = e.dialogos->abrir_archivo("Selecciona plantilla JSON",
                                                    carpeta_de_carga(e),
-                                                   tipos_perfil());
+                                                   tipos_plantilla());
     if (!elegida) return;
     try {
         const std::filesystem::path ruta = cards::ruta_desde_utf8(*elegida);
@@ -408,7 +408,7 @@ void construir_cabecera(EstadoEditor& e, QVBoxLayout* columna) {
     archivo->setObjectName(QStringLiteral("archivo_label"));
     archivo->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(QLatin1String(COLOR_ARCHIVO)));
     archivo->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    e.archivo_label = archivo;
+    e.etiqueta_archivo = archivo;
     fila->addWidget(archivo);
     fila->addStretch(1);
     auto* cargar = boton(QStringLiteral("📂 Cargar"), "cargar_btn", "info", cabecera);
@@ -426,8 +426,8 @@ void construir_cabecera(EstadoEditor& e, QVBoxLayout* columna) {
     QObject::connect(guardar, &QPushButton::clicked, guardar, [&e] {
         if (e.destruyendo) return;
         sin_escapar("guardar_perfil", [&e] {
-            if (guardar_perfil_logic(e, std::nullopt))
-                e.dialogos->info(TITULO_PLANTILLA, "Plantilla '" + utf8(e.nombre_entry->text()) + "' guardada en " +
+            if (guardar_plantilla_en(e, std::nullopt))
+                e.dialogos->info(TITULO_PLANTILLA, "Plantilla '" + utf8(e.caja_nombre->text()) + "' guardada en " +
                                                        utf8(QDir::toNativeSeparators(e.ruta_plantilla)) + ".");
         });
     });
@@ -436,35 +436,35 @@ void construir_cabecera(EstadoEditor& e, QVBoxLayout* columna) {
         sin_escapar("guardar_perfil_como", [&e] {
             const auto elegida = e.dialogos->guardar_archivo(
                 "Guardar plantilla como...", carpeta_de_carga(e), ".json",
-                tipos_perfil());
+                tipos_plantilla());
             if (!elegida) return;
             const std::filesystem::path ruta = cards::ruta_desde_utf8(*elegida);
             const std::string nuevo = cards::ruta_a_utf8(ruta.stem());
             // The entry keeps the new name also when the save then fails.
-            e.nombre_entry->setText(QString::fromStdString(nuevo));
-            if (guardar_perfil_logic(e, ruta))
+            e.caja_nombre->setText(QString::fromStdString(nuevo));
+            if (guardar_plantilla_en(e, ruta))
                 e.dialogos->info(TITULO_PLANTILLA, "Plantilla guardada como '" + nuevo + "'.");
         });
     });
 }
 
-void construir_datos_perfil(EstadoEditor& e, QGroupBox* frame) {
-    auto* g = rejilla_de_card(frame);
+void construir_datos_plantilla(EstadoEditor& e, QGroupBox* frame) {
+    auto* g = rejilla_de_tarjeta(frame);
     auto* etiqueta_nombre = new QLabel(QStringLiteral("Nombre del perfil:"), frame);
     etiqueta_nombre->setProperty("rol", QStringLiteral("info"));
-    e.nombre_entry = new QLineEdit(frame);
-    e.nombre_entry->setObjectName(QStringLiteral("nombre_entry"));
-    e.nombre_entry->setMinimumWidth(ancho_caracteres(e.nombre_entry, 28));
+    e.caja_nombre = new QLineEdit(frame);
+    e.caja_nombre->setObjectName(QStringLiteral("nombre_entry"));
+    e.caja_nombre->setMinimumWidth(ancho_caracteres(e.caja_nombre, 28));
     g->addWidget(etiqueta_nombre, 0, 0);
-    g->addWidget(e.nombre_entry, 0, 1);
+    g->addWidget(e.caja_nombre, 0, 1);
 
-    e.ancho_entry = new QLineEdit(frame);
-    e.ancho_entry->setObjectName(QStringLiteral("ancho_entry"));
-    e.alto_entry = new QLineEdit(frame);
-    e.alto_entry->setObjectName(QStringLiteral("alto_entry"));
+    e.caja_ancho = new QLineEdit(frame);
+    e.caja_ancho->setObjectName(QStringLiteral("ancho_entry"));
+    e.caja_alto = new QLineEdit(frame);
+    e.caja_alto->setObjectName(QStringLiteral("alto_entry"));
     int fila = 1;
-    for (auto [texto, entrada] : {std::pair{QStringLiteral("Ancho (mm):"), e.ancho_entry},
-                                  std::pair{QStringLiteral("Alto (mm):"), e.alto_entry}}) {
+    for (auto [texto, entrada] : {std::pair{QStringLiteral("Ancho (mm):"), e.caja_ancho},
+                                  std::pair{QStringLiteral("Alto (mm):"), e.caja_alto}}) {
         entrada->setFixedWidth(ancho_caracteres(entrada, 10));
         g->addWidget(new QLabel(texto, frame), fila, 0);
         g->addWidget(entrada, fila, 1, Qt::AlignLeft);
@@ -483,7 +483,7 @@ void construir_datos_perfil(EstadoEditor& e, QGroupBox* frame) {
     no_encontrado->setObjectName(QStringLiteral("fondo_no_encontrado_label"));
     no_encontrado->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(COLOR_FONDO_NO_ENCONTRADO)));
     no_encontrado->setVisible(false);
-    e.fondo_no_encontrado_label = no_encontrado;
+    e.etiqueta_fondo_no_encontrado = no_encontrado;
     fondo->addSpacing(6);
     fondo->addWidget(no_encontrado);
     fondo->addStretch(1);
@@ -494,7 +494,7 @@ void construir_datos_perfil(EstadoEditor& e, QGroupBox* frame) {
     fondo->addWidget(quitar);
     g->addLayout(fondo, 3, 0, 1, 2);
 
-    e.fondo_path_var.observar([&e, ruta] { ruta->setText(e.fondo_path_var.get()); });
+    e.ruta_fondo.observar([&e, ruta] { ruta->setText(e.ruta_fondo.get()); });
 
     // seleccionar_fondo: the file is not opened here; the previews and the
     // renderer leave out what they cannot draw.
@@ -505,16 +505,16 @@ void construir_datos_perfil(EstadoEditor& e, QGroupBox* frame) {
                                                            e.plataforma->carpeta_trabajo(),
                                                            {{"Imagen", "*.jpg *.png"}});
             if (!elegida) return;
-            e.full_fondo_path = QString::fromStdString(*elegida);
-            e.fondo_path_var.set(abreviar_ruta(e.full_fondo_path));
+            e.ruta_fondo_completa = QString::fromStdString(*elegida);
+            e.ruta_fondo.set(abreviar_ruta(e.ruta_fondo_completa));
             e.set_changed_and_refresh();
         });
     });
     // quitar_fondo: with no background there is nothing to change.
     QObject::connect(quitar, &QPushButton::clicked, quitar, [&e] {
         if (e.destruyendo) return;
-        e.full_fondo_path.clear();
-        e.fondo_path_var.set(QString());
+        e.ruta_fondo_completa.clear();
+        e.ruta_fondo.set(QString());
         e.set_changed_and_refresh();
     });
 }
@@ -551,15 +551,15 @@ void validar_al_teclear(QLineEdit* entrada, QWidget* marco, const ReglaCaja& reg
 }
 
 void construir_agrupacion(EstadoEditor& e, QGroupBox* frame) {
-    auto* g = rejilla_de_card(frame);
+    auto* g = rejilla_de_tarjeta(frame);
     auto* caja = new CajaGrupo(frame);
     caja->setObjectName(QStringLiteral("qso_group_size_spin"));
-    caja->campo()->setText(e.qso_group_size_var.get());
+    caja->campo()->setText(e.qsos_por_tarjeta.get());
     caja->setFixedWidth(ancho_caracteres(caja, 8) + 16);  // and the arrows
     g->addWidget(new QLabel(QStringLiteral("Nº de QSOs por QSL:"), frame), 0, 0);
     g->addWidget(caja, 0, 1, Qt::AlignLeft);
 
-    auto* espaciado = new QLineEdit(e.qso_spacing_mm_var.get(), frame);
+    auto* espaciado = new QLineEdit(e.separacion_qsos_mm.get(), frame);
     espaciado->setObjectName(QStringLiteral("qso_spacing_entry"));
     espaciado->setFixedWidth(ancho_caracteres(espaciado, 10));
     g->addWidget(new QLabel(QStringLiteral("Espaciado QSO (mm):"), frame), 1, 0);
@@ -568,22 +568,22 @@ void construir_agrupacion(EstadoEditor& e, QGroupBox* frame) {
     // Each widget and its variable follow each other: typing writes the
     // variable, and a write (by Load) shows in the widget.
     QObject::connect(caja->campo(), &QLineEdit::textEdited, caja,
-                     [&e](const QString& texto) { e.qso_group_size_var.set(texto); });
-    e.qso_group_size_var.observar([&e, caja] {
-        if (caja->campo()->text() != e.qso_group_size_var.get())
-            caja->campo()->setText(e.qso_group_size_var.get());
+                     [&e](const QString& texto) { e.qsos_por_tarjeta.set(texto); });
+    e.qsos_por_tarjeta.observar([&e, caja] {
+        if (caja->campo()->text() != e.qsos_por_tarjeta.get())
+            caja->campo()->setText(e.qsos_por_tarjeta.get());
     });
     // The arrows write the variable, then run their own command.
     caja->al_pasar = [&e](int pasos) {
         if (e.destruyendo) return;
-        e.qso_group_size_var.set(paso_caja_grupo(e.qso_group_size_var.get(), pasos));
+        e.qsos_por_tarjeta.set(paso_caja_grupo(e.qsos_por_tarjeta.get(), pasos));
         e.set_changed_and_refresh();
     };
     QObject::connect(espaciado, &QLineEdit::textEdited, espaciado,
-                     [&e](const QString& texto) { e.qso_spacing_mm_var.set(texto); });
-    e.qso_spacing_mm_var.observar([&e, espaciado] {
-        if (espaciado->text() != e.qso_spacing_mm_var.get())
-            espaciado->setText(e.qso_spacing_mm_var.get());
+                     [&e](const QString& texto) { e.separacion_qsos_mm.set(texto); });
+    e.separacion_qsos_mm.observar([&e, espaciado] {
+        if (espaciado->text() != e.separacion_qsos_mm.get())
+            espaciado->setText(e.separacion_qsos_mm.get());
     });
     confirmar_al_salir(e, espaciado);
     confirmar_al_salir(e, caja->campo());
@@ -592,7 +592,7 @@ void construir_agrupacion(EstadoEditor& e, QGroupBox* frame) {
 }
 
 void construir_etiquetas(EstadoEditor& e, QGroupBox* frame) {
-    auto* g = rejilla_de_card(frame);
+    auto* g = rejilla_de_tarjeta(frame);
     auto* marca = new QCheckBox(QStringLiteral("Imprimir nombres de campo"), frame);
     marca->setObjectName(QStringLiteral("imprimir_etiquetas_check"));
     marca->setProperty("rol", QStringLiteral("info"));
@@ -613,30 +613,30 @@ void construir_etiquetas(EstadoEditor& e, QGroupBox* frame) {
     g->addLayout(posiciones, 1, 0);
 
     auto mostrar = [&e, marca, arriba, izquierda, grupo] {
-        marca->setChecked(e.imprimir_etiquetas_var.get());
+        marca->setChecked(e.imprimir_etiquetas.get());
         // A loaded position other than the two words selects neither button.
         grupo->setExclusive(false);
-        arriba->setChecked(e.posicion_etiqueta_var.get() == QStringLiteral("arriba"));
-        izquierda->setChecked(e.posicion_etiqueta_var.get() == QStringLiteral("izquierda"));
+        arriba->setChecked(e.posicion_etiqueta.get() == QStringLiteral("arriba"));
+        izquierda->setChecked(e.posicion_etiqueta.get() == QStringLiteral("izquierda"));
         grupo->setExclusive(true);
     };
     mostrar();
-    e.imprimir_etiquetas_var.observar(mostrar);
-    e.posicion_etiqueta_var.observar(mostrar);
+    e.imprimir_etiquetas.observar(mostrar);
+    e.posicion_etiqueta.observar(mostrar);
 
     // A click writes the variable (which marks and redraws); the buttons' own
     // command then redraws once more.
     // A click writes the variable (which redraws) and is one committed change.
     QObject::connect(marca, &QCheckBox::clicked, marca, [&e](bool marcada) {
         if (e.destruyendo) return;
-        e.imprimir_etiquetas_var.set(marcada);
+        e.imprimir_etiquetas.set(marcada);
         e.set_changed_and_refresh();
     });
     for (auto [boton_radio, valor] : {std::pair{arriba, QStringLiteral("arriba")},
                                       std::pair{izquierda, QStringLiteral("izquierda")}}) {
         QObject::connect(boton_radio, &QRadioButton::clicked, boton_radio, [&e, valor] {
             if (e.destruyendo) return;
-            e.posicion_etiqueta_var.set(valor);
+            e.posicion_etiqueta.set(valor);
             e.set_changed_and_refresh();
         });
     }
@@ -690,7 +690,7 @@ void construir_deshacer(EstadoEditor& e, QWidget* barra, QHBoxLayout* fila) {
 
 }  // namespace
 
-QWidget* crear_perfil(QWidget* root, const ContextoEditor& contexto) {
+QWidget* abrir_editor(QWidget* root, const ContextoEditor& contexto) {
     auto* ventana = new VentanaEditor(root);
     ventana->setObjectName(QLatin1String(NOMBRE_VENTANA_EDITOR));
     ventana->setAttribute(Qt::WA_DeleteOnClose);
@@ -708,37 +708,37 @@ QWidget* crear_perfil(QWidget* root, const ContextoEditor& contexto) {
     e.ventana = ventana;
     e.dialogos = contexto.dialogos;
     e.plataforma = contexto.plataforma;
-    e.pdf_writer_available = contexto.pdf_writer_available;
-    e.images_available = contexto.images_available;
+    e.escritor_pdf_disponible = contexto.escritor_pdf_disponible;
+    e.imagenes_disponibles = contexto.imagenes_disponibles;
     e.ruta_log = contexto.ruta_log;
-    e.cache_preview = crear_cache_fondo_preview();
+    e.cache_vista = crear_cache_fondo_vista();
 
-    e.actualizar_canvas_preview = [&e] {
+    e.actualizar_lienzo_vista = [&e] {
         // Told beside the path: a background that is set but cannot be read
         // prints nothing.
-        if (e.fondo_no_encontrado_label)
-            e.fondo_no_encontrado_label->setVisible(cards::fondo_falta(
-                utf8(e.full_fondo_path), cards::ruta_desde_utf8(utf8(e.ruta_plantilla))));
-        if (!e.preview_canvas) return;
+        if (e.etiqueta_fondo_no_encontrado)
+            e.etiqueta_fondo_no_encontrado->setVisible(cards::fondo_falta(
+                utf8(e.ruta_fondo_completa), cards::ruta_desde_utf8(utf8(e.ruta_plantilla))));
+        if (!e.lienzo_vista) return;
         // What cannot be drawn is said on the card itself; the console gets a line.
         sin_escapar("actualizar_canvas_preview", [&e] {
-            editor::actualizar_canvas_preview(e.preview_canvas, datos_preview(e), e.images_available,
-                                              *e.cache_preview);
+            editor::actualizar_lienzo_vista(e.lienzo_vista, datos_vista(e), e.imagenes_disponibles,
+                                              *e.cache_vista);
         });
-        marcar_seleccion(e.preview_canvas, e.seleccion);
+        marcar_seleccion(e.lienzo_vista, e.seleccion);
         if (e.actualizar_deshacer) e.actualizar_deshacer();
     };
     e.set_changed_and_refresh = [&e] {
         confirmar_cambio(e);
-        sin_escapar("actualizar_canvas_preview", e.actualizar_canvas_preview);
+        sin_escapar("actualizar_canvas_preview", e.actualizar_lienzo_vista);
     };
     // A write to an option redraws; the change is committed by the widget's
     // own command (a click, Return, the focus leaving).
-    const auto redibujar = [&e] { sin_escapar("actualizar_canvas_preview", e.actualizar_canvas_preview); };
-    e.imprimir_etiquetas_var.observar(redibujar);
-    e.posicion_etiqueta_var.observar(redibujar);
-    e.qso_group_size_var.observar(redibujar);
-    e.qso_spacing_mm_var.observar(redibujar);
+    const auto redibujar = [&e] { sin_escapar("actualizar_canvas_preview", e.actualizar_lienzo_vista); };
+    e.imprimir_etiquetas.observar(redibujar);
+    e.posicion_etiqueta.observar(redibujar);
+    e.qsos_por_tarjeta.observar(redibujar);
+    e.separacion_qsos_mm.observar(redibujar);
     e.historial = new QUndoStack(ventana);
 
     auto* columna = new QVBoxLayout(ventana);
@@ -755,37 +755,37 @@ QWidget* crear_perfil(QWidget* root, const ContextoEditor& contexto) {
     rejilla->setRowStretch(2, 1);
     columna->addWidget(cuerpo, 1);
 
-    auto* datos = nueva_card(QStringLiteral("Datos del perfil"), cuerpo, false);
+    auto* datos = nueva_tarjeta(QStringLiteral("Datos del perfil"), cuerpo, false);
     rejilla->addWidget(datos, 0, 0, 1, 2);
-    construir_datos_perfil(e, datos);
-    auto* agrupacion = nueva_card(QStringLiteral("Agrupación de QSOs"), cuerpo, false);
+    construir_datos_plantilla(e, datos);
+    auto* agrupacion = nueva_tarjeta(QStringLiteral("Agrupación de QSOs"), cuerpo, false);
     rejilla->addWidget(agrupacion, 1, 0);
     construir_agrupacion(e, agrupacion);
-    auto* vista = nueva_card(QStringLiteral("Vista previa (escala aproximada)"), cuerpo, true);
+    auto* vista = nueva_tarjeta(QStringLiteral("Vista previa (escala aproximada)"), cuerpo, true);
     rejilla->addWidget(vista, 0, 2, 2, 1);
-    e.preview_canvas = crear_preview_canvas(vista);
-    instalar_arrastre(e, e.preview_canvas);
+    e.lienzo_vista = crear_lienzo_vista(vista);
+    instalar_arrastre(e, e.lienzo_vista);
     // The card's rows are as high as the tallest canvas, whatever card size it
     // shows now, so that no redraw moves the layout and no card is cut.
-    e.preview_canvas->setMinimumHeight(MAX_CANVAS_HEIGHT + 2 * e.preview_canvas->frameWidth());
+    e.lienzo_vista->setMinimumHeight(MAX_CANVAS_HEIGHT + 2 * e.lienzo_vista->frameWidth());
     vista->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* caja_vista = new QVBoxLayout(vista);
     caja_vista->setContentsMargins(10 + MARGEN, 8 + MARGEN, 10 + MARGEN, 8 + MARGEN);
-    caja_vista->addWidget(e.preview_canvas);
-    auto* etiquetas = nueva_card(QStringLiteral("Etiquetas de campos"), cuerpo, false);
+    caja_vista->addWidget(e.lienzo_vista);
+    auto* etiquetas = nueva_tarjeta(QStringLiteral("Etiquetas de campos"), cuerpo, false);
     rejilla->addWidget(etiquetas, 1, 1);
     construir_etiquetas(e, etiquetas);
-    auto* anadidos = nueva_card(QStringLiteral("Campos añadidos"), cuerpo, true);
+    auto* anadidos = nueva_tarjeta(QStringLiteral("Campos añadidos"), cuerpo, true);
     rejilla->addWidget(anadidos, 2, 0, 1, 2);
     // Beside the grid's gap, this card keeps 12 px of its own on its left.
     auto* lado_disponibles = new QWidget(cuerpo);
     auto* caja_disponibles = new QVBoxLayout(lado_disponibles);
     caja_disponibles->setContentsMargins(MARGEN, 0, 0, 0);
     lado_disponibles->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    auto* disponibles = nueva_card(QStringLiteral("Campos ADIF disponibles"), lado_disponibles, true);
+    auto* disponibles = nueva_tarjeta(QStringLiteral("Campos ADIF disponibles"), lado_disponibles, true);
     caja_disponibles->addWidget(disponibles);
     rejilla->addWidget(lado_disponibles, 2, 2);
-    auto* anadir = nueva_card(QStringLiteral("Añadir nuevo campo"), cuerpo, false);
+    auto* anadir = nueva_tarjeta(QStringLiteral("Añadir nuevo campo"), cuerpo, false);
     rejilla->addWidget(anadir, 3, 0, 1, 2);
     construir_tabla_campos(e, anadidos, disponibles, anadir);
 
@@ -795,7 +795,7 @@ QWidget* crear_perfil(QWidget* root, const ContextoEditor& contexto) {
         switch (e.dialogos->pregunta("Cambios sin guardar",
                                      "Has realizado cambios en la plantilla.\n"
                                      "¿Deseas guardarlos antes de salir?")) {
-        case cards::Respuesta::si: return guardar_perfil_logic(e, std::nullopt);
+        case cards::Respuesta::si: return guardar_plantilla_en(e, std::nullopt);
         case cards::Respuesta::no: return true;
         case cards::Respuesta::cancelar: break;
         }
@@ -803,9 +803,9 @@ QWidget* crear_perfil(QWidget* root, const ContextoEditor& contexto) {
     };
 
     // Typing in the width or height redraws; Return or the focus leaving commits.
-    for (auto [entrada, regla] : {std::pair{e.ancho_entry, REGLA_ANCHO}, std::pair{e.alto_entry, REGLA_ALTO}}) {
+    for (auto [entrada, regla] : {std::pair{e.caja_ancho, REGLA_ANCHO}, std::pair{e.caja_alto, REGLA_ALTO}}) {
         QObject::connect(entrada, &QLineEdit::textEdited, entrada, [&e] {
-            if (!e.destruyendo) sin_escapar("actualizar_canvas_preview", e.actualizar_canvas_preview);
+            if (!e.destruyendo) sin_escapar("actualizar_canvas_preview", e.actualizar_lienzo_vista);
         });
         confirmar_al_salir(e, entrada);
         validar_al_teclear(entrada, entrada, regla);
@@ -831,7 +831,7 @@ QWidget* crear_perfil(QWidget* root, const ContextoEditor& contexto) {
         sin_escapar("vista_con_log", [&e, con_log, marcada] {
             e.qsos_primera_llamada.reset();
             if (marcada && !leer_primera_llamada(e)) con_log->setChecked(false);
-            sin_escapar("actualizar_canvas_preview", e.actualizar_canvas_preview);
+            sin_escapar("actualizar_canvas_preview", e.actualizar_lienzo_vista);
         });
     });
     fila_barra->addStretch(1);
@@ -844,13 +844,13 @@ QWidget* crear_perfil(QWidget* root, const ContextoEditor& contexto) {
     QObject::connect(pdf, &QPushButton::clicked, pdf, [&e] {
         if (e.destruyendo) return;
         sin_escapar("generar_preview_pdf", [&e] {
-            generar_preview_pdf(datos_preview(e), *e.dialogos, *e.plataforma, e.pdf_writer_available);
+            generar_pdf_vista(datos_vista(e), *e.dialogos, *e.plataforma, e.escritor_pdf_disponible);
         });
     });
 
     e.campo_elegido = campos_adif_disponibles().front();
     e.actualizar_campos_disponibles();
-    sin_escapar("actualizar_canvas_preview", e.actualizar_canvas_preview);
+    sin_escapar("actualizar_canvas_preview", e.actualizar_lienzo_vista);
     empezar_historial(e);
     if (!contexto.plantilla.empty()) {
         // A template that cannot be opened leaves a new one, after saying why.

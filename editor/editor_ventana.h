@@ -7,8 +7,8 @@
 #include <QWidget>
 
 #include "ajustes.h"
-#include "dialogos.h"
-#include "plataforma.h"
+#include "sistema/plataforma.h"
+#include "trabajo/dialogos.h"
 
 namespace editor {
 
@@ -20,8 +20,8 @@ inline constexpr char NOMBRE_VENTANA_EDITOR[] = "editor_plantillas";
 struct ContextoEditor {
     cards::Dialogos* dialogos = nullptr;
     cards::Plataforma* plataforma = nullptr;
-    bool pdf_writer_available = true;  // PDF_WRITER_AVAILABLE
-    bool images_available = true;      // IMAGES_AVAILABLE
+    bool escritor_pdf_disponible = true;  // PDF_WRITER_AVAILABLE
+    bool imagenes_disponibles = true;      // IMAGES_AVAILABLE
     Ajustes* ajustes = nullptr;        // the place on screen is remembered here
     // The log chosen in the main window, if any (UTF-8); may be empty.
     std::function<std::string()> ruta_log{};
@@ -35,14 +35,14 @@ struct ContextoEditor {
 // Builds and shows one editor window owned by `root` (it closes with it); it
 // is not modal. The window deletes itself when closed. Returned for tests.
 // `contexto`'s dialogs and platform must outlive the window.
-QWidget* crear_perfil(QWidget* root, const ContextoEditor& contexto);
+QWidget* abrir_editor(QWidget* root, const ContextoEditor& contexto);
 
 struct EstadoEditor;
-// The state of an editor window made by crear_perfil (for the canvas's
+// The state of an editor window made by abrir_editor (for the canvas's
 // handlers and tests); null for any other widget.
 EstadoEditor* estado_de(QWidget* ventana);
 
-// Whether an editor window made by crear_perfil holds changes not saved: its
+// Whether an editor window made by abrir_editor holds changes not saved: its
 // history is away from the state last loaded or saved, or a box holds text
 // that differs from it; false for any other widget.
 bool cambios_sin_guardar(const QWidget* ventana);

@@ -16,9 +16,9 @@
 
 #include "arrastre.h"
 #include "campos.h"
-#include "dialogos.h"
 #include "historial.h"
-#include "plataforma.h"
+#include "sistema/plataforma.h"
+#include "trabajo/dialogos.h"
 #include "variable_observable.h"
 #include "vista_previa.h"
 
@@ -41,40 +41,40 @@ struct EstadoEditor {
     // What the program around the window provides.
     cards::Dialogos* dialogos = nullptr;
     cards::Plataforma* plataforma = nullptr;
-    bool pdf_writer_available = true;
-    bool images_available = true;
+    bool escritor_pdf_disponible = true;
+    bool imagenes_disponibles = true;
 
     // The history of committed changes (owned by the window) and the state
     // its last step left; what the boxes hold beyond it is not committed yet.
     QUndoStack* historial = nullptr;
     EstadoPlantilla confirmado{};
-    QString full_fondo_path{};
+    QString ruta_fondo_completa{};
     // The file last loaded or saved; a relative background is looked up
     // beside it first. Empty for a template not yet on disk.
     QString ruta_plantilla{};
     // Told after each save: the file in the header before it (empty for a
     // template never saved) and the file written.
     std::function<void(const std::filesystem::path& antes, const std::filesystem::path& despues)> al_guardar{};
-    // Holds preview_img_fondo, the scaled background the canvas shows.
-    std::shared_ptr<CacheFondoPreview> cache_preview{};
+    // Holds imagen_fondo_vista, the scaled background the canvas shows.
+    std::shared_ptr<CacheFondoVista> cache_vista{};
     // The in-place cell editor open over the field table, if any.
     QPointer<QWidget> active_editor{};
-    CamposData campos_data{};
+    CamposData datos_campos{};
     // The template's fixed texts and lines, as its `textos` and `lineas`
     // lists: what Load found, changed by the "Textos y líneas" window.
-    cards::Perfil textos = cards::Perfil::array();
-    cards::Perfil lineas = cards::Perfil::array();
+    cards::Plantilla textos = cards::Plantilla::array();
+    cards::Plantilla lineas = cards::Plantilla::array();
     // The log's chosen path (from the main window) and, while "Vista con el
     // log" is ticked, every QSO of the log's first call sign in job order.
     std::function<std::string()> ruta_log{};
     std::optional<cards::Grupo> qsos_primera_llamada{};
     cards::Grupo primera_tarjeta{};
 
-    VariableObservable<bool> imprimir_etiquetas_var{false};
-    VariableObservable<QString> posicion_etiqueta_var{QStringLiteral("arriba")};
-    VariableObservable<QString> qso_group_size_var{QStringLiteral("1")};
-    VariableObservable<QString> qso_spacing_mm_var{QStringLiteral("7.0")};
-    VariableObservable<QString> fondo_path_var{};
+    VariableObservable<bool> imprimir_etiquetas{false};
+    VariableObservable<QString> posicion_etiqueta{QStringLiteral("arriba")};
+    VariableObservable<QString> qsos_por_tarjeta{QStringLiteral("1")};
+    VariableObservable<QString> separacion_qsos_mm{QStringLiteral("7.0")};
+    VariableObservable<QString> ruta_fondo{};
 
     // The add row's choice. A read-only drop-down shows only names of its
     // list, but the choice outlives an empty offer.
@@ -88,22 +88,22 @@ struct EstadoEditor {
     bool destruyendo = false;
 
     QWidget* ventana = nullptr;
-    QLineEdit* nombre_entry = nullptr;
-    QLineEdit* ancho_entry = nullptr;
-    QLineEdit* alto_entry = nullptr;
-    QGraphicsView* preview_canvas = nullptr;
+    QLineEdit* caja_nombre = nullptr;
+    QLineEdit* caja_ancho = nullptr;
+    QLineEdit* caja_alto = nullptr;
+    QGraphicsView* lienzo_vista = nullptr;
     QTreeWidget* campos_tree = nullptr;
-    QComboBox* campo_combobox = nullptr;
-    QPlainTextEdit* info_text = nullptr;
-    QLabel* fondo_no_encontrado_label = nullptr;
-    QLabel* archivo_label = nullptr;  // the header's file
+    QComboBox* selector_campo = nullptr;
+    QPlainTextEdit* texto_info = nullptr;
+    QLabel* etiqueta_fondo_no_encontrado = nullptr;
+    QLabel* etiqueta_archivo = nullptr;  // the header's file
 
     // Operations shared by the window and the field table. The redraws
     // throw what the preview throws; callers decide how to report it.
     // set_changed_and_refresh: one committed change (a step of the history)
     // and a redraw.
     std::function<void()> set_changed_and_refresh{};
-    std::function<void()> actualizar_canvas_preview{};
+    std::function<void()> actualizar_lienzo_vista{};
     std::function<void()> actualizar_treeview{};
     std::function<void()> actualizar_campos_disponibles{};
     std::function<void()> destroy_active_editor{};

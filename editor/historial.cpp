@@ -39,14 +39,14 @@ private:
 
 EstadoPlantilla estado_actual(const EstadoEditor& e) {
     EstadoPlantilla s;
-    s.ancho = e.ancho_entry ? e.ancho_entry->text() : QString();
-    s.alto = e.alto_entry ? e.alto_entry->text() : QString();
-    s.grupo = e.qso_group_size_var.get();
-    s.espaciado = e.qso_spacing_mm_var.get();
-    s.fondo = e.full_fondo_path;
-    s.etiquetas = e.imprimir_etiquetas_var.get();
-    s.posicion = e.posicion_etiqueta_var.get();
-    s.campos = e.campos_data;
+    s.ancho = e.caja_ancho ? e.caja_ancho->text() : QString();
+    s.alto = e.caja_alto ? e.caja_alto->text() : QString();
+    s.grupo = e.qsos_por_tarjeta.get();
+    s.espaciado = e.separacion_qsos_mm.get();
+    s.fondo = e.ruta_fondo_completa;
+    s.etiquetas = e.imprimir_etiquetas.get();
+    s.posicion = e.posicion_etiqueta.get();
+    s.campos = e.datos_campos;
     s.textos = e.textos;
     s.lineas = e.lineas;
     return s;
@@ -54,15 +54,15 @@ EstadoPlantilla estado_actual(const EstadoEditor& e) {
 
 void aplicar_estado(EstadoEditor& e, const EstadoPlantilla& s) {
     e.confirmado = s;
-    e.ancho_entry->setText(s.ancho);
-    e.alto_entry->setText(s.alto);
-    e.qso_group_size_var.set(s.grupo);
-    e.qso_spacing_mm_var.set(s.espaciado);
-    e.full_fondo_path = s.fondo;
-    e.fondo_path_var.set(abreviar_ruta(s.fondo));
-    e.imprimir_etiquetas_var.set(s.etiquetas);
-    e.posicion_etiqueta_var.set(s.posicion);
-    e.campos_data = s.campos;
+    e.caja_ancho->setText(s.ancho);
+    e.caja_alto->setText(s.alto);
+    e.qsos_por_tarjeta.set(s.grupo);
+    e.separacion_qsos_mm.set(s.espaciado);
+    e.ruta_fondo_completa = s.fondo;
+    e.ruta_fondo.set(abreviar_ruta(s.fondo));
+    e.imprimir_etiquetas.set(s.etiquetas);
+    e.posicion_etiqueta.set(s.posicion);
+    e.datos_campos = s.campos;
     e.textos = s.textos;
     e.lineas = s.lineas;
     if (e.actualizar_textos_lineas) e.actualizar_textos_lineas();

@@ -8,7 +8,7 @@
 #include <QUndoCommand>
 
 #include "campos.h"
-#include "plantilla.h"
+#include "plantilla/plantilla.h"
 
 namespace editor {
 
@@ -27,8 +27,8 @@ struct EstadoPlantilla {
     QString posicion;
     CamposData campos;
     // The template's `textos` and `lineas`, as lists of their members.
-    cards::Perfil textos = cards::Perfil::array();
-    cards::Perfil lineas = cards::Perfil::array();
+    cards::Plantilla textos = cards::Plantilla::array();
+    cards::Plantilla lineas = cards::Plantilla::array();
     friend bool operator==(const EstadoPlantilla&, const EstadoPlantilla&) = default;
 };
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "numeros.h"
-#include "valores.h"
+#include "plantilla/numeros.h"
+#include "plantilla/valores.h"
 
 namespace editor {
 

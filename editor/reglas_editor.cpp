@@ -8,10 +8,10 @@
 
 #include <QList>
 
-#include "modelo_plantilla.h"
-#include "nombres_archivo.h"
-#include "numeros.h"
-#include "valores.h"
+#include "plantilla/modelo_plantilla.h"
+#include "plantilla/numeros.h"
+#include "plantilla/valores.h"
+#include "sistema/nombres_archivo.h"
 
 namespace editor {
 
@@ -37,24 +37,24 @@ QString abreviar_ruta(const QString& ruta, int maxlen) {
            desde(cps.last(cola));
 }
 
-QString texto_valor(const cards::Perfil& valor) {
+QString texto_valor(const cards::Plantilla& valor) {
     switch (valor.type()) {
-    case cards::Perfil::value_t::string:
+    case cards::Plantilla::value_t::string:
         return QString::fromStdString(valor.get_ref<const std::string&>());
-    case cards::Perfil::value_t::boolean:
+    case cards::Plantilla::value_t::boolean:
         return valor.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
-    case cards::Perfil::value_t::number_integer:
+    case cards::Plantilla::value_t::number_integer:
         return QString::number(valor.get<long long>());
-    case cards::Perfil::value_t::number_unsigned:
+    case cards::Plantilla::value_t::number_unsigned:
         return QString::number(valor.get<unsigned long long>());
-    case cards::Perfil::value_t::number_float:
+    case cards::Plantilla::value_t::number_float:
         return QString::fromStdString(cards::formatear_decimal(valor.get<double>()));
     default:
         return QString::fromStdString(valor.dump());
     }
 }
 
-bool leer_imprimir_etiquetas(const cards::Perfil& valor) {
+bool leer_imprimir_etiquetas(const cards::Plantilla& valor) {
     if (valor.is_boolean()) return valor.get<bool>();
     if (valor.is_number_unsigned()) return valor.get<unsigned long long>() != 0;
     if (valor.is_number_integer()) return valor.get<long long>() != 0;
@@ -85,16 +85,16 @@ bool leer_imprimir_etiquetas(const cards::Perfil& valor) {
                                 cards::describir(valor) + ".");
 }
 
-CampoEntrada entrada_cargada(const std::string& nombre, const cards::Perfil& colocacion) {
+CampoEntrada entrada_cargada(const std::string& nombre, const cards::Plantilla& colocacion) {
     try {
         CampoEntrada entrada = CampoEntrada::object();
         entrada["nombre"] = nombre;
         entrada["x_mm"] = cards::requerir(colocacion, "x_mm");
         entrada["y_mm"] = cards::requerir(colocacion, "y_mm");
-        const cards::Perfil* font = cards::buscar(colocacion, "font");
-        entrada["font"] = font ? *font : cards::Perfil(std::string(cards::FUENTE_DEFECTO));
-        const cards::Perfil* size = cards::buscar(colocacion, "size");
-        entrada["size"] = size ? *size : cards::Perfil(cards::TAMANO_DEFECTO);
+        const cards::Plantilla* font = cards::buscar(colocacion, "font");
+        entrada["font"] = font ? *font : cards::Plantilla(std::string(cards::FUENTE_DEFECTO));
+        const cards::Plantilla* size = cards::buscar(colocacion, "size");
+        entrada["size"] = size ? *size : cards::Plantilla(cards::TAMANO_DEFECTO);
         return entrada;
     } catch (const cards::ErrorPlantilla& e) {
         throw cards::ErrorPlantilla("Campo '" + nombre + "': " + e.what());

@@ -10,7 +10,7 @@
 
 #include "campos.h"
 #include "lectura.h"
-#include "plantilla.h"
+#include "plantilla/plantilla.h"
 
 namespace editor {
 
@@ -23,20 +23,20 @@ QString abreviar_ruta(const QString& ruta, int maxlen = MAXLEN_RUTA);
 
 // A JSON value in its ordinary text form: 10.0 as "10.0", 10 as "10", a
 // string as its text, true and false as such, anything else as JSON.
-QString texto_valor(const cards::Perfil& valor);
+QString texto_valor(const cards::Plantilla& valor);
 
 // `imprimir_etiquetas` as Load accepts it: a boolean; an integer (0 is false);
 // or a string "0", "1", or one of true/false/yes/no/on/off in any letter case
 // or an unambiguous beginning of one ("t", "of"; "o" is ambiguous). Throws
 // cards::ErrorPlantilla for anything else.
-bool leer_imprimir_etiquetas(const cards::Perfil& valor);
+bool leer_imprimir_etiquetas(const cards::Plantilla& valor);
 
 // The field entry Load makes from one member of `campos`: x_mm and y_mm are
 // required, font defaults to "Helvetica" and size to 10, and every value is
 // taken over with its JSON type. Throws cards::ErrorPlantilla naming the field.
-CampoEntrada entrada_cargada(const std::string& nombre, const cards::Perfil& colocacion);
+CampoEntrada entrada_cargada(const std::string& nombre, const cards::Plantilla& colocacion);
 
-// Save writes perfiles/<nombre>.json: a name holding a path separator, or
+// Save writes plantillas/<nombre>.json: a name holding a path separator, or
 // "." or "..", would leave that folder, and one Windows cannot store (see
 // nombres_archivo.h) is refused on every system. Throws std::invalid_argument.
 void comprobar_nombre_archivo(const QString& nombre);

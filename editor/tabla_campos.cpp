@@ -1,6 +1,6 @@
 #include "tabla_campos.h"
 
-#include "modelo_plantilla.h"
+#include "plantilla/modelo_plantilla.h"
 
 #include <algorithm>
 #include <memory>
@@ -28,10 +28,10 @@
 #include "filtro_eventos.h"
 #include "historial.h"
 #include "lectura.h"
-#include "pdf_writer.h"
+#include "pdf/escritor_pdf.h"
+#include "plantilla/valores.h"
 #include "reglas_editor.h"
-#include "texto.h"
-#include "valores.h"
+#include "sistema/texto.h"
 
 namespace editor {
 
@@ -124,7 +124,7 @@ QString eleccion_tras_oferta(const QStringList& oferta, const QString& actual) {
     return oferta.front();
 }
 
-cards::Perfil validar_valor_celda(const QString& columna, const QString& texto) {
+cards::Plantilla validar_valor_celda(const QString& columna, const QString& texto) {
     // The box is named as the column's heading reads.
     const QString caja = columna.left(1).toUpper() + columna.mid(1);
     if (columna == QStringLiteral("x") || columna == QStringLiteral("y")) {
@@ -226,7 +226,7 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
     auto* caja_info = new QVBoxLayout(card_info);
     caja_info->setContentsMargins(14, 14, 14, 14);
     caja_info->addWidget(info);
-    e.info_text = info;
+    e.texto_info = info;
 
     // "Añadir nuevo campo": the add row.
     auto* fila = new QGridLayout(card_anadir);
@@ -251,7 +251,7 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
     anadir->setProperty("rol", QStringLiteral("primary"));
     fila->addWidget(anadir, 0, 2);
     fila->setColumnStretch(3, 1);
-    e.campo_combobox = combo;
+    e.selector_campo = combo;
 
     QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [&e, combo](int i) {
         if (i >= 0) e.campo_elegido = combo->itemText(i);
@@ -261,7 +261,7 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
     });
 
     e.actualizar_campos_disponibles = [&e, combo] {
-        const QStringList oferta = campos_ofrecidos(e.campos_data);
+        const QStringList oferta = campos_ofrecidos(e.datos_campos);
         const QSignalBlocker bloqueo(combo);
         combo->clear();
         combo->addItems(oferta);
@@ -294,15 +294,15 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
         e.seleccion = item ? SeleccionLienzo{QString::fromLatin1(TIPO_CAMPO),
                                              item->data(COLUMNA_NOMBRE, ROL_ID_FILA).toString()}
                            : SeleccionLienzo{};
-        marcar_seleccion(e.preview_canvas, e.seleccion);
+        marcar_seleccion(e.lienzo_vista, e.seleccion);
     });
 
     // A field on the card moves by its x_mm and y_mm, its label with it.
     const auto entrada_de = [&e](const QString& clave) -> CampoEntrada* {
         bool es_numero = false;
         const int i = clave.toInt(&es_numero);
-        if (!es_numero || i < 0 || static_cast<std::size_t>(i) >= e.campos_data.size()) return nullptr;
-        return &e.campos_data[static_cast<std::size_t>(i)];
+        if (!es_numero || i < 0 || static_cast<std::size_t>(i) >= e.datos_campos.size()) return nullptr;
+        return &e.datos_campos[static_cast<std::size_t>(i)];
     };
     e.arrastrables[QString::fromLatin1(TIPO_CAMPO)] = Arrastrable{
         [entrada_de](const QString& clave) -> std::optional<QPointF> {
@@ -331,10 +331,10 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
             tree->clear();
         }
         if (e.seleccion.tipo == QLatin1String(TIPO_CAMPO) &&
-            e.seleccion.clave.toULongLong() >= e.campos_data.size())
+            e.seleccion.clave.toULongLong() >= e.datos_campos.size())
             e.seleccion = {};
-        for (std::size_t i = 0; i < e.campos_data.size(); ++i) {
-            const CampoEntrada& entrada = e.campos_data[i];
+        for (std::size_t i = 0; i < e.datos_campos.size(); ++i) {
+            const CampoEntrada& entrada = e.datos_campos[i];
             auto* item = new QTreeWidgetItem(tree);
             item->setData(COLUMNA_NOMBRE, ROL_ID_FILA, QString::number(i));
             item->setText(0, mayus(nombre_de(entrada)));
@@ -347,7 +347,7 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
         }
         seleccionar_fila();
         e.actualizar_campos_disponibles();
-        e.actualizar_canvas_preview();
+        e.actualizar_lienzo_vista();
     };
 
     e.destroy_active_editor = [&e, tree] {
@@ -364,7 +364,7 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
             return;
         }
         const QString clave = mayus(texto);
-        for (const auto& entrada : e.campos_data) {
+        for (const auto& entrada : e.datos_campos) {
             if (mayus(nombre_de(entrada)) == clave) {
                 e.dialogos->aviso("Duplicado", "'" + texto.toStdString() + "' ya está añadido.");
                 return;
@@ -376,7 +376,7 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
         nueva["y_mm"] = 10.0;
         nueva["font"] = std::string(cards::FUENTE_DEFECTO);
         nueva["size"] = cards::TAMANO_DEFECTO;
-        e.campos_data.push_back(std::move(nueva));
+        e.datos_campos.push_back(std::move(nueva));
         confirmar_cambio(e);
         e.actualizar_treeview();
         // The new row is the last one, often below the rows in sight.
@@ -398,8 +398,8 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
         const QStringList& columnas = columnas_tabla();
         if (!columnas.mid(0, 4).contains(columna)) return;
         try {
-            CampoEntrada& entrada = e.campos_data.at(data_index);
-            const cards::Perfil valor = validar_valor_celda(columna, texto);
+            CampoEntrada& entrada = e.datos_campos.at(data_index);
+            const cards::Plantilla valor = validar_valor_celda(columna, texto);
             if (columna == columnas[0]) entrada["x_mm"] = valor;
             else if (columna == columnas[1]) entrada["y_mm"] = valor;
             else if (columna == columnas[2]) entrada["font"] = valor;
@@ -426,9 +426,9 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
         if (columna != QStringLiteral("del") || !item) return false;
         const int posicion = tree->indexOfTopLevelItem(item);
         if (posicion < 0) return false;
-        if (static_cast<std::size_t>(posicion) < e.campos_data.size()) {
+        if (static_cast<std::size_t>(posicion) < e.datos_campos.size()) {
             e.destroy_active_editor();
-            e.campos_data.erase(e.campos_data.begin() + posicion);
+            e.datos_campos.erase(e.datos_campos.begin() + posicion);
             e.seleccion = {};
             confirmar_cambio(e);
             e.actualizar_treeview();

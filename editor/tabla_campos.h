@@ -1,13 +1,13 @@
 #pragma once
 // The editor's field list: the table `campos_tree` with its in-place cell
-// editors, the reference text `info_text` and the add row.
+// editors, the reference text `texto_info` and the add row.
 
 #include <QString>
 #include <QStringList>
 
 #include "campos.h"
 #include "estado_editor.h"
-#include "plantilla.h"
+#include "plantilla/plantilla.h"
 
 class QGroupBox;
 
@@ -32,7 +32,7 @@ QString eleccion_tras_oferta(const QStringList& oferta, const QString& actual);
 // The value an in-place edit stores: x and y a decimal number not below 0,
 // tamaño a whole number of at least 1, fuente the text as it is. Throws
 // std::invalid_argument with the message for "Valor inválido".
-cards::Perfil validar_valor_celda(const QString& columna, const QString& texto);
+cards::Plantilla validar_valor_celda(const QString& columna, const QString& texto);
 
 // The reference text: 16 lines, the field name padded to 12 characters, a
 // blank and what the field holds.

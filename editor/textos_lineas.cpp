@@ -18,7 +18,7 @@
 #include <QVBoxLayout>
 
 #include "lectura.h"
-#include "modelo_plantilla.h"
+#include "plantilla/modelo_plantilla.h"
 #include "reglas_editor.h"
 
 namespace editor {
@@ -49,20 +49,20 @@ const char* titulo_de(std::string_view clave) {
 
 // A number member moved by `d`; a member that is not a number is left as it is.
 // Rounded to a millionth of a millimetre, so 50 + 0.1 is stored as 50.1.
-void desplazar(cards::Perfil& objeto, const char* clave, double d) {
+void desplazar(cards::Plantilla& objeto, const char* clave, double d) {
     const auto it = objeto.find(clave);
     if (it != objeto.end() && it->is_number()) *it = std::round((it->get<double>() + d) * 1e6) / 1e6;
 }
 
 // A number member, or nothing.
-std::optional<double> numero(const cards::Perfil& objeto, const char* clave) {
+std::optional<double> numero(const cards::Plantilla& objeto, const char* clave) {
     const auto it = objeto.find(clave);
     if (it == objeto.end() || !it->is_number()) return std::nullopt;
     return it->get<double>();
 }
 
 // The members of `lista` the canvas names by `clave` (their index).
-cards::Perfil* miembro(cards::Perfil& lista, const QString& clave) {
+cards::Plantilla* miembro(cards::Plantilla& lista, const QString& clave) {
     bool es_numero = false;
     const int i = clave.toInt(&es_numero);
     if (!es_numero || i < 0 || static_cast<std::size_t>(i) >= lista.size() || !lista[i].is_object()) return nullptr;
@@ -71,13 +71,13 @@ cards::Perfil* miembro(cards::Perfil& lista, const QString& clave) {
 
 // The moves below write the template and the window's tables and commit
 // nothing: a drag commits once when released.
-void colocar_texto_fijo(EstadoEditor& e, cards::Perfil& t, double x_mm, double y_mm) {
+void colocar_texto_fijo(EstadoEditor& e, cards::Plantilla& t, double x_mm, double y_mm) {
     t["x_mm"] = x_mm;
     t["y_mm"] = y_mm;
     if (e.actualizar_textos_lineas) e.actualizar_textos_lineas();
 }
 
-void desplazar_linea(EstadoEditor& e, cards::Perfil& l, double dx_mm, double dy_mm) {
+void desplazar_linea(EstadoEditor& e, cards::Plantilla& l, double dx_mm, double dy_mm) {
     desplazar(l, "x1_mm", dx_mm);
     desplazar(l, "x2_mm", dx_mm);
     desplazar(l, "y1_mm", dy_mm);
@@ -87,7 +87,7 @@ void desplazar_linea(EstadoEditor& e, cards::Perfil& l, double dx_mm, double dy_
 
 // A line is placed by the top-left corner of the box around it, so that
 // neither end goes off the card's top or left edge.
-std::optional<QPointF> esquina_linea(const cards::Perfil& l) {
+std::optional<QPointF> esquina_linea(const cards::Plantilla& l) {
     const auto x1 = numero(l, "x1_mm"), y1 = numero(l, "y1_mm");
     const auto x2 = numero(l, "x2_mm"), y2 = numero(l, "y2_mm");
     if (!x1 || !y1 || !x2 || !y2) return std::nullopt;
@@ -98,22 +98,22 @@ std::optional<QPointF> esquina_linea(const cards::Perfil& l) {
 void registrar_arrastre(EstadoEditor& e) {
     e.arrastrables[QString::fromLatin1(TIPO_TEXTO_FIJO)] = Arrastrable{
         [&e](const QString& clave) -> std::optional<QPointF> {
-            const cards::Perfil* t = miembro(e.textos, clave);
+            const cards::Plantilla* t = miembro(e.textos, clave);
             if (!t) return std::nullopt;
             const auto x = numero(*t, "x_mm"), y = numero(*t, "y_mm");
             if (!x || !y) return std::nullopt;
             return QPointF(*x, *y);
         },
         [&e](const QString& clave, QPointF mm) {
-            if (cards::Perfil* t = miembro(e.textos, clave)) colocar_texto_fijo(e, *t, mm.x(), mm.y());
+            if (cards::Plantilla* t = miembro(e.textos, clave)) colocar_texto_fijo(e, *t, mm.x(), mm.y());
         }};
     e.arrastrables[QString::fromLatin1(TIPO_LINEA)] = Arrastrable{
         [&e](const QString& clave) -> std::optional<QPointF> {
-            const cards::Perfil* l = miembro(e.lineas, clave);
+            const cards::Plantilla* l = miembro(e.lineas, clave);
             return l ? esquina_linea(*l) : std::nullopt;
         },
         [&e](const QString& clave, QPointF mm) {
-            cards::Perfil* l = miembro(e.lineas, clave);
+            cards::Plantilla* l = miembro(e.lineas, clave);
             if (!l) return;
             if (const auto desde = esquina_linea(*l))
                 desplazar_linea(e, *l, mm.x() - desde->x(), mm.y() - desde->y());
@@ -121,11 +121,11 @@ void registrar_arrastre(EstadoEditor& e) {
 }
 
 template <std::size_t N>
-void llenar(QTableWidget* tabla, const cards::Perfil& lista, const std::array<Columna, N>& columnas) {
+void llenar(QTableWidget* tabla, const cards::Plantilla& lista, const std::array<Columna, N>& columnas) {
     const QSignalBlocker bloqueo(tabla);
     tabla->setRowCount(static_cast<int>(lista.size()));
     for (std::size_t fila = 0; fila < lista.size(); ++fila) {
-        const cards::Perfil& objeto = lista[fila];
+        const cards::Plantilla& objeto = lista[fila];
         for (std::size_t k = 0; k < N; ++k) {
             QString texto;
             if (objeto.is_object())
@@ -153,8 +153,8 @@ QTableWidget* nueva_tabla(const char* nombre, const std::array<Columna, N>& colu
 // One list's table with its add and remove buttons.
 template <std::size_t N>
 QTableWidget* seccion(EstadoEditor& e, QVBoxLayout* columna, QWidget* padre, const QString& titulo,
-                      const char* nombre_tabla, cards::Perfil EstadoEditor::*lista,
-                      const std::array<Columna, N>& columnas, cards::Perfil (*nuevo)(), const char* nombre_anadir,
+                      const char* nombre_tabla, cards::Plantilla EstadoEditor::*lista,
+                      const std::array<Columna, N>& columnas, cards::Plantilla (*nuevo)(), const char* nombre_anadir,
                       const char* nombre_quitar) {
     columna->addWidget(new QLabel(titulo, padre));
     QTableWidget* tabla = nueva_tabla(nombre_tabla, columnas, padre);
@@ -187,11 +187,11 @@ QTableWidget* seccion(EstadoEditor& e, QVBoxLayout* columna, QWidget* padre, con
     });
     QObject::connect(tabla, &QTableWidget::cellChanged, tabla, [&e, lista, columnas, tabla](int fila, int col) {
         if (e.destruyendo || fila < 0 || static_cast<std::size_t>(fila) >= (e.*lista).size()) return;
-        cards::Perfil& objeto = (e.*lista)[static_cast<std::size_t>(fila)];
+        cards::Plantilla& objeto = (e.*lista)[static_cast<std::size_t>(fila)];
         try {
             const char* clave = columnas[static_cast<std::size_t>(col)].clave;
-            cards::Perfil valor = valor_fijo(clave, tabla->item(fila, col)->text());
-            if (!objeto.is_object()) objeto = cards::Perfil::object();
+            cards::Plantilla valor = valor_fijo(clave, tabla->item(fila, col)->text());
+            if (!objeto.is_object()) objeto = cards::Plantilla::object();
             objeto[clave] = std::move(valor);
             e.set_changed_and_refresh();
         } catch (const std::invalid_argument& ex) {
@@ -208,8 +208,8 @@ QTableWidget* seccion(EstadoEditor& e, QVBoxLayout* columna, QWidget* padre, con
 
 }  // namespace
 
-cards::Perfil texto_fijo_nuevo() {
-    cards::Perfil t = cards::Perfil::object();
+cards::Plantilla texto_fijo_nuevo() {
+    cards::Plantilla t = cards::Plantilla::object();
     t["texto"] = "73";
     t["x_mm"] = 10.0;
     t["y_mm"] = 10.0;
@@ -218,8 +218,8 @@ cards::Perfil texto_fijo_nuevo() {
     return t;
 }
 
-cards::Perfil linea_nueva() {
-    cards::Perfil l = cards::Perfil::object();
+cards::Plantilla linea_nueva() {
+    cards::Plantilla l = cards::Plantilla::object();
     l["x1_mm"] = 10.0;
     l["y1_mm"] = 12.0;
     l["x2_mm"] = 50.0;
@@ -228,7 +228,7 @@ cards::Perfil linea_nueva() {
     return l;
 }
 
-cards::Perfil valor_fijo(const char* clave, const QString& texto) {
+cards::Plantilla valor_fijo(const char* clave, const QString& texto) {
     const std::string k = clave;
     if (k == "texto" || k == "font") return texto.toStdString();
     const std::string titulo = std::string(titulo_de(k));

@@ -8,7 +8,7 @@
 #include <QString>
 
 #include "estado_editor.h"
-#include "plantilla.h"
+#include "plantilla/plantilla.h"
 
 class QPushButton;
 
@@ -17,14 +17,14 @@ namespace editor {
 inline constexpr char NOMBRE_VENTANA_FIJOS[] = "textos_lineas_dialogo";
 
 // A new fixed text and a new line, placed where a card of any size shows them.
-cards::Perfil texto_fijo_nuevo();
-cards::Perfil linea_nueva();
+cards::Plantilla texto_fijo_nuevo();
+cards::Plantilla linea_nueva();
 
 // The value a cell of the "textos" or "lineas" table stores under `clave`:
 // positions a decimal number (comma or point), `size` a whole number of at
 // least 1, `grosor_pt` a number above 0, `texto` and `font` the text as it
 // is. Throws std::invalid_argument with a message that names the column.
-cards::Perfil valor_fijo(const char* clave, const QString& texto);
+cards::Plantilla valor_fijo(const char* clave, const QString& texto);
 
 // Moves fixed text `indice` so its baseline starts at (x_mm, y_mm), and line
 // `indice` by (dx_mm, dy_mm), both ends. Marks the template changed, redraws

@@ -30,16 +30,16 @@
 #include <vector>
 
 #include "lectura.h"
-#include "rutas.h"
-#include "rutas_qt.h"
-#include "diseno_tarjeta.h"
-#include "modelo_plantilla.h"
-#include "pdf_writer.h"
-#include "renderer.h"
-#include "texto.h"
-#include "error_sistema.h"
-#include "plataforma.h"
-#include "valores.h"
+#include "pdf/escritor_pdf.h"
+#include "plantilla/modelo_plantilla.h"
+#include "plantilla/valores.h"
+#include "sistema/error_sistema.h"
+#include "sistema/plataforma.h"
+#include "sistema/rutas.h"
+#include "sistema/rutas_qt.h"
+#include "sistema/texto.h"
+#include "tarjeta/dibujo_tarjetas.h"
+#include "tarjeta/diseno_tarjeta.h"
 
 namespace editor {
 
@@ -94,7 +94,7 @@ struct Elemento {
     Tipo tipo = Tipo::texto;
     QString rol;
     int fila = -1;         // QSO row of a field's label or value
-    QString clave;         // a field's position in campos_data; empty for others
+    QString clave;         // a field's position in datos_campos; empty for others
     int indice = -1;       // place of a fixed text or line in its list
     QPointF esquina;       // top-left corner
     QString texto;
@@ -139,14 +139,14 @@ std::optional<double> medida_mm(const QString& texto, double defecto) {
 }
 
 // Where the background's file is: beside the template first for a relative path.
-QString ruta_fondo(const DatosPreview& datos) {
+QString ruta_fondo(const DatosVista& datos) {
     const auto ruta = cards::resolver_fondo(utf8(datos.fondo), cards::ruta_desde_utf8(utf8(datos.ruta_plantilla)));
     return ruta ? cards::ruta_qt(*ruta) : QString();
 }
 
 // The card, its background and the size the canvas asks for.
-Tarjeta componer_tarjeta(const DatosPreview& datos, bool images_available,
-                         CacheFondoPreview& cache) {
+Tarjeta componer_tarjeta(const DatosVista& datos, bool imagenes_disponibles,
+                         CacheFondoVista& cache) {
     Tarjeta t;
     const auto ancho = medida_mm(datos.ancho_texto, ANCHO_DEFECTO_MM);
     const auto alto = medida_mm(datos.alto_texto, ALTO_DEFECTO_MM);
@@ -181,7 +181,7 @@ Tarjeta componer_tarjeta(const DatosPreview& datos, bool images_available,
 
     if (datos.fondo.isEmpty()) return t;
     const QPoint centro(cw / 2, ch / 2);
-    if (!images_available) {
+    if (!imagenes_disponibles) {
         const QFont fuente(QStringLiteral("Segoe UI"), 9, QFont::Normal, true);
         const QFontMetrics fm(fuente);
         const QString nota = texto_nota_fondo();
@@ -212,7 +212,7 @@ double ancho_pdf(std::string_view texto, std::string_view fuente, double tamano,
 
 // The folder a relative font file path starts from: the template's, as for
 // the PDF.
-std::filesystem::path carpeta_fuentes(const DatosPreview& datos) {
+std::filesystem::path carpeta_fuentes(const DatosVista& datos) {
     if (datos.ruta_plantilla.isEmpty()) return {};
     return cards::ruta_desde_qt(QFileInfo(datos.ruta_plantilla).absolutePath());
 }
@@ -276,7 +276,7 @@ cards::Qso muestra_para(const std::vector<cards::CampoDiseno>& campos) {
 // Every field of every row, placed as the PDF places them and scaled to the
 // canvas. Reading the group size or spacing may throw; that failure goes to
 // the caller. An entry that cannot be used is left out.
-std::vector<Elemento> componer_campos(const DatosPreview& datos, double escala, double alto_mm) {
+std::vector<Elemento> componer_campos(const DatosVista& datos, double escala, double alto_mm) {
     const long long grupo = std::max(1LL, datos.leer_grupo());
     const double espaciado = datos.leer_espaciado();
     // A log's first card has as many rows as it has QSOs.
@@ -306,13 +306,13 @@ std::vector<Elemento> componer_campos(const DatosPreview& datos, double escala, 
     };
 
     cards::DisenoTarjeta diseno;
-    diseno.alto_pt = cards::mm_to_pt(alto_mm);
-    diseno.espaciado_pt = cards::mm_to_pt(espaciado);
-    std::vector<std::size_t> entrada_de;  // the campos_data entry of each laid-out field
+    diseno.alto_pt = cards::mm_a_pt(alto_mm);
+    diseno.espaciado_pt = cards::mm_a_pt(espaciado);
+    std::vector<std::size_t> entrada_de;  // the datos_campos entry of each laid-out field
     for (std::size_t i = 0; i < datos.campos->size(); ++i) {
         const CampoEntrada& entrada = (*datos.campos)[i];
         try {
-            const cards::Perfil& nombre = cards::requerir(entrada, "nombre");
+            const cards::Plantilla& nombre = cards::requerir(entrada, "nombre");
             if (!nombre.is_string()) continue;
             const cards::CampoPlantilla campo = cards::leer_campo(nombre.get<std::string>(), entrada, alto_mm);
             diseno.campos.push_back(cards::disenar_campo(campo, alto_mm, etiquetas, medir));
@@ -352,14 +352,14 @@ std::vector<Elemento> componer_campos(const DatosPreview& datos, double escala, 
 
 // The template's fixed lines and texts, placed as the PDF places them. A
 // member that cannot be used is left out, the others keep their index.
-std::vector<Elemento> componer_fijos(const DatosPreview& datos, double escala, double alto_mm) {
+std::vector<Elemento> componer_fijos(const DatosVista& datos, double escala, double alto_mm) {
     std::vector<Elemento> salida;
     const double pixeles_por_punto = escala / cards::MM_A_PT;
-    const double alto_pt = cards::mm_to_pt(alto_mm);
+    const double alto_pt = cards::mm_a_pt(alto_mm);
     if (datos.lineas && datos.lineas->is_array()) {
         for (std::size_t i = 0; i < datos.lineas->size(); ++i) {
-            cards::Perfil una = cards::Perfil::object();
-            una["lineas"] = cards::Perfil::array({(*datos.lineas)[i]});
+            cards::Plantilla una = cards::Plantilla::object();
+            una["lineas"] = cards::Plantilla::array({(*datos.lineas)[i]});
             try {
                 const cards::LineaDiseno l = cards::disenar_linea(cards::leer_lineas(una, alto_mm).front(), alto_mm);
                 Elemento e;
@@ -378,8 +378,8 @@ std::vector<Elemento> componer_fijos(const DatosPreview& datos, double escala, d
     }
     if (datos.textos && datos.textos->is_array()) {
         for (std::size_t i = 0; i < datos.textos->size(); ++i) {
-            cards::Perfil uno = cards::Perfil::object();
-            uno["textos"] = cards::Perfil::array({(*datos.textos)[i]});
+            cards::Plantilla uno = cards::Plantilla::object();
+            uno["textos"] = cards::Plantilla::array({(*datos.textos)[i]});
             try {
                 const cards::TextoFijoDiseno t =
                     cards::disenar_texto_fijo(cards::leer_textos(uno, alto_mm).front(), alto_mm);
@@ -456,9 +456,9 @@ void pintar(QGraphicsScene& escena, const std::vector<Elemento>& elementos) {
 // should give it room for the whole card. Its top-left corner always shows
 // the card's top-left corner: a view smaller than the card cuts it at the
 // right and bottom, and nothing scrolls.
-class LienzoPreview final : public QGraphicsView {
+class LienzoVista final : public QGraphicsView {
 public:
-    explicit LienzoPreview(QWidget* parent) : QGraphicsView(parent) {
+    explicit LienzoVista(QWidget* parent) : QGraphicsView(parent) {
         setTransformationAnchor(QGraphicsView::NoAnchor);
         setResizeAnchor(QGraphicsView::NoAnchor);
     }
@@ -517,7 +517,7 @@ const cards::Qso& DUMMY_QSO() {
     return muestra;
 }
 
-QPixmap CacheFondoPreview::fondo_sobre_tarjeta(const QString& ruta, QSize destino) {
+QPixmap CacheFondoVista::fondo_sobre_tarjeta(const QString& ruta, QSize destino) {
     const QFileInfo info(ruta);
     const Archivo archivo{info.absoluteFilePath(), info.size(), info.lastModified()};
     if (!leido_ || !(archivo == archivo_)) {
@@ -538,7 +538,7 @@ QPixmap CacheFondoPreview::fondo_sobre_tarjeta(const QString& ruta, QSize destin
     return escalada_;
 }
 
-void CacheFondoPreview::decodificar(const Archivo& archivo) {
+void CacheFondoVista::decodificar(const Archivo& archivo) {
     archivo_ = archivo;
     leido_ = true;
     original_ = QSize();
@@ -559,12 +559,12 @@ void CacheFondoPreview::decodificar(const Archivo& archivo) {
     reducida_ = std::move(imagen);
 }
 
-std::shared_ptr<CacheFondoPreview> crear_cache_fondo_preview() {
-    return std::make_shared<CacheFondoPreview>();
+std::shared_ptr<CacheFondoVista> crear_cache_fondo_vista() {
+    return std::make_shared<CacheFondoVista>();
 }
 
-QGraphicsView* crear_preview_canvas(QWidget* parent) {
-    auto* vista = new LienzoPreview(parent);
+QGraphicsView* crear_lienzo_vista(QWidget* parent) {
+    auto* vista = new LienzoVista(parent);
     vista->setObjectName(QStringLiteral("preview_canvas"));
     auto* escena = new QGraphicsScene(vista);
     // Every redraw replaces a few dozen items: an index would cost more than it saves.
@@ -585,12 +585,12 @@ QGraphicsView* crear_preview_canvas(QWidget* parent) {
 }
 
 QSize tamano_pedido(const QGraphicsView* canvas) {
-    if (const auto* lienzo = dynamic_cast<const LienzoPreview*>(canvas)) return lienzo->pedido();
+    if (const auto* lienzo = dynamic_cast<const LienzoVista*>(canvas)) return lienzo->pedido();
     return canvas ? canvas->sizeHint() : QSize();
 }
 
-void actualizar_canvas_preview(QGraphicsView* canvas, const DatosPreview& datos,
-                               bool images_available, CacheFondoPreview& cache) {
+void actualizar_lienzo_vista(QGraphicsView* canvas, const DatosVista& datos,
+                               bool imagenes_disponibles, CacheFondoVista& cache) {
     QGraphicsScene* escena = canvas->scene();
     if (!escena) {
         escena = new QGraphicsScene(canvas);
@@ -599,10 +599,10 @@ void actualizar_canvas_preview(QGraphicsView* canvas, const DatosPreview& datos,
     }
     escena->clear();
 
-    const Tarjeta tarjeta = componer_tarjeta(datos, images_available, cache);
+    const Tarjeta tarjeta = componer_tarjeta(datos, imagenes_disponibles, cache);
     if (tarjeta.tamano) {
         escena->setSceneRect(QRectF(QPointF(0, 0), QSizeF(*tarjeta.tamano)));
-        if (auto* lienzo = dynamic_cast<LienzoPreview*>(canvas)) {
+        if (auto* lienzo = dynamic_cast<LienzoVista*>(canvas)) {
             lienzo->pedir(*tarjeta.tamano);
             lienzo->mostrar_esquina();
         }
@@ -626,11 +626,11 @@ void actualizar_canvas_preview(QGraphicsView* canvas, const DatosPreview& datos,
     }
 }
 
-double escala_canvas(const QGraphicsView* canvas) {
+double escala_lienzo(const QGraphicsView* canvas) {
     return canvas && canvas->scene() ? canvas->scene()->property(PROPIEDAD_ESCALA).toDouble() : 0.0;
 }
 
-cards::Perfil perfil_del_editor(const DatosPreview& datos) {
+cards::Plantilla plantilla_del_editor(const DatosVista& datos) {
     const double ancho =
         datos.ancho_texto.isEmpty() ? ANCHO_DEFECTO_MM : leer_decimal(datos.ancho_texto, QString::fromUtf8(CAJA_ANCHO));
     const double alto =
@@ -638,46 +638,46 @@ cards::Perfil perfil_del_editor(const DatosPreview& datos) {
     const long long grupo = datos.leer_grupo();
     const double espaciado = datos.leer_espaciado();
 
-    cards::Perfil perfil = cards::Perfil::object();
-    perfil["nombre"] = utf8(datos.nombre.trimmed());
-    perfil["tamaño_mm"] = cards::Perfil::array({ancho, alto});
-    perfil["fondo"] = utf8(datos.fondo);
-    perfil["imprimir_etiquetas"] = datos.etiquetas;
-    perfil["posicion_etiqueta"] = utf8(datos.posicion);
-    perfil["qso_group_size"] = grupo;
-    perfil["qso_spacing_mm"] = espaciado;
-    cards::Perfil campos = cards::Perfil::object();
+    cards::Plantilla plantilla = cards::Plantilla::object();
+    plantilla["nombre"] = utf8(datos.nombre.trimmed());
+    plantilla["tamaño_mm"] = cards::Plantilla::array({ancho, alto});
+    plantilla["fondo"] = utf8(datos.fondo);
+    plantilla["imprimir_etiquetas"] = datos.etiquetas;
+    plantilla["posicion_etiqueta"] = utf8(datos.posicion);
+    plantilla["qso_group_size"] = grupo;
+    plantilla["qso_spacing_mm"] = espaciado;
+    cards::Plantilla campos = cards::Plantilla::object();
     if (datos.campos) {
         for (const CampoEntrada& campo : *datos.campos) {
-            const cards::Perfil& nombre_campo = cards::requerir(campo, "nombre");
+            const cards::Plantilla& nombre_campo = cards::requerir(campo, "nombre");
             if (!nombre_campo.is_string())
                 throw cards::ErrorPlantilla("El nombre de un campo no es un texto: " + nombre_campo.dump());
             // Each value with the JSON type it has, loaded or typed.
-            cards::Perfil colocacion = cards::Perfil::object();
+            cards::Plantilla colocacion = cards::Plantilla::object();
             for (const char* clave : {"x_mm", "y_mm", "font", "size"})
-                if (const cards::Perfil* v = cards::buscar(campo, clave)) colocacion[clave] = *v;
+                if (const cards::Plantilla* v = cards::buscar(campo, clave)) colocacion[clave] = *v;
             campos[nombre_campo.get<std::string>()] = std::move(colocacion);
         }
     }
-    perfil["campos"] = std::move(campos);
+    plantilla["campos"] = std::move(campos);
     // Written only when there are some: other templates keep their form.
-    if (datos.textos && !datos.textos->empty()) perfil["textos"] = *datos.textos;
-    if (datos.lineas && !datos.lineas->empty()) perfil["lineas"] = *datos.lineas;
-    return perfil;
+    if (datos.textos && !datos.textos->empty()) plantilla["textos"] = *datos.textos;
+    if (datos.lineas && !datos.lineas->empty()) plantilla["lineas"] = *datos.lineas;
+    return plantilla;
 }
 
-cards::Perfil perfil_de_preview(const DatosPreview& datos) {
-    cards::Perfil perfil = perfil_del_editor(datos);
-    if (perfil["nombre"].get_ref<const std::string&>().empty()) perfil["nombre"] = std::string(NOMBRE_SUSTITUTO);
-    perfil["qso_group_size"] = std::max(1LL, perfil["qso_group_size"].get<long long>());
+cards::Plantilla plantilla_de_vista(const DatosVista& datos) {
+    cards::Plantilla plantilla = plantilla_del_editor(datos);
+    if (plantilla["nombre"].get_ref<const std::string&>().empty()) plantilla["nombre"] = std::string(NOMBRE_SUSTITUTO);
+    plantilla["qso_group_size"] = std::max(1LL, plantilla["qso_group_size"].get<long long>());
     // Rows of the PDF preview never sit on top of each other.
-    if (perfil["qso_spacing_mm"].get<double>() == 0.0) perfil["qso_spacing_mm"] = ESPACIADO_SUSTITUTO_MM;
-    return perfil;
+    if (plantilla["qso_spacing_mm"].get<double>() == 0.0) plantilla["qso_spacing_mm"] = ESPACIADO_SUSTITUTO_MM;
+    return plantilla;
 }
 
-void generar_preview_pdf(const DatosPreview& datos, cards::Dialogos& dialogos,
-                         cards::Plataforma& plataforma, bool pdf_writer_available) {
-    if (!pdf_writer_available) {
+void generar_pdf_vista(const DatosVista& datos, cards::Dialogos& dialogos,
+                         cards::Plataforma& plataforma, bool escritor_pdf_disponible) {
+    if (!escritor_pdf_disponible) {
         dialogos.error(TITULO_DEPENDENCIA, TEXTO_DEPENDENCIA_PDF);
         return;
     }
@@ -686,10 +686,10 @@ void generar_preview_pdf(const DatosPreview& datos, cards::Dialogos& dialogos,
         return;
     }
 
-    cards::Perfil perfil;
+    cards::Plantilla plantilla;
     QString ruta;
     try {
-        perfil = perfil_de_preview(datos);
+        plantilla = plantilla_de_vista(datos);
         ruta = crear_archivo_temporal(plataforma.carpeta_temporal());
     } catch (const std::exception& e) {
         // The console line for those who have one; the dialog for everyone
@@ -699,14 +699,14 @@ void generar_preview_pdf(const DatosPreview& datos, cards::Dialogos& dialogos,
         return;
     }
 
-    const long long copias = std::min(perfil["qso_group_size"].get<long long>(), MAX_FILAS_PREVIEW);
+    const long long copias = std::min(plantilla["qso_group_size"].get<long long>(), MAX_FILAS_PREVIEW);
     const std::vector<cards::Grupo> grupos{datos.qsos && !datos.qsos->empty()
                                                ? *datos.qsos
                                                : cards::Grupo(static_cast<std::size_t>(copias), DUMMY_QSO())};
-    cards::OpcionesRender opciones;
-    opciones.pdf_writer_available = pdf_writer_available;
+    cards::OpcionesDibujo opciones;
+    opciones.escritor_pdf_disponible = escritor_pdf_disponible;
     opciones.ruta_plantilla = cards::ruta_desde_utf8(utf8(datos.ruta_plantilla));
-    if (!cards::_generar_pdf_logic(grupos, perfil, utf8(ruta), dialogos, opciones)) return;
+    if (!cards::generar_pdf_con_dialogos(grupos, plantilla, utf8(ruta), dialogos, opciones)) return;
     try {
         plataforma.abrir_vista_previa(utf8(ruta));
     } catch (...) {

@@ -12,10 +12,10 @@
 #include <functional>
 #include <memory>
 
+#include "adif/qso.h"
 #include "campos.h"
-#include "dialogos.h"
-#include "plataforma.h"
-#include "qso.h"
+#include "sistema/plataforma.h"
+#include "trabajo/dialogos.h"
 
 namespace editor {
 
@@ -38,7 +38,7 @@ inline constexpr int DATO_ROL_ITEM = 0;
 inline constexpr int DATO_FILA_ITEM = 1;
 // Items that can be picked up and moved carry their kind ("campo" for a
 // field's label and value) and their key (for a field, its position in
-// campos_data) under these data keys; see arrastre.h.
+// datos_campos) under these data keys; see arrastre.h.
 inline constexpr int DATO_TIPO_ARRASTRE = 2;
 inline constexpr int DATO_CLAVE_ITEM = 3;
 inline constexpr char TIPO_CAMPO[] = "campo";
@@ -51,39 +51,39 @@ inline constexpr int DATO_INDICE_ITEM = 4;
 
 // The editor's current values, as the previews read them. The two readers
 // throw std::invalid_argument when their widget holds no number.
-struct DatosPreview {
+struct DatosVista {
     QString nombre;       // name entry
     QString ancho_texto;  // width entry; empty stands for 210
     QString alto_texto;   // height entry; empty stands for 148
-    QString fondo;        // full_fondo_path; empty for none
+    QString fondo;        // ruta_fondo_completa; empty for none
     QString ruta_plantilla;  // the template's file, if it has one: a relative
                              // background is looked up beside it first
-    std::function<long long()> leer_grupo;   // qso_group_size_var
-    std::function<double()> leer_espaciado;  // qso_spacing_mm_var
+    std::function<long long()> leer_grupo;   // qsos_por_tarjeta
+    std::function<double()> leer_espaciado;  // separacion_qsos_mm
     bool etiquetas = false;                  // imprimir_etiquetas_var
     QString posicion = QStringLiteral("arriba");  // posicion_etiqueta_var
-    const CamposData* campos = nullptr;      // campos_data
+    const CamposData* campos = nullptr;      // datos_campos
     // The fixed texts and lines, as the template's `textos` and `lineas`
     // lists (each member an object, values with their JSON type); null or
     // empty for none.
-    const cards::Perfil* textos = nullptr;
-    const cards::Perfil* lineas = nullptr;
+    const cards::Plantilla* textos = nullptr;
+    const cards::Plantilla* lineas = nullptr;
     // The QSOs shown instead of the sample (the first card of a log), one
     // per row; null or empty for the sample.
     const cards::Grupo* qsos = nullptr;
 };
 
 // Background image scaled for the canvas, kept between redraws so that an
-// unchanged file is not decoded again; also holds `preview_img_fondo`.
+// unchanged file is not decoded again; also holds `imagen_fondo_vista`.
 // A file counts as changed when its path, size or modification time differs.
-class CacheFondoPreview {
+class CacheFondoVista {
 public:
     // The image stretched over a card of `destino` pixels, as the PDF draws
     // it, or a null pixmap when the file cannot be read or the card is empty.
     QPixmap fondo_sobre_tarjeta(const QString& ruta, QSize destino);
 
     // The scaled image the canvas shows now (null when none).
-    const QPixmap& preview_img_fondo() const { return escalada_; }
+    const QPixmap& imagen_fondo_vista() const { return escalada_; }
     // How many times an image file has been decoded.
     std::size_t decodificaciones() const { return decodificaciones_; }
 
@@ -107,23 +107,23 @@ private:
     QPixmap escalada_{};
     std::size_t decodificaciones_ = 0;
 };
-std::shared_ptr<CacheFondoPreview> crear_cache_fondo_preview();
+std::shared_ptr<CacheFondoVista> crear_cache_fondo_vista();
 
-// The canvas `preview_canvas`, a view over its own scene. Its requested size
+// The canvas `lienzo_vista`, a view over its own scene. Its requested size
 // (what it asks of the layout, border excluded) starts at 420 by 300.
-QGraphicsView* crear_preview_canvas(QWidget* parent);
+QGraphicsView* crear_lienzo_vista(QWidget* parent);
 // The size the canvas last asked for: the card's size in pixels.
 QSize tamano_pedido(const QGraphicsView* canvas);
 
 // Canvas pixels per millimetre of the card last drawn; 0 before any card.
-double escala_canvas(const QGraphicsView* canvas);
+double escala_lienzo(const QGraphicsView* canvas);
 
-// actualizar_canvas_preview: redraws the canvas from `datos`. When the group
+// actualizar_lienzo_vista: redraws the canvas from `datos`. When the group
 // size or spacing cannot be read, the card and background stay drawn, the
 // reason is written on the card (role "aviso") and the failure is thrown on
 // to the caller.
-void actualizar_canvas_preview(QGraphicsView* canvas, const DatosPreview& datos,
-                               bool images_available, CacheFondoPreview& cache);
+void actualizar_lienzo_vista(QGraphicsView* canvas, const DatosVista& datos,
+                               bool imagenes_disponibles, CacheFondoVista& cache);
 
 // The template record as Save writes it, built from the editor's values: the
 // name trimmed, 210 by 148 for empty sizes, the group size and spacing as
@@ -131,19 +131,19 @@ void actualizar_canvas_preview(QGraphicsView* canvas, const DatosPreview& datos,
 // `lineas` as they are when the template has some. Throws
 // std::invalid_argument when a width, height, group size or spacing is not a
 // number, and cards::ErrorPlantilla for a field entry without a text name.
-cards::Perfil perfil_del_editor(const DatosPreview& datos);
+cards::Plantilla plantilla_del_editor(const DatosVista& datos);
 
 // The template record the PDF preview hands to the renderer, built from the
 // editor's values ("PREVIEW" for an empty name, 210 by 148 for empty sizes,
 // a group size of at least 1, a spacing of 0 sent as 7.0). Throws
 // std::invalid_argument when a width, height, group size or spacing is not a
 // number, and cards::ErrorPlantilla for a field entry without a text name.
-cards::Perfil perfil_de_preview(const DatosPreview& datos);
+cards::Plantilla plantilla_de_vista(const DatosVista& datos);
 
-// generar_preview_pdf: renders one card of sample QSOs into a temporary PDF
+// generar_pdf_vista: renders one card of sample QSOs into a temporary PDF
 // and opens it. A value that is not a number ends it before any file is made,
 // with an error dialog "Vista previa" that gives the reason.
-void generar_preview_pdf(const DatosPreview& datos, cards::Dialogos& dialogos,
-                         cards::Plataforma& plataforma, bool pdf_writer_available);
+void generar_pdf_vista(const DatosVista& datos, cards::Dialogos& dialogos,
+                         cards::Plataforma& plataforma, bool escritor_pdf_disponible);
 
 }  // namespace editor

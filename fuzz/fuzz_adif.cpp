@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "adif_reader.h"
-#include "texto.h"
+#include "adif/lector_adif.h"
+#include "sistema/texto.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto qsos = cards::leer_adif_texto(

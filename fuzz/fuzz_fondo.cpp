@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf_writer.h"
+#include "pdf/escritor_pdf.h"
 
 namespace {
 

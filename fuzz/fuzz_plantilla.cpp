@@ -5,26 +5,26 @@
 #include <cstdint>
 #include <string_view>
 
-#include "plantilla.h"
+#include "plantilla/plantilla.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view texto(reinterpret_cast<const char*>(data), size);
-    cards::Perfil perfil;
+    cards::Plantilla plantilla;
     try {
-        perfil = cards::parsear_plantilla(texto);
+        plantilla = cards::parsear_plantilla(texto);
     } catch (const cards::ErrorPlantilla&) {
         return 0;
     }
     // Our parser builds the record itself; the plain parse is the reference.
-    if (cards::Perfil::parse(texto) != perfil) __builtin_trap();
+    if (cards::Plantilla::parse(texto) != plantilla) __builtin_trap();
 
     std::string escrito;
     try {
-        escrito = cards::serializar_plantilla(perfil, "\n");
+        escrito = cards::serializar_plantilla(plantilla, "\n");
     } catch (const cards::ErrorPlantilla&) {
         return 0;  // text that is not UTF-8 inside strings escaped as \u
     }
-    const cards::Perfil otra = cards::parsear_plantilla(escrito);
-    if (otra != perfil || cards::serializar_plantilla(otra, "\n") != escrito) __builtin_trap();
+    const cards::Plantilla otra = cards::parsear_plantilla(escrito);
+    if (otra != plantilla || cards::serializar_plantilla(otra, "\n") != escrito) __builtin_trap();
     return 0;
 }

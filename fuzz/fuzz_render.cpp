@@ -10,12 +10,12 @@
 #include <string_view>
 #include <system_error>
 
-#include "adif_reader.h"
-#include "dialogos.h"
-#include "plantilla.h"
-#include "plataforma.h"
-#include "rutas.h"
-#include "trabajo.h"
+#include "adif/lector_adif.h"
+#include "plantilla/plantilla.h"
+#include "sistema/plataforma.h"
+#include "sistema/rutas.h"
+#include "trabajo/dialogos.h"
+#include "trabajo/trabajo.h"
 
 namespace {
 
@@ -54,12 +54,12 @@ constexpr std::size_t QSOS_MAXIMOS = 20;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view todo(reinterpret_cast<const char*>(data), size);
     const auto corte = todo.find('\0');
-    const std::string_view plantilla = todo.substr(0, corte);
+    const std::string_view archivo_plantilla = todo.substr(0, corte);
     const std::string_view log = corte == std::string_view::npos ? std::string_view{} : todo.substr(corte + 1);
 
     cards::TrabajoPdf trabajo;
     try {
-        trabajo.perfil = cards::parsear_plantilla(plantilla);
+        trabajo.plantilla = cards::parsear_plantilla(archivo_plantilla);
     } catch (const cards::ErrorPlantilla&) {
         return 0;
     }
@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (trabajo.qsos.size() > QSOS_MAXIMOS) trabajo.qsos.resize(QSOS_MAXIMOS);
     trabajo.modo_qsl = size > 0 && (data[size - 1] & 1) != 0;
     const auto qsl = carpeta() / "qsl";
-    trabajo.output_pdf = cards::ruta_a_utf8(carpeta() / "tarjetas.pdf");
-    trabajo.output_dir = cards::ruta_a_utf8(qsl);
+    trabajo.pdf_salida = cards::ruta_a_utf8(carpeta() / "tarjetas.pdf");
+    trabajo.carpeta_salida = cards::ruta_a_utf8(qsl);
 
     DialogosMudos dialogos;
     PlataformaMuda plataforma;

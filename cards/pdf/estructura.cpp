@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "pdf/escritor_pdf.h"
 #include "pdf/salida.h"
 #include "pdf/sintaxis.h"
-#include "pdf_writer.h"
 
 namespace cards::pdf {
 

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "pdf_writer.h"
-#include "texto.h"
+#include "pdf/escritor_pdf.h"
+#include "sistema/texto.h"
 
 namespace cards::pdf {
 

@@ -14,17 +14,17 @@
 #include <QByteArray>
 #include <QFile>
 
-#include "archivo_nuevo.h"
-#include "error_sistema.h"
-#include "plataforma.h"
-#include "rutas_qt.h"
 #include "pdf/compresor.h"
+#include "pdf/escritor_pdf.h"
 #include "pdf/estructura.h"
 #include "pdf/fuentes_sistema.h"
 #include "pdf/salida.h"
 #include "pdf/sintaxis.h"
 #include "pdf/tablas_fuente.h"
-#include "pdf_writer.h"
+#include "sistema/archivo_nuevo.h"
+#include "sistema/error_sistema.h"
+#include "sistema/plataforma.h"
+#include "sistema/rutas_qt.h"
 
 namespace cards::pdf {
 

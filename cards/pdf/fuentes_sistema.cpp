@@ -1,4 +1,4 @@
-#include "fuentes_sistema.h"
+#include "pdf/fuentes_sistema.h"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +13,7 @@
 #include <hb-ot.h>
 #include <hb.h>
 
-#include "../rutas.h"
+#include "sistema/rutas.h"
 #else
 #include <fontconfig/fontconfig.h>
 #endif

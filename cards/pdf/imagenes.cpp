@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "pdf/compresor.h"
+#include "pdf/escritor_pdf.h"
 #include "pdf/estructura.h"
 #include "pdf/salida.h"
 #include "pdf/sintaxis.h"
-#include "pdf_writer.h"
 
 namespace cards {
 

@@ -1,6 +1,6 @@
 #include "pdf/salida.h"
 
-#include "archivo_nuevo.h"
+#include "sistema/archivo_nuevo.h"
 
 namespace cards::pdf {
 

@@ -3,7 +3,7 @@
 #include <hb.h>
 
 #include "pdf/fuentes_estandar.h"
-#include "texto.h"
+#include "sistema/texto.h"
 
 namespace cards::pdf {
 

@@ -1,4 +1,4 @@
-#include "adif_reader.h"
+#include "adif/lector_adif.h"
 
 #include <cctype>
 #include <filesystem>

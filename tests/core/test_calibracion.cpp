@@ -10,10 +10,10 @@
 #include <cmath>
 #include <memory>
 
-#include "calibracion.h"
 #include "carpeta_temporal.h"
-#include "eleccion_impresion.h"
-#include "rutas_qt.h"
+#include "hoja/calibracion.h"
+#include "hoja/eleccion_impresion.h"
+#include "sistema/rutas_qt.h"
 
 namespace {
 

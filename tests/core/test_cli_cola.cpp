@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "adif_enviadas.h"
-#include "adif_reader.h"
+#include "adif/adif_enviadas.h"
+#include "adif/lector_adif.h"
 #include "carpeta_temporal.h"
 #include "ejecutar.h"
 #include "pdf_leido.h"
-#include "rutas.h"
+#include "sistema/rutas.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "adif_reader.h"
+#include "adif/lector_adif.h"
 #include "carpeta_temporal.h"
 #include "ejecutar.h"
 #include "pdf_leido.h"
-#include "rutas.h"
-#include "trabajo.h"
+#include "sistema/rutas.h"
+#include "trabajo/trabajo.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ TEST_P(CorpusPorLotes, UnDocumentoConUnaPaginaPorTarjeta) {
         EXPECT_THAT(linea, StartsWith("Aviso: el QSO con ")) << r.errores;
     EXPECT_THAT(r.salida, StartsWith("PDF generado correctamente: " + cards::ruta_a_utf8(pdf)));
 
-    const auto grupos = cards::group_qsos(qsos, QSOS_POR_TARJETA);
+    const auto grupos = cards::agrupar_qsos(qsos, QSOS_POR_TARJETA);
     const pruebas::PdfLeido leido = pruebas::leer_pdf(pdf);
     ASSERT_EQ(leido.paginas.size(), grupos.size());
     // The last card, as a sample: its call sign, when it has one, and the
@@ -129,7 +129,7 @@ TEST(CorpusPorLotesPorQsl, UnArchivoPorTarjeta) {
     const fs::path log = carpeta_corpus() / "n3fjp-aclog-mixed-eol.adi";
     if (!fs::exists(log)) GTEST_SKIP() << "sin corpus en " << carpeta_corpus();
     std::vector<cards::Qso> qsos = cards::leer_adif(log);
-    const auto grupos = cards::group_qsos(qsos, QSOS_POR_TARJETA);
+    const auto grupos = cards::agrupar_qsos(qsos, QSOS_POR_TARJETA);
 
     CarpetaTemporal tmp;
     const Ejecucion r = cli({cards::ruta_a_utf8(log), cards::ruta_a_utf8(PLANTILLA), "--por-qsl",

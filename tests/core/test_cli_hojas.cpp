@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "calibracion.h"
 #include "carpeta_temporal.h"
 #include "ejecutar.h"
+#include "hoja/calibracion.h"
 #include "pdf_leido.h"
-#include "rutas_qt.h"
+#include "sistema/rutas_qt.h"
 
 namespace {
 

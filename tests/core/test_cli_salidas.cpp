@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "adif_reader.h"
+#include "adif/lector_adif.h"
 #include "carpeta_temporal.h"
 #include "ejecutar.h"
 #include "pdf_leido.h"
-#include "rutas.h"
-#include "texto.h"
+#include "sistema/rutas.h"
+#include "sistema/texto.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "carpeta_temporal.h"
-#include "archivo_nuevo.h"
-#include "orden_qsl.h"
-#include "seleccion_qsl.h"
-#include "trabajo.h"
+#include "cola/orden_qsl.h"
+#include "cola/seleccion_qsl.h"
+#include "sistema/archivo_nuevo.h"
+#include "trabajo/trabajo.h"
 
 namespace {
 
@@ -206,7 +206,7 @@ std::vector<Qso> log_buro() {
 }
 
 TEST(OrdenQsl, ByCallIsTheGroupingOrderUntouched) {
-    auto grupos = cards::group_qsos(log_buro(), 2);
+    auto grupos = cards::agrupar_qsos(log_buro(), 2);
     const auto antes = calls_de(grupos);
     const auto paquetes = cards::ordenar_grupos(grupos, OrdenQsl::indicativo);
     EXPECT_EQ(calls_de(grupos), antes);
@@ -216,7 +216,7 @@ TEST(OrdenQsl, ByCallIsTheGroupingOrderUntouched) {
 }
 
 TEST(OrdenQsl, ByRouteOrdersCardsWithoutRegrouping) {
-    auto grupos = cards::group_qsos(log_buro(), 2);
+    auto grupos = cards::agrupar_qsos(log_buro(), 2);
     const auto paquetes = cards::ordenar_grupos(grupos, OrdenQsl::ruta);
     // 9A1AA goes by its manager DL1ZZ, after DL1XX; DL1XX's four QSOs stay
     // on two cards in log order.
@@ -235,7 +235,7 @@ TEST(OrdenQsl, ByRouteOrdersCardsWithoutRegrouping) {
 }
 
 TEST(OrdenQsl, ByEntityWhenRecordsCarryDxcc) {
-    auto grupos = cards::group_qsos(log_buro(), 3);
+    auto grupos = cards::agrupar_qsos(log_buro(), 3);
     const auto paquetes = cards::ordenar_grupos(grupos, OrdenQsl::dxcc);
     // A card is placed by its first QSO: DL1XX's first card has no DXCC.
     EXPECT_EQ(calls_de(grupos), (std::vector<std::string>{"DK5AB", "DL10A", "DL1XX", "3DA0X", "9A1AA", "DL1XX", "EA8/QB3W"}));
@@ -255,7 +255,7 @@ TEST(OrdenQsl, SingleQsosInPrintOrderAndCardCounts) {
     const std::vector<std::size_t> todas = {0, 1, 2, 3, 4, 5, 6, 7, 8};
     for (long long tamano : {1LL, 2LL, 3LL, 4LL}) {
         auto copia = log_buro();
-        EXPECT_EQ(cards::contar_tarjetas(qsos, todas, tamano), cards::group_qsos(copia, tamano).size()) << tamano;
+        EXPECT_EQ(cards::contar_tarjetas(qsos, todas, tamano), cards::agrupar_qsos(copia, tamano).size()) << tamano;
     }
     EXPECT_EQ(cards::contar_tarjetas(qsos, todas, 0), 0u);
 }
@@ -271,7 +271,7 @@ TEST(OrdenQsl, OneCallKeyForGroupingCountingAndOrdering) {
     EXPECT_EQ(cards::clave_indicativo(qsos[1]), " EA4XX");
     std::vector<std::size_t> indices = {0, 1, 2, 3, 4, 5};
     auto copia = qsos;
-    const auto grupos = cards::group_qsos(copia, 9);
+    const auto grupos = cards::agrupar_qsos(copia, 9);
     EXPECT_EQ(cards::contar_tarjetas(qsos, indices, 9), grupos.size());
     EXPECT_EQ(grupos.size(), 5u);
     cards::ordenar_indices(qsos, indices, OrdenQsl::indicativo);

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "adif_reader.h"
+#include "adif/lector_adif.h"
 #include "carpeta_temporal.h"
 #include "dialogos_guion.h"
-#include "envio_qsl.h"
 #include "pdf_leido.h"
-#include "rutas.h"
-#include "trabajo.h"
+#include "sistema/rutas.h"
+#include "trabajo/envio_qsl.h"
+#include "trabajo/trabajo.h"
 
 namespace {
 

@@ -12,23 +12,23 @@
 #include <string>
 #include <vector>
 
-#include "calibracion.h"
 #include "carpeta_temporal.h"
 #include "dialogos_guion.h"
-#include "dibujo_hojas.h"
 #include "ejecutar.h"
-#include "existencias_etiquetas.h"
-#include "hoja.h"
+#include "hoja/calibracion.h"
+#include "hoja/dibujo_hojas.h"
+#include "hoja/existencias_etiquetas.h"
+#include "hoja/hoja.h"
 #include "pdf_leido.h"
 #include "plataforma_guion.h"
-#include "renderer.h"
-#include "rutas.h"
-#include "trabajo.h"
+#include "sistema/rutas.h"
+#include "tarjeta/dibujo_tarjetas.h"
+#include "trabajo/trabajo.h"
 
 namespace {
 
 using cards::Grupo;
-using cards::Perfil;
+using cards::Plantilla;
 using cards::Qso;
 using pruebas::CarpetaTemporal;
 using ::testing::HasSubstr;
@@ -39,15 +39,15 @@ const pruebas::ColorLeido BLANCO{255, 255, 255};
 
 // A card with CALL at (10, 20) mm and BAND at (30, 30) mm from its top-left
 // corner, 12 pt, no labels.
-Perfil tarjeta(double ancho_mm, double alto_mm) {
-    Perfil p;
+Plantilla tarjeta(double ancho_mm, double alto_mm) {
+    Plantilla p;
     p["nombre"] = "Hoja";
     p["tamaño_mm"] = {ancho_mm, alto_mm};
     p["fondo"] = "";
     p["imprimir_etiquetas"] = false;
     p["qso_group_size"] = 1;
-    p["campos"] = Perfil{{"CALL", Perfil{{"x_mm", 10}, {"y_mm", 20}, {"font", "Helvetica"}, {"size", 12}}},
-                         {"BAND", Perfil{{"x_mm", 30}, {"y_mm", 30}, {"font", "Helvetica"}, {"size", 12}}}};
+    p["campos"] = Plantilla{{"CALL", Plantilla{{"x_mm", 10}, {"y_mm", 20}, {"font", "Helvetica"}, {"size", 12}}},
+                         {"BAND", Plantilla{{"x_mm", 30}, {"y_mm", 30}, {"font", "Helvetica"}, {"size", 12}}}};
     return p;
 }
 
@@ -153,11 +153,11 @@ protected:
     CarpetaTemporal carpeta;
     std::filesystem::path pdf = carpeta / "hojas.pdf";
 
-    std::optional<cards::FalloRender> dibujar(const std::vector<Grupo>& grupos, const Perfil& perfil,
+    std::optional<cards::FalloDibujo> dibujar(const std::vector<Grupo>& grupos, const Plantilla& plantilla,
                                               const cards::OpcionesHoja& hoja, const cards::Calibracion& c = {}) {
-        cards::OpcionesRender op;
+        cards::OpcionesDibujo op;
         op.hoja = cards::ImpresionResuelta{hoja, c};
-        return cards::dibujar_pdf(grupos, perfil, cards::ruta_a_utf8(pdf), op);
+        return cards::dibujar_pdf(grupos, plantilla, cards::ruta_a_utf8(pdf), op);
     }
 };
 
@@ -251,18 +251,18 @@ TEST_F(Hojas, MarcasFueraDeLasTarjetas) {
 // the gap, and goes into the file once.
 TEST_F(Hojas, CadaTarjetaRecortadaASuRectanguloConSuFondo) {
     std::filesystem::copy_file(pruebas::dato("fondo.jpg"), carpeta / "fondo.jpg");
-    Perfil perfil = tarjeta(140, 90);
-    perfil["fondo"] = cards::ruta_a_utf8(carpeta / "fondo.jpg");
+    Plantilla plantilla = tarjeta(140, 90);
+    plantilla["fondo"] = cards::ruta_a_utf8(carpeta / "fondo.jpg");
     // A 200 pt "I" whose stem starts 4.5 mm inside the card's right edge and
     // would run 5 mm past it.
-    perfil["campos"]["CALL"] = Perfil{{"x_mm", 130}, {"y_mm", 80}, {"font", "Helvetica-Bold"}, {"size", 200}};
+    plantilla["campos"]["CALL"] = Plantilla{{"x_mm", 130}, {"y_mm", 80}, {"font", "Helvetica-Bold"}, {"size", 200}};
     cards::OpcionesHoja hoja = papel("A4");
     hoja.margen_mm = 0;
     hoja.separacion_mm = 6;
     std::vector<Grupo> grupos = tarjetas(2);
     grupos[0][0].set("CALL", "II");
     grupos[1][0].set("CALL", "");
-    ASSERT_FALSE(dibujar(grupos, perfil, hoja));
+    ASSERT_FALSE(dibujar(grupos, plantilla, hoja));
     const std::string bytes = pruebas::leer_archivo(pdf);
     EXPECT_EQ(bytes.find("/Subtype /Image"), bytes.rfind("/Subtype /Image"));
     EXPECT_NE(bytes.find("/Subtype /Image"), std::string::npos);
@@ -303,13 +303,13 @@ TEST_F(Hojas, RechazosSinArchivo) {
     };
     for (const auto& r : rechazos) {
         SCOPED_TRACE(r.nombre);
-        const Perfil perfil = tarjeta(r.ancho, r.alto);
-        cards::OpcionesRender op;
+        const Plantilla plantilla = tarjeta(r.ancho, r.alto);
+        cards::OpcionesDibujo op;
         op.hoja = cards::ImpresionResuelta{r.hoja, {}};
-        const auto comprobado = cards::comprobar_render(perfil, op);
+        const auto comprobado = cards::comprobar_dibujo(plantilla, op);
         ASSERT_TRUE(comprobado);
         EXPECT_EQ(comprobado->titulo, "Hoja no válida");
-        const auto fallo = dibujar(tarjetas(2), perfil, r.hoja);
+        const auto fallo = dibujar(tarjetas(2), plantilla, r.hoja);
         ASSERT_TRUE(fallo);
         EXPECT_EQ(fallo->titulo, "Hoja no válida");
         EXPECT_THAT(fallo->texto, HasSubstr(r.dice));
@@ -338,10 +338,10 @@ TEST(TrabajoEnHojas, PaginasAvisoYModoPorQsl) {
     const auto preparar = [&](bool por_qsl) {
         cards::TrabajoPdf t;
         for (int i = 1; i <= 5; ++i) t.qsos.push_back(Qso{{"CALL", "C" + std::to_string(i)}, {"BAND", "20M"}});
-        t.perfil = tarjeta(60, 35);
+        t.plantilla = tarjeta(60, 35);
         t.modo_qsl = por_qsl;
-        t.output_pdf = cards::ruta_a_utf8(carpeta / "hojas.pdf");
-        t.output_dir = cards::ruta_a_utf8(carpeta.ruta());
+        t.pdf_salida = cards::ruta_a_utf8(carpeta / "hojas.pdf");
+        t.carpeta_salida = cards::ruta_a_utf8(carpeta.ruta());
         t.hoja = cards::ImpresionResuelta{etiquetas("L7160"), {}};
         return t;
     };

@@ -7,36 +7,36 @@
 #include <vector>
 
 #include "carpeta_temporal.h"
-#include "diseno_tarjeta.h"
 #include "dialogos_guion.h"
-#include "modelo_plantilla.h"
+#include "pdf/escritor_pdf.h"
 #include "pdf_leido.h"
-#include "pdf_writer.h"
-#include "renderer.h"
+#include "plantilla/modelo_plantilla.h"
+#include "tarjeta/dibujo_tarjetas.h"
+#include "tarjeta/diseno_tarjeta.h"
 
 namespace {
 
-using cards::Perfil;
+using cards::Plantilla;
 using cards::Qso;
 using cards::TextoColocado;
 
 constexpr double TOL = 0.01;  // points
 
-Perfil colocacion(double x, double y, const char* fuente = "Helvetica", int tamano = 10) {
-    return Perfil{{"x_mm", x}, {"y_mm", y}, {"font", fuente}, {"size", tamano}};
+Plantilla colocacion(double x, double y, const char* fuente = "Helvetica", int tamano = 10) {
+    return Plantilla{{"x_mm", x}, {"y_mm", y}, {"font", fuente}, {"size", tamano}};
 }
 
 // The layout as the renderer makes it, measured with the PDF writer.
-cards::DisenoTarjeta disenar(const Perfil& perfil) {
-    const cards::PlantillaTarjeta p = cards::leer_plantilla_tarjeta(perfil);
+cards::DisenoTarjeta disenar(const Plantilla& plantilla) {
+    const cards::PlantillaTarjeta p = cards::leer_plantilla_tarjeta(plantilla);
     cards::EscritorPdf medidor(100, 100, "sin_uso.pdf");
     const cards::MedirTexto medir = [&](std::string_view t, std::string_view f, double s) {
         return medidor.ancho_texto(t, f, s);
     };
     cards::DisenoTarjeta d;
-    d.ancho_pt = cards::mm_to_pt(p.ancho_mm);
-    d.alto_pt = cards::mm_to_pt(p.alto_mm);
-    d.espaciado_pt = cards::mm_to_pt(p.espaciado_mm);
+    d.ancho_pt = cards::mm_a_pt(p.ancho_mm);
+    d.alto_pt = cards::mm_a_pt(p.alto_mm);
+    d.espaciado_pt = cards::mm_a_pt(p.espaciado_mm);
     for (auto it = p.campos->begin(); it != p.campos->end(); ++it)
         d.campos.push_back(cards::disenar_campo(cards::leer_campo(it.key(), it.value(), p.alto_mm), p.alto_mm,
                                                 p.etiquetas, medir));
@@ -51,7 +51,7 @@ struct Esperado {
 
 struct CasoDiseno {
     const char* nombre;
-    Perfil etiquetas;  // imprimir_etiquetas
+    Plantilla etiquetas;  // imprimir_etiquetas
     const char* posicion;
     std::vector<Esperado> esperados;  // in drawing order
 };
@@ -84,17 +84,17 @@ TEST(DisenoTarjeta, FilasEtiquetasYPosicionesComoLasImprimeElRenderer) {
     };
     for (const CasoDiseno& c : casos) {
         SCOPED_TRACE(c.nombre);
-        Perfil perfil;
-        perfil["tamaño_mm"] = {140.0, 90.0};
-        perfil["imprimir_etiquetas"] = c.etiquetas;
-        perfil["posicion_etiqueta"] = c.posicion;
-        perfil["qso_spacing_mm"] = 7.5;
+        Plantilla plantilla;
+        plantilla["tamaño_mm"] = {140.0, 90.0};
+        plantilla["imprimir_etiquetas"] = c.etiquetas;
+        plantilla["posicion_etiqueta"] = c.posicion;
+        plantilla["qso_spacing_mm"] = 7.5;
         // QSL_VIA and CALL on the first row only; COUNTRY is empty on the second.
-        perfil["campos"] = Perfil{{"call", colocacion(60, 10, "Helvetica-Bold", 14)},
+        plantilla["campos"] = Plantilla{{"call", colocacion(60, 10, "Helvetica-Bold", 14)},
                                   {"QSO_DATE", colocacion(40, 30, "Times-Roman", 11)},
                                   {"TIME_ON", colocacion(80, 30, "Courier", 9)},
                                   {"COUNTRY", colocacion(60, 60)}};
-        const cards::DisenoTarjeta diseno = disenar(perfil);
+        const cards::DisenoTarjeta diseno = disenar(plantilla);
         std::vector<TextoColocado> textos;
         cards::colocar_textos(diseno, cards::Grupo{q1, q2}, textos);
         ASSERT_EQ(textos.size(), c.esperados.size());
@@ -108,7 +108,7 @@ TEST(DisenoTarjeta, FilasEtiquetasYPosicionesComoLasImprimeElRenderer) {
         pruebas::CarpetaTemporal dir;
         pruebas::DialogosGuion dialogos;
         const auto pdf = dir / "tarjeta.pdf";
-        ASSERT_TRUE(cards::_generar_pdf_logic({{q1, q2}}, perfil, pdf.string(), dialogos));
+        ASSERT_TRUE(cards::generar_pdf_con_dialogos({{q1, q2}}, plantilla, pdf.string(), dialogos));
         const auto leido = pruebas::leer_pdf(pdf);
         ASSERT_EQ(leido.paginas.size(), 1u);
         std::size_t impresos = 0;
@@ -137,8 +137,8 @@ TEST(DisenoTarjeta, EtiquetaUnMilimetroEncimaOSuAnchoMasDosALaIzquierda) {
     const auto arriba = cards::disenar_campo(campo, 90, cards::PosicionEtiqueta::arriba, medir);
     EXPECT_EQ(arriba.etiqueta, "QSL vía:");
     EXPECT_TRUE(arriba.solo_primera_fila);
-    EXPECT_NEAR(arriba.x, cards::mm_to_pt(50), 1e-9);
-    EXPECT_NEAR(arriba.y, cards::mm_to_pt(90 - 40), 1e-9);
+    EXPECT_NEAR(arriba.x, cards::mm_a_pt(50), 1e-9);
+    EXPECT_NEAR(arriba.y, cards::mm_a_pt(90 - 40), 1e-9);
     EXPECT_NEAR(arriba.x_etiqueta, arriba.x, 1e-9);
     EXPECT_NEAR(arriba.y_etiqueta, arriba.y + 12 + MM, 1e-9);
 
@@ -152,16 +152,16 @@ TEST(DisenoTarjeta, EtiquetaUnMilimetroEncimaOSuAnchoMasDosALaIzquierda) {
 
 TEST(DisenoTarjeta, LaVeracidadDeImprimirEtiquetas) {
     struct Caso {
-        Perfil valor;
+        Plantilla valor;
         bool imprime;
     };
     const Caso casos[] = {{true, true},           {false, false}, {0, false},       {1, true},
-                          {"", false},            {"no", true},   {nullptr, false}, {Perfil::array(), false},
-                          {Perfil::object(), false}, {Perfil::array({0}), true}, {0.0, false}, {0.5, true}};
+                          {"", false},            {"no", true},   {nullptr, false}, {Plantilla::array(), false},
+                          {Plantilla::object(), false}, {Plantilla::array({0}), true}, {0.0, false}, {0.5, true}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.valor.dump());
-        Perfil perfil{{"tamaño_mm", {100.0, 50.0}}, {"imprimir_etiquetas", c.valor}, {"campos", Perfil::object()}};
-        EXPECT_EQ(cards::leer_plantilla_tarjeta(perfil).etiquetas,
+        Plantilla plantilla{{"tamaño_mm", {100.0, 50.0}}, {"imprimir_etiquetas", c.valor}, {"campos", Plantilla::object()}};
+        EXPECT_EQ(cards::leer_plantilla_tarjeta(plantilla).etiquetas,
                   c.imprime ? cards::PosicionEtiqueta::arriba : cards::PosicionEtiqueta::ninguna);
     }
 }

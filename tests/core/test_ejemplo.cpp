@@ -8,14 +8,14 @@
 #include <string_view>
 #include <vector>
 
-#include "adif_reader.h"
+#include "adif/lector_adif.h"
 #include "carpeta_temporal.h"
 #include "dialogos_guion.h"
-#include "modelo_plantilla.h"
 #include "pdf_leido.h"
-#include "plantilla.h"
-#include "renderer.h"
-#include "trabajo.h"
+#include "plantilla/modelo_plantilla.h"
+#include "plantilla/plantilla.h"
+#include "tarjeta/dibujo_tarjetas.h"
+#include "trabajo/trabajo.h"
 
 namespace {
 
@@ -65,21 +65,21 @@ bool se_solapan(const TextoLeido& a, const TextoLeido& b) {
 }
 
 TEST(Ejemplo, CadaTarjetaSeLeeLimpia) {
-    const fs::path plantilla = EJEMPLOS / "plantilla_ejemplo.json";
-    const cards::Perfil perfil = cards::leer_plantilla(plantilla);
+    const fs::path archivo_plantilla = EJEMPLOS / "plantilla_ejemplo.json";
+    const cards::Plantilla plantilla = cards::leer_plantilla(archivo_plantilla);
     // The background is found beside the template, from any folder.
-    EXPECT_FALSE(cards::fondo_no_encontrado(perfil, plantilla));
+    EXPECT_FALSE(cards::fondo_no_encontrado(plantilla, archivo_plantilla));
     // It keeps the file form Save writes.
-    EXPECT_EQ(cards::serializar_plantilla(perfil, "\n"), pruebas::leer_archivo(plantilla));
+    EXPECT_EQ(cards::serializar_plantilla(plantilla, "\n"), pruebas::leer_archivo(archivo_plantilla));
 
     std::vector<cards::Qso> qsos = cards::leer_adif(EJEMPLOS / "log_ejemplo.adi");
-    const std::vector<cards::Grupo> grupos = cards::group_qsos(qsos, cards::tamano_grupo(perfil));
+    const std::vector<cards::Grupo> grupos = cards::agrupar_qsos(qsos, cards::tamano_grupo(plantilla));
     pruebas::CarpetaTemporal carpeta;
     pruebas::DialogosGuion dialogos;
-    cards::OpcionesRender opciones;
-    opciones.ruta_plantilla = plantilla;
+    cards::OpcionesDibujo opciones;
+    opciones.ruta_plantilla = archivo_plantilla;
     const fs::path pdf = carpeta / "tarjetas.pdf";
-    ASSERT_TRUE(cards::_generar_pdf_logic(grupos, perfil, pdf.string(), dialogos, opciones));
+    ASSERT_TRUE(cards::generar_pdf_con_dialogos(grupos, plantilla, pdf.string(), dialogos, opciones));
     EXPECT_EQ(dialogos.cuantos(), 0u);
 
     const pruebas::PdfLeido leido = pruebas::leer_pdf(pdf);

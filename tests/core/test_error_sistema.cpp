@@ -8,9 +8,9 @@
 #include <system_error>
 
 #include "carpeta_temporal.h"
-#include "error_sistema.h"
-#include "plataforma.h"
-#include "rutas_qt.h"
+#include "sistema/error_sistema.h"
+#include "sistema/plataforma.h"
+#include "sistema/rutas_qt.h"
 
 namespace {
 

@@ -16,14 +16,14 @@
 #include <QString>
 #include <QStringList>
 
-#include "adif_enviadas.h"
-#include "archivo_nuevo.h"
+#include "adif/adif_enviadas.h"
+#include "adif/marcar_log.h"
 #include "carpeta_temporal.h"
 #include "ejecutar.h"
-#include "marcar_log.h"
-#include "plataforma.h"
-#include "rutas.h"
-#include "rutas_qt.h"
+#include "sistema/archivo_nuevo.h"
+#include "sistema/plataforma.h"
+#include "sistema/rutas.h"
+#include "sistema/rutas_qt.h"
 
 #ifndef _WIN32
 #include <csignal>

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "carpeta_temporal.h"
-#include "existencias_etiquetas.h"
-#include "rutas.h"
+#include "hoja/existencias_etiquetas.h"
+#include "sistema/rutas.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>

@@ -16,18 +16,18 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-#include "adif_reader.h"
-#include "archivo_nuevo.h"
+#include "adif/lector_adif.h"
 #include "carpeta_temporal.h"
 #include "dialogos_guion.h"
 #include "ejecutar.h"
+#include "pdf/escritor_pdf.h"
 #include "pdf_leido.h"
-#include "pdf_writer.h"
-#include "plantilla.h"
-#include "renderer.h"
-#include "rutas.h"
-#include "texto.h"
-#include "trabajo.h"
+#include "plantilla/plantilla.h"
+#include "sistema/archivo_nuevo.h"
+#include "sistema/rutas.h"
+#include "sistema/texto.h"
+#include "tarjeta/dibujo_tarjetas.h"
+#include "trabajo/trabajo.h"
 
 #ifndef _WIN32
 #include <csignal>
@@ -42,7 +42,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using cards::Perfil;
+using cards::Plantilla;
 using cards::Qso;
 using pruebas::CarpetaTemporal;
 using pruebas::DialogosGuion;
@@ -55,13 +55,13 @@ const fs::path CLI = VELCARTA_CLI;
 
 std::string u8(const fs::path& p) { return cards::ruta_a_utf8(p); }
 
-Perfil colocacion(double x, double y, const char* fuente = "Helvetica", int tamano = 10) {
-    return Perfil{{"x_mm", x}, {"y_mm", y}, {"font", fuente}, {"size", tamano}};
+Plantilla colocacion(double x, double y, const char* fuente = "Helvetica", int tamano = 10) {
+    return Plantilla{{"x_mm", x}, {"y_mm", y}, {"font", fuente}, {"size", tamano}};
 }
 
 // A 140 × 90 mm card with CALL and BAND, no labels, one QSO per card.
-Perfil plantilla_base() {
-    return Perfil{{"nombre", "Prueba"},
+Plantilla plantilla_base() {
+    return Plantilla{{"nombre", "Prueba"},
                   {"tamaño_mm", {140.0, 90.0}},
                   {"fondo", ""},
                   {"imprimir_etiquetas", false},
@@ -95,18 +95,18 @@ std::size_t contar(const std::string& pajar, std::string_view aguja) {
 struct Entrada {
     const fs::path& carpeta;
     fs::path log() const { return carpeta / "log.adi"; }
-    fs::path plantilla() const { return carpeta / "plantilla.json"; }
+    fs::path archivo_plantilla() const { return carpeta / "plantilla.json"; }
     fs::path pdf() const { return carpeta / "tarjetas.pdf"; }
     fs::path salida() const { return carpeta / "salida"; }
 
-    void escribir(const std::string& texto_log = LOG_BASICO, const Perfil& perfil = plantilla_base()) const {
+    void escribir(const std::string& texto_log = LOG_BASICO, const Plantilla& plantilla = plantilla_base()) const {
         escribir_archivo(log(), texto_log);
-        cards::escribir_plantilla(plantilla(), perfil);
+        cards::escribir_plantilla(archivo_plantilla(), plantilla);
     }
-    std::vector<std::string> un_documento() const { return {u8(log()), u8(plantilla()), "-o", u8(pdf())}; }
+    std::vector<std::string> un_documento() const { return {u8(log()), u8(archivo_plantilla()), "-o", u8(pdf())}; }
     std::vector<std::string> por_qsl() const {
         fs::create_directory(salida());
-        return {u8(log()), u8(plantilla()), "--por-qsl", u8(salida())};
+        return {u8(log()), u8(archivo_plantilla()), "--por-qsl", u8(salida())};
     }
 };
 
@@ -120,8 +120,8 @@ struct CasoHostil {
     std::function<void(const Entrada&)> comprobar;
 };
 
-Perfil con(std::function<void(Perfil&)> cambio) {
-    Perfil p = plantilla_base();
+Plantilla con(std::function<void(Plantilla&)> cambio) {
+    Plantilla p = plantilla_base();
     cambio(p);
     return p;
 }
@@ -173,7 +173,7 @@ std::vector<CasoHostil> casos_hostiles() {
         {"JSON anidado 100 000 niveles",
          [](const Entrada& e) {
              e.escribir();
-             escribir_archivo(e.plantilla(), std::string(100000, '[') + std::string(100000, ']'));
+             escribir_archivo(e.archivo_plantilla(), std::string(100000, '[') + std::string(100000, ']'));
              return e.un_documento();
          },
          1,
@@ -188,26 +188,26 @@ std::vector<CasoHostil> casos_hostiles() {
                  texto += "\"F" + std::to_string(i) + "\": {\"x_mm\": 1, \"y_mm\": 1}, ";
              texto += R"("CALL": {"x_mm": 10, "y_mm": 20}, "BAND": {"x_mm": 10, "y_mm": 40}}})";
              e.escribir();
-             escribir_archivo(e.plantilla(), texto);
+             escribir_archivo(e.archivo_plantilla(), texto);
              return e.un_documento();
          },
          0, "", una_tarjeta_sin_fondo},
         {"plantilla de 100 MB",
          [](const Entrada& e) {
              e.escribir();
-             fs::resize_file(e.plantilla(), std::uintmax_t{100} << 20);
+             fs::resize_file(e.archivo_plantilla(), std::uintmax_t{100} << 20);
              return e.un_documento();
          },
          1, "ocupa más de 64 MB; no es una plantilla.", sin_pdf},
         {"tamaño de letra 1e308",
          [](const Entrada& e) {
-             e.escribir(LOG_BASICO, con([](Perfil& p) { p["campos"]["CALL"]["size"] = 1e308; }));
+             e.escribir(LOG_BASICO, con([](Plantilla& p) { p["campos"]["CALL"]["size"] = 1e308; }));
              return e.un_documento();
          },
          1, "Error PDF: El valor de 'campos.CALL.size' está fuera de rango: 1e+308.", sin_pdf},
         {"tamaño de letra -5",
          [](const Entrada& e) {
-             e.escribir(LOG_BASICO, con([](Perfil& p) { p["campos"]["CALL"]["size"] = -5; }));
+             e.escribir(LOG_BASICO, con([](Plantilla& p) { p["campos"]["CALL"]["size"] = -5; }));
              return e.un_documento();
          },
          1,
@@ -216,27 +216,27 @@ std::vector<CasoHostil> casos_hostiles() {
          sin_pdf},
         {"tarjeta de 0 × 0 mm",
          [](const Entrada& e) {
-             e.escribir(LOG_BASICO, con([](Perfil& p) { p["tamaño_mm"] = {0, 0}; }));
+             e.escribir(LOG_BASICO, con([](Plantilla& p) { p["tamaño_mm"] = {0, 0}; }));
              return e.un_documento();
          },
          1, "Error PDF: El tamaño de página 0 × 0 pt no es válido", sin_pdf},
         {"tarjeta de 1e9 × 1e9 mm",
          [](const Entrada& e) {
-             e.escribir(LOG_BASICO, con([](Perfil& p) { p["tamaño_mm"] = {1e9, 1e9}; }));
+             e.escribir(LOG_BASICO, con([](Plantilla& p) { p["tamaño_mm"] = {1e9, 1e9}; }));
              return e.un_documento();
          },
          1, "cada lado debe medir entre 3 y 14400 puntos", sin_pdf},
         {"fondo que es una carpeta",
          [](const Entrada& e) {
              fs::create_directory(e.carpeta / "fondo.jpg");
-             e.escribir(LOG_BASICO, con([&](Perfil& p) { p["fondo"] = u8(e.carpeta / "fondo.jpg"); }));
+             e.escribir(LOG_BASICO, con([&](Plantilla& p) { p["fondo"] = u8(e.carpeta / "fondo.jpg"); }));
              return e.un_documento();
          },
          0, "Aviso: No se encontró o no se pudo leer el fondo de la plantilla", una_tarjeta_sin_fondo},
         {"fondo JPEG truncado",
          [](const Entrada& e) {
              fs::copy_file(pruebas::dato("truncado.jpg"), e.carpeta / "fondo.jpg");
-             e.escribir(LOG_BASICO, con([&](Perfil& p) { p["fondo"] = u8(e.carpeta / "fondo.jpg"); }));
+             e.escribir(LOG_BASICO, con([&](Plantilla& p) { p["fondo"] = u8(e.carpeta / "fondo.jpg"); }));
              return e.un_documento();
          },
          0, "", una_tarjeta_sin_fondo},
@@ -271,7 +271,7 @@ std::vector<CasoHostil> casos_hostiles() {
          [](const Entrada& e) {
              const std::string fuente = leer_archivo(fuente_real());
              escribir_archivo(e.carpeta / "letra.ttf", fuente.substr(0, fuente.size() / 2));
-             e.escribir(LOG_BASICO, con([](Perfil& p) { p["campos"]["CALL"]["font"] = "letra.ttf"; }));
+             e.escribir(LOG_BASICO, con([](Plantilla& p) { p["campos"]["CALL"]["font"] = "letra.ttf"; }));
              return e.un_documento();
          },
          1, "La fuente «letra.ttf» está dañada o no es una fuente TrueType/OpenType.", sin_pdf},
@@ -281,7 +281,7 @@ std::vector<CasoHostil> casos_hostiles() {
              std::mt19937 azar(7);
              for (std::size_t i = 0; i < 4096; ++i) fuente[fuente.size() / 2 + i] = static_cast<char>(azar());
              escribir_archivo(e.carpeta / "letra.ttf", fuente);
-             e.escribir(LOG_BASICO, con([](Perfil& p) { p["campos"]["CALL"]["font"] = "letra.ttf"; }));
+             e.escribir(LOG_BASICO, con([](Plantilla& p) { p["campos"]["CALL"]["font"] = "letra.ttf"; }));
              return e.un_documento();
          },
          1, "La fuente «letra.ttf» está dañada o no es una fuente TrueType/OpenType.", sin_pdf},
@@ -293,7 +293,7 @@ std::vector<CasoHostil> casos_hostiles() {
     casos.push_back({"/dev/zero como log",
                      [](const Entrada& e) {
                          e.escribir();
-                         return std::vector<std::string>{"/dev/zero", u8(e.plantilla()), "-o", u8(e.pdf())};
+                         return std::vector<std::string>{"/dev/zero", u8(e.archivo_plantilla()), "-o", u8(e.pdf())};
                      },
                      1, "No se pudo abrir el archivo ADIF '/dev/zero': no es un archivo normal.", sin_pdf});
     casos.push_back({"tubería como log",
@@ -307,8 +307,8 @@ std::vector<CasoHostil> casos_hostiles() {
     casos.push_back({"tubería como plantilla",
                      [=](const Entrada& e) {
                          e.escribir();
-                         fs::remove(e.plantilla());
-                         fifo(e.plantilla());
+                         fs::remove(e.archivo_plantilla());
+                         fifo(e.archivo_plantilla());
                          return e.un_documento();
                      },
                      1, "No se pudo leer la plantilla.\n\nNo se pudo abrir '", sin_pdf});
@@ -332,16 +332,16 @@ std::vector<CasoHostil> casos_hostiles() {
     casos.push_back({"tubería como fuente de un campo",
                      [=](const Entrada& e) {
                          fifo(e.carpeta / "letra.ttf");
-                         e.escribir(LOG_BASICO, con([](Perfil& p) { p["campos"]["CALL"]["font"] = "letra.ttf"; }));
+                         e.escribir(LOG_BASICO, con([](Plantilla& p) { p["campos"]["CALL"]["font"] = "letra.ttf"; }));
                          return e.un_documento();
                      },
                      1, "La fuente «letra.ttf» no es un archivo normal.", sin_pdf});
     casos.push_back({"tubería como fuente de un texto fijo",
                      [=](const Entrada& e) {
                          fifo(e.carpeta / "letra.ttf");
-                         e.escribir(LOG_BASICO, con([](Perfil& p) {
-                             p["textos"] = Perfil::array(
-                                 {Perfil{{"texto", "73"}, {"x_mm", 10}, {"y_mm", 80}, {"font", "letra.ttf"}, {"size", 10}}});
+                         e.escribir(LOG_BASICO, con([](Plantilla& p) {
+                             p["textos"] = Plantilla::array(
+                                 {Plantilla{{"texto", "73"}, {"x_mm", 10}, {"y_mm", 80}, {"font", "letra.ttf"}, {"size", 10}}});
                          }));
                          return e.un_documento();
                      },
@@ -374,12 +374,12 @@ TEST(EntradasHostiles, ElComandoPorLotesAcabaConUnMensajeClaro) {
 TEST(EntradasHostiles, UnCaracterSinFuenteSeAvisaUnaVez) {
     CarpetaTemporal carpeta;
     const Entrada e{carpeta.ruta()};
-    Perfil perfil = plantilla_base();
-    perfil["campos"]["NAME"] = colocacion(10, 60);
-    perfil["campos"]["QTH"] = colocacion(10, 70);
+    Plantilla plantilla = plantilla_base();
+    plantilla["campos"]["NAME"] = colocacion(10, 60);
+    plantilla["campos"]["QTH"] = colocacion(10, 70);
     e.escribir("<CALL:6>SP9ABC <QSO_DATE:8>20240101 <TIME_ON:4>1030 <NAME:11>Łukasz \u0378 <QTH:6>Kraków <EOR>\n"
                "<CALL:6>EA1ABC <QSO_DATE:8>20240102 <TIME_ON:4>1100 <NAME:4>José <EOR>\n",
-               perfil);
+               plantilla);
     const auto r = pruebas::ejecutar(CLI, e.un_documento());
     ASSERT_TRUE(r.termino);
     EXPECT_EQ(r.estado, 0) << r.errores;
@@ -393,9 +393,9 @@ TEST(EntradasHostiles, UnCaracterSinFuenteSeAvisaUnaVez) {
 TEST(EntradasHostiles, UnCaracterSinFuenteEnUnTextoFijoSeAvisaUnaVez) {
     CarpetaTemporal carpeta;
     const Entrada e{carpeta.ruta()};
-    e.escribir("<CALL:6>EA1ABC <EOR>\n<CALL:6>EA2ABC <EOR>\n", con([](Perfil& p) {
-                   p["textos"] = Perfil::array(
-                       {Perfil{{"texto", "73 \u0378"}, {"x_mm", 10}, {"y_mm", 80}, {"font", "Helvetica"}, {"size", 10}}});
+    e.escribir("<CALL:6>EA1ABC <EOR>\n<CALL:6>EA2ABC <EOR>\n", con([](Plantilla& p) {
+                   p["textos"] = Plantilla::array(
+                       {Plantilla{{"texto", "73 \u0378"}, {"x_mm", 10}, {"y_mm", 80}, {"font", "Helvetica"}, {"size", 10}}});
                }));
     for (const auto& argumentos : {e.un_documento(), e.por_qsl()}) {
         const auto r = pruebas::ejecutar(CLI, argumentos);
@@ -453,7 +453,7 @@ TEST(EntradasHostiles, UnaFuenteDeRespaldoQueEsUnaTuberiaSeOmite) {
     ASSERT_EQ(mkfifo((carpeta / "respaldo.ttf").c_str(), 0600), 0);
     const Entorno respaldo("VELCARTA_FUENTES_RESPALDO", u8(carpeta / "respaldo.ttf"));
     e.escribir("<CALL:6>SP9ABC <QSO_DATE:8>20240101 <NAME:7>Łukasz <EOR>\n",
-               con([](Perfil& p) { p["campos"]["NAME"] = colocacion(10, 60); }));
+               con([](Plantilla& p) { p["campos"]["NAME"] = colocacion(10, 60); }));
     const auto r = pruebas::ejecutar(CLI, e.un_documento(), std::chrono::seconds(30));
     ASSERT_TRUE(r.termino) << "se colgó";
     EXPECT_EQ(r.estado, 0) << r.errores;
@@ -601,9 +601,9 @@ TEST_P(FalloEnMitadDelTrabajo, LasDemasTarjetasSeEscribenYCadaFalloSeDice) {
 
     cards::TrabajoPdf trabajo;
     for (const auto& c : CALLS) trabajo.qsos.push_back(Qso{{"CALL", c}, {"BAND", "20m"}});
-    trabajo.perfil = plantilla_base();
+    trabajo.plantilla = plantilla_base();
     trabajo.modo_qsl = true;
-    trabajo.output_dir = u8(salida);
+    trabajo.carpeta_salida = u8(salida);
     cards::OpcionesTrabajo opciones;
     bool en_curso = false;
     opciones.progreso = [&](std::size_t hechas, std::size_t) {
@@ -663,7 +663,7 @@ TEST(GuardarPdf, UnGuardadoFallidoDejaElAnteriorByteAByte) {
     const fs::path pdf = tmp / "tarjetas.pdf";
     DialogosGuion dialogos;
     const std::vector<cards::Grupo> una = {{Qso{{"CALL", "EA1ABC"}, {"BAND", "20m"}}}};
-    ASSERT_TRUE(cards::_generar_pdf_logic(una, plantilla_base(), u8(pdf), dialogos));
+    ASSERT_TRUE(cards::generar_pdf_con_dialogos(una, plantilla_base(), u8(pdf), dialogos));
     const std::string anterior = leer_archivo(pdf);
 
     // The disk fills while the new, bigger document is written.
@@ -674,7 +674,7 @@ TEST(GuardarPdf, UnGuardadoFallidoDejaElAnteriorByteAByte) {
     rlimit l = antes;
     l.rlim_cur = anterior.size();
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &l), 0);
-    const bool exito = cards::_generar_pdf_logic(muchas, plantilla_base(), u8(pdf), dialogos);
+    const bool exito = cards::generar_pdf_con_dialogos(muchas, plantilla_base(), u8(pdf), dialogos);
     setrlimit(RLIMIT_FSIZE, &antes);
     std::signal(SIGXFSZ, senal);
 
@@ -694,7 +694,7 @@ TEST(GuardarPdf, UnEnlaceSeSigue) {
     escribir_archivo(tmp / "real" / "tarjetas.pdf", "VIEJO");
     fs::create_symlink(fs::path("real") / "tarjetas.pdf", tmp / "enlace.pdf");
     DialogosGuion dialogos;
-    ASSERT_TRUE(cards::_generar_pdf_logic({{Qso{{"CALL", "EA1ABC"}, {"BAND", "20m"}}}}, plantilla_base(),
+    ASSERT_TRUE(cards::generar_pdf_con_dialogos({{Qso{{"CALL", "EA1ABC"}, {"BAND", "20m"}}}}, plantilla_base(),
                                           u8(tmp / "enlace.pdf"), dialogos));
     EXPECT_TRUE(fs::is_symlink(tmp / "enlace.pdf"));
     EXPECT_EQ(pruebas::leer_pdf(tmp / "real" / "tarjetas.pdf").paginas.size(), 1u);
@@ -724,7 +724,7 @@ protected:
     void TearDown() override { cards::cambiar_funcion_reemplazo(anterior_); }
 
     bool generar(const fs::path& pdf, DialogosGuion& dialogos) {
-        return cards::_generar_pdf_logic({{Qso{{"CALL", "EA1ABC"}, {"BAND", "20m"}}}}, plantilla_base(), u8(pdf),
+        return cards::generar_pdf_con_dialogos({{Qso{{"CALL", "EA1ABC"}, {"BAND", "20m"}}}}, plantilla_base(), u8(pdf),
                                          dialogos);
     }
 
@@ -786,13 +786,13 @@ TEST(EscribirPlantilla, DosEscriturasALaVezDejanUnaEntera) {
     const fs::path ruta = tmp / "plantilla.json";
     // Big enough that a write takes several system calls.
     const auto con_campos = [](const char* nombre, int n) {
-        Perfil p = plantilla_base();
+        Plantilla p = plantilla_base();
         p["nombre"] = nombre;
         for (int i = 0; i < n; ++i) p["campos"]["F" + std::to_string(i)] = colocacion(i, i);
         return p;
     };
-    const Perfil a = con_campos("A", 2000);
-    const Perfil b = con_campos("B", 3000);
+    const Plantilla a = con_campos("A", 2000);
+    const Plantilla b = con_campos("B", 3000);
     const std::string texto_a = cards::serializar_plantilla(a);
     const std::string texto_b = cards::serializar_plantilla(b);
 
@@ -814,7 +814,7 @@ TEST(EscribirPlantilla, DosEscriturasALaVezDejanUnaEntera) {
             }
         }
     });
-    const auto escritor = [&](const Perfil& p) {
+    const auto escritor = [&](const Plantilla& p) {
         for (int i = 0; i < 25; ++i) {
             try {
                 cards::escribir_plantilla(ruta, p);
@@ -845,9 +845,9 @@ TEST(SoloLectura, UnTrabajoNoEscribeNiElLogNiLaPlantilla) {
     const Entrada e{tmp.ruta()};
     e.escribir();
     const std::string log = leer_archivo(e.log());
-    const std::string plantilla = leer_archivo(e.plantilla());
+    const std::string archivo_plantilla = leer_archivo(e.archivo_plantilla());
     const auto hora_log = fs::last_write_time(e.log());
-    const auto hora_plantilla = fs::last_write_time(e.plantilla());
+    const auto hora_plantilla = fs::last_write_time(e.archivo_plantilla());
 #ifdef __linux__
     // The kernel tells of every opening for writing, even one that writes
     // nothing.
@@ -856,7 +856,7 @@ TEST(SoloLectura, UnTrabajoNoEscribeNiElLogNiLaPlantilla) {
     const uint32_t escritura = IN_MODIFY | IN_CLOSE_WRITE | IN_MOVE_SELF | IN_DELETE_SELF | IN_ATTRIB;
     const uint32_t lectura = IN_CLOSE_NOWRITE;
     ASSERT_GE(inotify_add_watch(avisos, e.log().c_str(), escritura | lectura), 0);
-    ASSERT_GE(inotify_add_watch(avisos, e.plantilla().c_str(), escritura | lectura), 0);
+    ASSERT_GE(inotify_add_watch(avisos, e.archivo_plantilla().c_str(), escritura | lectura), 0);
 #endif
     for (const auto& argumentos : {e.un_documento(), e.por_qsl()}) {
         const pruebas::Ejecucion r = pruebas::ejecutar(CLI, argumentos);
@@ -874,9 +874,9 @@ TEST(SoloLectura, UnTrabajoNoEscribeNiElLogNiLaPlantilla) {
     EXPECT_EQ(vistos & escritura, 0u) << "máscara de sucesos: " << std::hex << vistos;
 #endif
     EXPECT_EQ(leer_archivo(e.log()), log);
-    EXPECT_EQ(leer_archivo(e.plantilla()), plantilla);
+    EXPECT_EQ(leer_archivo(e.archivo_plantilla()), archivo_plantilla);
     EXPECT_EQ(fs::last_write_time(e.log()), hora_log);
-    EXPECT_EQ(fs::last_write_time(e.plantilla()), hora_plantilla);
+    EXPECT_EQ(fs::last_write_time(e.archivo_plantilla()), hora_plantilla);
 }
 
 }  // namespace

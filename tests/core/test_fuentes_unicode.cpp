@@ -16,20 +16,20 @@
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-font.h>
 
-#include "adif_reader.h"
+#include "adif/lector_adif.h"
 #include "carpeta_temporal.h"
 #include "dialogos_guion.h"
 #include "ejecutar.h"
+#include "pdf/escritor_pdf.h"
 #include "pdf/fuentes_sistema.h"
 #include "pdf_leido.h"
-#include "pdf_writer.h"
-#include "renderer.h"
-#include "texto.h"
+#include "sistema/texto.h"
+#include "tarjeta/dibujo_tarjetas.h"
 
 namespace {
 
 using cards::Grupo;
-using cards::Perfil;
+using cards::Plantilla;
 using cards::Qso;
 using pruebas::CarpetaTemporal;
 using pruebas::DialogosGuion;
@@ -38,8 +38,8 @@ using ::testing::HasSubstr;
 constexpr double TOL = 0.01;  // points
 constexpr double ALTO_MM = 90;
 
-Perfil plantilla(Perfil campos, bool etiquetas = false) {
-    Perfil p;
+Plantilla archivo_plantilla(Plantilla campos, bool etiquetas = false) {
+    Plantilla p;
     p["nombre"] = "Nombres";
     p["tamaño_mm"] = {140.0, ALTO_MM};
     p["fondo"] = "";
@@ -51,8 +51,8 @@ Perfil plantilla(Perfil campos, bool etiquetas = false) {
     return p;
 }
 
-Perfil colocacion(double x, double y, const std::string& fuente, int tamano = 12) {
-    return Perfil{{"x_mm", x}, {"y_mm", y}, {"font", fuente}, {"size", tamano}};
+Plantilla colocacion(double x, double y, const std::string& fuente, int tamano = 12) {
+    return Plantilla{{"x_mm", x}, {"y_mm", y}, {"font", fuente}, {"size", tamano}};
 }
 
 std::string nfkc(const std::string& s) {
@@ -102,8 +102,8 @@ protected:
     DialogosGuion dialogos;
     std::filesystem::path pdf = carpeta / "tarjetas.pdf";
 
-    bool generar(const std::vector<Grupo>& grupos, const Perfil& perfil, cards::OpcionesRender op = {}) {
-        return cards::_generar_pdf_logic(grupos, perfil, pdf.string(), dialogos, op);
+    bool generar(const std::vector<Grupo>& grupos, const Plantilla& plantilla, cards::OpcionesDibujo op = {}) {
+        return cards::generar_pdf_con_dialogos(grupos, plantilla, pdf.string(), dialogos, op);
     }
 };
 
@@ -116,12 +116,12 @@ TEST_F(Fuentes, NamesInTenScriptsPrintAndReadBack) {
     ASSERT_EQ(qsos.size(), 10u);
     std::vector<Grupo> grupos;
     for (const auto& q : qsos) grupos.push_back({q});
-    const Perfil perfil =
-        plantilla(Perfil{{"NAME", colocacion(10, 20, "DejaVu Sans")}, {"QTH", colocacion(10, 40, "Helvetica")}});
+    const Plantilla plantilla =
+        archivo_plantilla(Plantilla{{"NAME", colocacion(10, 20, "DejaVu Sans")}, {"QTH", colocacion(10, 40, "Helvetica")}});
     std::vector<char32_t> sin_glifo;
-    cards::OpcionesRender op;
+    cards::OpcionesDibujo op;
     op.sin_glifo = [&](const Qso&, char32_t c) { sin_glifo.push_back(c); };
-    ASSERT_TRUE(generar(grupos, perfil, op));
+    ASSERT_TRUE(generar(grupos, plantilla, op));
     EXPECT_EQ(dialogos.cuantos(), 0u);
     EXPECT_TRUE(sin_glifo.empty());
 
@@ -146,7 +146,7 @@ TEST_F(Fuentes, NamesInTenScriptsPrintAndReadBack) {
             double izquierda = 1e9;
             for (const auto& t : pagina.textos)
                 if (std::abs(t.y - (ALTO_MM - y_mm) * 72 / 25.4) < 3) izquierda = std::min(izquierda, t.x);
-            EXPECT_NEAR(izquierda, cards::mm_to_pt(10), TOL) << "y " << y_mm;
+            EXPECT_NEAR(izquierda, cards::mm_a_pt(10), TOL) << "y " << y_mm;
         }
     }
 
@@ -180,18 +180,18 @@ TEST_F(Fuentes, WidthsAreMeasuredWithTheFontsDrawn) {
     for (const char* fuente : {"Helvetica", "DejaVu Sans"}) {
         SCOPED_TRACE(fuente);
         const Qso qso{{"CALL", "SP9ABC"}, {"NAME", "Łódź"}};
-        ASSERT_TRUE(generar({{qso}}, plantilla(Perfil{{"NAME", colocacion(50, 20, fuente)}}, true)));
+        ASSERT_TRUE(generar({{qso}}, archivo_plantilla(Plantilla{{"NAME", colocacion(50, 20, fuente)}}, true)));
         const auto leido = pruebas::leer_pdf(pdf);
         ASSERT_EQ(leido.paginas.size(), 1u);
         EXPECT_EQ(nfkc(leido.paginas[0].texto_en_orden), "Nombre: Łódź");
         int vistos = 0;
         for (const auto& t : leido.paginas[0].textos) {
             if (t.texto == "Łódź") {
-                EXPECT_NEAR(t.x, cards::mm_to_pt(50), TOL);
+                EXPECT_NEAR(t.x, cards::mm_a_pt(50), TOL);
                 EXPECT_NEAR(t.ancho, cards::ancho_texto_pdf("Łódź", fuente, 12), TOL);
                 ++vistos;
             } else if (t.texto == "Nombre:") {
-                EXPECT_NEAR(t.x + t.ancho, cards::mm_to_pt(50) - cards::mm_to_pt(2), TOL);
+                EXPECT_NEAR(t.x + t.ancho, cards::mm_a_pt(50) - cards::mm_a_pt(2), TOL);
                 ++vistos;
             }
         }
@@ -214,13 +214,13 @@ TEST_F(Fuentes, ArabicJoinsAndMeasuresAsDrawn) {
     for (char32_t c : cards::a_utf32(nombre)) aislados += cards::ancho_texto_pdf(cards::a_utf8(std::u32string(1, c)), "DejaVu Sans", 20);
     const double unido = cards::ancho_texto_pdf(nombre, "DejaVu Sans", 20);
     EXPECT_GT(std::abs(unido - aislados), 0.5);
-    ASSERT_TRUE(generar({{Qso{{"NAME", nombre}}}}, plantilla(Perfil{{"NAME", colocacion(10, 20, "DejaVu Sans", 20)}})));
+    ASSERT_TRUE(generar({{Qso{{"NAME", nombre}}}}, archivo_plantilla(Plantilla{{"NAME", colocacion(10, 20, "DejaVu Sans", 20)}})));
     const auto leido = pruebas::leer_pdf(pdf);
     ASSERT_EQ(leido.paginas.size(), 1u);
     ASSERT_EQ(leido.paginas[0].textos.size(), 1u);
     const auto& t = leido.paginas[0].textos[0];
     EXPECT_TRUE(t.texto == nombre || t.texto == al_reves(nombre)) << t.texto;
-    EXPECT_NEAR(t.x, cards::mm_to_pt(10), TOL);
+    EXPECT_NEAR(t.x, cards::mm_a_pt(10), TOL);
     EXPECT_NEAR(t.ancho, unido, TOL);
 }
 
@@ -268,10 +268,10 @@ TEST_F(Fuentes, FontFilesByPath) {
     std::filesystem::create_directories(carpeta / "plantillas" / "letras");
     std::filesystem::copy_file(dejavu->ruta, carpeta / "plantillas" / "letras" / "mi letra.ttf");
     const Qso qso{{"NAME", "Ωmega"}, {"QTH", "Zürich"}};
-    cards::OpcionesRender op;
+    cards::OpcionesDibujo op;
     op.ruta_plantilla = carpeta / "plantillas" / "tarjeta.json";
     ASSERT_TRUE(generar({{qso}},
-                        plantilla(Perfil{{"NAME", colocacion(10, 20, "letras/mi letra.ttf")},
+                        archivo_plantilla(Plantilla{{"NAME", colocacion(10, 20, "letras/mi letra.ttf")},
                                          {"QTH", colocacion(10, 40, (carpeta / "plantillas" / "letras" / "mi letra.ttf").string())}}),
                         op));
     EXPECT_EQ(dialogos.cuantos(), 0u);
@@ -282,7 +282,7 @@ TEST_F(Fuentes, FontFilesByPath) {
     ASSERT_EQ(fuentes.size(), 1u);  // one file, embedded once
     EXPECT_TRUE(fuentes[0].nombre.ends_with("+DejaVuSerif"));
 
-    EXPECT_FALSE(generar({{qso}}, plantilla(Perfil{{"NAME", colocacion(10, 20, "letras/otra.ttf")}}), op));
+    EXPECT_FALSE(generar({{qso}}, archivo_plantilla(Plantilla{{"NAME", colocacion(10, 20, "letras/otra.ttf")}}), op));
     ASSERT_EQ(dialogos.cuantos(), 1u);
     EXPECT_THAT(dialogos.mostrados().back().texto, HasSubstr("«letras/otra.ttf» no está disponible"));
 }
@@ -292,12 +292,12 @@ TEST_F(Fuentes, FontFilesByPath) {
 TEST_F(Fuentes, CharacterNoFontHasIsReported) {
     const std::string raro = cards::a_utf8(U"A\u0378B");  // a code point with no character yet
     std::vector<char32_t> sin_glifo;
-    cards::OpcionesRender op;
+    cards::OpcionesDibujo op;
     op.sin_glifo = [&](const Qso&, char32_t c) { sin_glifo.push_back(c); };
     for (const char* fuente : {"Helvetica", "DejaVu Sans"}) {
         SCOPED_TRACE(fuente);
         sin_glifo.clear();
-        ASSERT_TRUE(generar({{Qso{{"NAME", raro}}}}, plantilla(Perfil{{"NAME", colocacion(10, 20, fuente)}}), op));
+        ASSERT_TRUE(generar({{Qso{{"NAME", raro}}}}, archivo_plantilla(Plantilla{{"NAME", colocacion(10, 20, fuente)}}), op));
         EXPECT_EQ(sin_glifo, std::vector<char32_t>{U'\u0378'});
         EXPECT_EQ(pruebas::leer_pdf(pdf).paginas.at(0).texto_en_orden, "A?B");
     }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hoja.h"
+#include "hoja/hoja.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "adif_enviadas.h"
-#include "adif_reader.h"
-#include "archivo_nuevo.h"
+#include "adif/adif_enviadas.h"
+#include "adif/lector_adif.h"
+#include "adif/marcar_log.h"
 #include "carpeta_temporal.h"
-#include "marcar_log.h"
+#include "sistema/archivo_nuevo.h"
 
 namespace {
 

@@ -6,16 +6,16 @@
 #include <string>
 
 #include "carpeta_temporal.h"
-#include "modelo_plantilla.h"
-#include "pdf_writer.h"
-#include "rutas.h"
-#include "texto.h"
-#include "valores.h"
+#include "pdf/escritor_pdf.h"
+#include "plantilla/modelo_plantilla.h"
+#include "plantilla/valores.h"
+#include "sistema/rutas.h"
+#include "sistema/texto.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using cards::Perfil;
+using cards::Plantilla;
 
 // The current folder for one test, put back afterwards.
 class EnCarpeta {
@@ -74,13 +74,13 @@ TEST(ModeloPlantilla, UnFondoRelativoSeBuscaJuntoALaPlantillaYLuegoEnLaCarpetaAc
     for (const CasoFondo& c : casos) {
         SCOPED_TRACE(c.nombre);
         pruebas::CarpetaTemporal dir;
-        const fs::path plantillas = dir / "plantillas";
+        const fs::path carpeta_plantillas = dir / "plantillas";
         const fs::path actual = dir / "actual";
-        fs::create_directories(plantillas / "img");
+        fs::create_directories(carpeta_plantillas / "img");
         fs::create_directories(actual / "img");
-        if (c.junto_a_plantilla) pruebas::escribir_archivo(plantillas / "img" / "fondo.jpg", "x");
+        if (c.junto_a_plantilla) pruebas::escribir_archivo(carpeta_plantillas / "img" / "fondo.jpg", "x");
         if (c.en_carpeta_actual) pruebas::escribir_archivo(actual / "img" / "fondo.jpg", "x");
-        const fs::path ruta_plantilla = c.con_ruta_plantilla ? plantillas / "t.json" : fs::path();
+        const fs::path ruta_plantilla = c.con_ruta_plantilla ? carpeta_plantillas / "t.json" : fs::path();
         EnCarpeta en(actual);
 
         const auto r = cards::resolver_fondo(c.fondo, ruta_plantilla);
@@ -89,12 +89,12 @@ TEST(ModeloPlantilla, UnFondoRelativoSeBuscaJuntoALaPlantillaYLuegoEnLaCarpetaAc
             EXPECT_FALSE(r.has_value());
         } else {
             ASSERT_TRUE(r.has_value());
-            if (hallado == "junto") EXPECT_EQ(*r, plantillas / "img" / "fondo.jpg");
+            if (hallado == "junto") EXPECT_EQ(*r, carpeta_plantillas / "img" / "fondo.jpg");
             else EXPECT_EQ(*r, fs::path("img/fondo.jpg"));
         }
         EXPECT_EQ(cards::fondo_falta(c.fondo, ruta_plantilla), c.falta);
-        const Perfil perfil{{"fondo", c.fondo}};
-        EXPECT_EQ(cards::fondo_no_encontrado(perfil, ruta_plantilla),
+        const Plantilla plantilla{{"fondo", c.fondo}};
+        EXPECT_EQ(cards::fondo_no_encontrado(plantilla, ruta_plantilla),
                   c.falta ? std::optional<std::string>(c.fondo) : std::nullopt);
     }
 }
@@ -108,15 +108,15 @@ TEST(ModeloPlantilla, UnFondoAbsolutoSeUsaTalCualYUnaCarpetaNoEsUnFondo) {
     EXPECT_FALSE(cards::fondo_falta(absoluto));
     EXPECT_TRUE(cards::fondo_falta(cards::ruta_a_utf8(dir / "carpeta.png")));
     // A `fondo` that is not a text is the renderer's error, not a missing file.
-    EXPECT_EQ(cards::fondo_no_encontrado(Perfil{{"fondo", 3}}), std::nullopt);
-    EXPECT_EQ(cards::fondo_no_encontrado(Perfil{{"nombre", "sin fondo"}}), std::nullopt);
+    EXPECT_EQ(cards::fondo_no_encontrado(Plantilla{{"fondo", 3}}), std::nullopt);
+    EXPECT_EQ(cards::fondo_no_encontrado(Plantilla{{"nombre", "sin fondo"}}), std::nullopt);
 }
 
 TEST(Describir, CortaEnUnLimiteDeCaracterYNuncaDentroDeUno) {
     // 56 ASCII bytes and then two-byte "ñ": byte 57 falls inside one.
     for (std::size_t ascii = 50; ascii <= 58; ++ascii) {
         SCOPED_TRACE(ascii);
-        const Perfil valor = std::string(ascii, 'a') + "ñññññ";
+        const Plantilla valor = std::string(ascii, 'a') + "ñññññ";
         const std::string d = cards::describir(valor);
         EXPECT_TRUE(cards::es_utf8_valido(d)) << d;
         EXPECT_LE(d.size(), 60u);
@@ -124,13 +124,13 @@ TEST(Describir, CortaEnUnLimiteDeCaracterYNuncaDentroDeUno) {
     }
     std::string euros;  // three bytes each
     for (int i = 0; i < 30; ++i) euros += "€";
-    const std::string d = cards::describir(Perfil(euros));
+    const std::string d = cards::describir(Plantilla(euros));
     EXPECT_TRUE(cards::es_utf8_valido(d)) << d;
     EXPECT_EQ(d, "\"" + euros.substr(0, 54) + "...");
-    EXPECT_EQ(cards::describir(Perfil("corto")), "\"corto\"");
+    EXPECT_EQ(cards::describir(Plantilla("corto")), "\"corto\"");
     // The editor's Load uses the same description.
     try {
-        cards::a_real(Perfil(std::string(40, 'x') + "ñññññññññññ"), "x_mm");
+        cards::a_real(Plantilla(std::string(40, 'x') + "ñññññññññññ"), "x_mm");
         ADD_FAILURE();
     } catch (const cards::ErrorPlantilla& e) {
         EXPECT_TRUE(cards::es_utf8_valido(e.what())) << e.what();

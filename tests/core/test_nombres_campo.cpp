@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "adif_reader.h"
-#include "nombres_campo.h"
-#include "qso.h"
+#include "adif/lector_adif.h"
+#include "adif/nombres_campo.h"
+#include "adif/qso.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "numeros.h"
+#include "plantilla/numeros.h"
 
 #include <optional>
 

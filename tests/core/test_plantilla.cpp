@@ -1,4 +1,4 @@
-#include "plantilla.h"
+#include "plantilla/plantilla.h"
 
 #include <algorithm>
 #include <charconv>
@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "carpeta_temporal.h"
-#include "rutas.h"
+#include "sistema/rutas.h"
 
 #ifndef _WIN32
 #include <csignal>
@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using cards::ErrorPlantilla;
-using cards::Perfil;
+using cards::Plantilla;
 using pruebas::CarpetaTemporal;
 using pruebas::dato;
 using pruebas::escribir_archivo;
@@ -69,8 +69,8 @@ std::vector<fs::path> contenido(const fs::path& carpeta) {
 }
 
 // The 140 × 90 card as the editor builds it.
-Perfil tarjeta_estandar() {
-    return Perfil{
+Plantilla tarjeta_estandar() {
+    return Plantilla{
         {"nombre", "Tarjeta estándar"},
         {"tamaño_mm", {140.0, 90.0}},
         {"fondo", "C:/QSL/fondo.jpg"},
@@ -98,12 +98,12 @@ TEST(SerializarPlantilla, IdaYVueltaConservaTiposYOrden) {
     for (const char* nombre : {"estandar.json", "tipos.json"}) {
         SCOPED_TRACE(nombre);
         const std::string original = leer_archivo(dato(std::string("plantillas/") + nombre));
-        const Perfil perfil = cards::leer_plantilla(dato(std::string("plantillas/") + nombre));
-        EXPECT_EQ(cards::serializar_plantilla(perfil, "\n"), original);
+        const Plantilla plantilla = cards::leer_plantilla(dato(std::string("plantillas/") + nombre));
+        EXPECT_EQ(cards::serializar_plantilla(plantilla, "\n"), original);
         // The same file with CR LF line ends reads the same.
-        EXPECT_EQ(cards::parsear_plantilla(con_crlf(original)), perfil);
+        EXPECT_EQ(cards::parsear_plantilla(con_crlf(original)), plantilla);
     }
-    const Perfil tipos = cards::leer_plantilla(dato("plantillas/tipos.json"));
+    const Plantilla tipos = cards::leer_plantilla(dato("plantillas/tipos.json"));
     EXPECT_TRUE(tipos["campos"]["call"]["x_mm"].is_number_integer());
     EXPECT_TRUE(tipos["campos"]["call"]["y_mm"].is_number_float());
     EXPECT_TRUE(tipos["campos"]["QSO_DATE"]["y_mm"].is_string());
@@ -112,7 +112,7 @@ TEST(SerializarPlantilla, IdaYVueltaConservaTiposYOrden) {
 // A hand-written file with literal UTF-8 (tamaño_mm, estándar), CR LF and its
 // own spacing reads like the escaped form and is saved in the file form.
 TEST(LeerPlantilla, ArchivoEscritoAManoLeeComoElEscapado) {
-    const Perfil a_mano = cards::leer_plantilla(dato("plantillas/a_mano.json"));
+    const Plantilla a_mano = cards::leer_plantilla(dato("plantillas/a_mano.json"));
     EXPECT_EQ(a_mano, tarjeta_estandar());
     EXPECT_TRUE(a_mano.contains("tamaño_mm"));
     EXPECT_EQ(cards::serializar_plantilla(a_mano, "\n"),
@@ -120,27 +120,27 @@ TEST(LeerPlantilla, ArchivoEscritoAManoLeeComoElEscapado) {
 }
 
 TEST(SerializarPlantilla, EscapaTodoLoQueNoEsAsciiImprimible) {
-    const Perfil perfil = {{"tamaño", "é ñ € 😀 \" \\ / \b\f\n\r\t \x01\x1f\x7f ~"}};
+    const Plantilla plantilla = {{"tamaño", "é ñ € 😀 \" \\ / \b\f\n\r\t \x01\x1f\x7f ~"}};
     const std::string esperado =
         "{\n"
         "  \"tama\\u00f1o\": \"\\u00e9 \\u00f1 \\u20ac \\ud83d\\ude00 \\\" \\\\ / "
         "\\b\\f\\n\\r\\t \\u0001\\u001f\\u007f ~\"\n"
         "}";
-    const std::string texto = cards::serializar_plantilla(perfil, "\n");
+    const std::string texto = cards::serializar_plantilla(plantilla, "\n");
     EXPECT_EQ(texto, esperado);
-    EXPECT_EQ(cards::parsear_plantilla(texto), perfil);
+    EXPECT_EQ(cards::parsear_plantilla(texto), plantilla);
 }
 
 TEST(SerializarPlantilla, ContenedoresVaciosYValoresSueltos) {
-    EXPECT_EQ(cards::serializar_plantilla(Perfil::object(), "\n"), "{}");
-    EXPECT_EQ(cards::serializar_plantilla(Perfil::array(), "\n"), "[]");
-    EXPECT_EQ(cards::serializar_plantilla(Perfil(), "\n"), "null");
-    const Perfil anidado = {{"a", Perfil::array()},
-                            {"b", {{"c", Perfil::object()}, {"d", false}}}};
+    EXPECT_EQ(cards::serializar_plantilla(Plantilla::object(), "\n"), "{}");
+    EXPECT_EQ(cards::serializar_plantilla(Plantilla::array(), "\n"), "[]");
+    EXPECT_EQ(cards::serializar_plantilla(Plantilla(), "\n"), "null");
+    const Plantilla anidado = {{"a", Plantilla::array()},
+                            {"b", {{"c", Plantilla::object()}, {"d", false}}}};
     EXPECT_EQ(cards::serializar_plantilla(anidado, "\n"),
               "{\n  \"a\": [],\n  \"b\": {\n    \"c\": {},\n    \"d\": false\n  }\n}");
     // Members stay in the order of the record, never sorted.
-    EXPECT_EQ(cards::serializar_plantilla(Perfil{{"z", 1}, {"a", -2}}, "\n"),
+    EXPECT_EQ(cards::serializar_plantilla(Plantilla{{"z", 1}, {"a", -2}}, "\n"),
               "{\n  \"z\": 1,\n  \"a\": -2\n}");
 }
 
@@ -213,7 +213,7 @@ TEST(SerializarPlantilla, RechazaLoQueJsonNoGuardaNombrandoLaClave) {
     const double inf = std::numeric_limits<double>::infinity();
     struct Caso {
         const char* nombre;
-        Perfil perfil;
+        Plantilla plantilla;
         const char* mensaje;
     };
     const Caso casos[] = {
@@ -229,7 +229,7 @@ TEST(SerializarPlantilla, RechazaLoQueJsonNoGuardaNombrandoLaClave) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
-        EXPECT_EQ(mensaje_de([&] { cards::serializar_plantilla(c.perfil); }), c.mensaje);
+        EXPECT_EQ(mensaje_de([&] { cards::serializar_plantilla(c.plantilla); }), c.mensaje);
     }
 }
 
@@ -311,13 +311,13 @@ TEST(ParsearPlantilla, RechazaLoQueNoEsUnUnicoValorJson) {
 }
 
 TEST(ParsearPlantilla, LeerNoCompruebaClaves) {
-    EXPECT_EQ(cards::parsear_plantilla("3"), Perfil(3));
-    EXPECT_EQ(cards::parsear_plantilla(" [1, \"x\"]\r\n"), Perfil({1, "x"}));
-    EXPECT_EQ(cards::parsear_plantilla("{}"), Perfil::object());
+    EXPECT_EQ(cards::parsear_plantilla("3"), Plantilla(3));
+    EXPECT_EQ(cards::parsear_plantilla(" [1, \"x\"]\r\n"), Plantilla({1, "x"}));
+    EXPECT_EQ(cards::parsear_plantilla("{}"), Plantilla::object());
 }
 
 TEST(ParsearPlantilla, ClaveRepetidaGuardaPrimerLugarYUltimoValor) {
-    const Perfil p = cards::parsear_plantilla(
+    const Plantilla p = cards::parsear_plantilla(
         R"({"b": 1, "a": 2, "b": {"x": 3}, "campos": {"CALL": 1, "BAND": 2, "CALL": 3}})");
     EXPECT_EQ(cards::serializar_plantilla(p, "\n"),
               "{\n  \"b\": {\n    \"x\": 3\n  },\n  \"a\": 2,\n  \"campos\": {\n"
@@ -331,8 +331,8 @@ TEST(ParsearPlantilla, CienMilCamposConClavesRepetidas) {
     std::string texto = "{\"campos\": {";
     for (int i = 0; i < 100000; ++i) texto += "\"F" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
     texto += "\"F0\": \"primero\", \"F99999\": [\"último\"], \"F50000\": {\"F50000\": 1}}}";
-    const Perfil p = cards::parsear_plantilla(texto);
-    const Perfil& campos = p.at("campos");
+    const Plantilla p = cards::parsear_plantilla(texto);
+    const Plantilla& campos = p.at("campos");
     ASSERT_EQ(campos.size(), 100000u);
     int i = 0;
     for (auto it = campos.begin(); it != campos.end(); ++it, ++i) {
@@ -343,8 +343,8 @@ TEST(ParsearPlantilla, CienMilCamposConClavesRepetidas) {
     }
     EXPECT_EQ(campos.begin().value(), "primero");
     EXPECT_EQ(campos.at("F1"), 1);
-    EXPECT_EQ(campos.at("F50000"), Perfil({{"F50000", 1}}));
-    EXPECT_EQ(std::prev(campos.end()).value(), Perfil::array({"último"}));
+    EXPECT_EQ(campos.at("F50000"), Plantilla({{"F50000", 1}}));
+    EXPECT_EQ(std::prev(campos.end()).value(), Plantilla::array({"último"}));
 }
 
 TEST(ParsearPlantilla, AnidamientoProfundoSeRechazaSinRomperse) {
@@ -412,9 +412,9 @@ protected:
 };
 
 TEST_F(EscribirPlantillaFallida, NumeroNoFinitoNoTocaElDisco) {
-    Perfil perfil = tarjeta_estandar();
-    perfil["qso_spacing_mm"] = std::numeric_limits<double>::infinity();
-    EXPECT_THROW(cards::escribir_plantilla(ruta_, perfil), ErrorPlantilla);
+    Plantilla plantilla = tarjeta_estandar();
+    plantilla["qso_spacing_mm"] = std::numeric_limits<double>::infinity();
+    EXPECT_THROW(cards::escribir_plantilla(ruta_, plantilla), ErrorPlantilla);
     comprobar_intacto();
 }
 
@@ -447,7 +447,7 @@ TEST_F(EscribirPlantillaFallida, ArchivoDeSoloLectura) {
 #ifndef _WIN32
 // A file size limit stands in for a full disk, and binds root too.
 TEST_F(EscribirPlantillaFallida, DiscoLleno) {
-    Perfil grande = tarjeta_estandar();
+    Plantilla grande = tarjeta_estandar();
     grande["nombre"] = std::string(20000, 'n');
     rlimit anterior{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &anterior), 0);

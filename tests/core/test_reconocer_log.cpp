@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "adif/reconocer_log.h"
 #include "carpeta_temporal.h"
-#include "reconocer_log.h"
-#include "rutas.h"
+#include "sistema/rutas.h"
 
 namespace {
 

@@ -14,16 +14,16 @@
 #include "carpeta_temporal.h"
 #include "dialogos_guion.h"
 #include "ejecutar.h"
+#include "pdf/escritor_pdf.h"
 #include "pdf_leido.h"
-#include "pdf_writer.h"
-#include "renderer.h"
-#include "rutas.h"
-#include "texto.h"
+#include "sistema/rutas.h"
+#include "sistema/texto.h"
+#include "tarjeta/dibujo_tarjetas.h"
 
 namespace {
 
 using cards::Grupo;
-using cards::Perfil;
+using cards::Plantilla;
 using cards::Qso;
 using pruebas::CarpetaTemporal;
 using pruebas::DialogosGuion;
@@ -37,8 +37,8 @@ constexpr double MM = 72.0 / 25.4;
 const pruebas::ColorLeido BLANCO{255, 255, 255};
 
 // A 140 × 90 mm card with labels above; `campos` as given.
-Perfil plantilla(Perfil campos) {
-    Perfil p;
+Plantilla archivo_plantilla(Plantilla campos) {
+    Plantilla p;
     p["nombre"] = "Prueba";
     p["tamaño_mm"] = {140.0, 90.0};
     p["fondo"] = "";
@@ -50,8 +50,8 @@ Perfil plantilla(Perfil campos) {
     return p;
 }
 
-Perfil colocacion(double x, double y, const char* fuente = "Helvetica", int tamano = 10) {
-    return Perfil{{"x_mm", x}, {"y_mm", y}, {"font", fuente}, {"size", tamano}};
+Plantilla colocacion(double x, double y, const char* fuente = "Helvetica", int tamano = 10) {
+    return Plantilla{{"x_mm", x}, {"y_mm", y}, {"font", fuente}, {"size", tamano}};
 }
 
 const Qso QSO_1{{"CALL", "EA4XYZ"}, {"QSO_DATE", "20250101"}, {"TIME_ON", "103045"},
@@ -90,21 +90,21 @@ protected:
     DialogosGuion dialogos;
     std::filesystem::path pdf = carpeta / "tarjetas.pdf";
 
-    bool generar(const std::vector<Grupo>& grupos, const Perfil& perfil, cards::OpcionesRender op = {}) {
-        return cards::_generar_pdf_logic(grupos, perfil, cards::ruta_a_utf8(pdf), dialogos, op);
+    bool generar(const std::vector<Grupo>& grupos, const Plantilla& plantilla, cards::OpcionesDibujo op = {}) {
+        return cards::generar_pdf_con_dialogos(grupos, plantilla, cards::ruta_a_utf8(pdf), dialogos, op);
     }
     // Renders and reads back, expecting success and no dialog.
-    pruebas::PdfLeido generar_y_leer(const std::vector<Grupo>& grupos, const Perfil& perfil) {
-        EXPECT_TRUE(generar(grupos, perfil));
+    pruebas::PdfLeido generar_y_leer(const std::vector<Grupo>& grupos, const Plantilla& plantilla) {
+        EXPECT_TRUE(generar(grupos, plantilla));
         EXPECT_EQ(dialogos.cuantos(), 0u);
         return pruebas::leer_pdf(pdf);
     }
 };
 
 TEST(Conversiones, MmToPtUsesTheTenDecimalFactor) {
-    EXPECT_DOUBLE_EQ(cards::mm_to_pt(1), 2.8346456693);
-    EXPECT_DOUBLE_EQ(cards::mm_to_pt(140), 140 * 2.8346456693);
-    EXPECT_DOUBLE_EQ(cards::mm_to_pt(-3.5), -3.5 * 2.8346456693);
+    EXPECT_DOUBLE_EQ(cards::mm_a_pt(1), 2.8346456693);
+    EXPECT_DOUBLE_EQ(cards::mm_a_pt(140), 140 * 2.8346456693);
+    EXPECT_DOUBLE_EQ(cards::mm_a_pt(-3.5), -3.5 * 2.8346456693);
 }
 
 TEST(Conversiones, EtiquetasAdifInTableOrder) {
@@ -165,7 +165,7 @@ TEST(Conversiones, WinAnsiKeepsTheCodePageAndReplacesTheRest) {
 
 // The worked example: 140 × 90 mm, x 10, y 20, size 12, spacing 7.
 TEST_F(Renderer, WorkedExamplePositions) {
-    const auto leido = generar_y_leer({{QSO_1, QSO_2}}, plantilla(Perfil{{"BAND", colocacion(10, 20, "Helvetica", 12)}}));
+    const auto leido = generar_y_leer({{QSO_1, QSO_2}}, archivo_plantilla(Plantilla{{"BAND", colocacion(10, 20, "Helvetica", 12)}}));
     ASSERT_EQ(leido.paginas.size(), 1u);
     const auto& p = leido.paginas[0];
     EXPECT_NEAR(p.ancho, 396.850393702, TOL);
@@ -191,11 +191,11 @@ TEST_F(Renderer, WorkedExamplePositions) {
 }
 
 TEST_F(Renderer, LeftLabelEndsTwoMillimetresBeforeTheValueInTheFieldsFont) {
-    Perfil perfil = plantilla(Perfil{{"COUNTRY", colocacion(60, 30, "Times-Bold", 14)},
+    Plantilla plantilla = archivo_plantilla(Plantilla{{"COUNTRY", colocacion(60, 30, "Times-Bold", 14)},
                                      {"qsl_via", colocacion(60, 50, "Courier", 9)}});
-    perfil["posicion_etiqueta"] = "izquierda";
+    plantilla["posicion_etiqueta"] = "izquierda";
     const Qso qso{{"COUNTRY", "España"}, {"QSL_VIA", "EA4BUR"}};
-    const auto leido = generar_y_leer({{qso}}, perfil);
+    const auto leido = generar_y_leer({{qso}}, plantilla);
     ASSERT_EQ(leido.paginas.size(), 1u);
     const auto& p = leido.paginas[0];
     for (const auto& [etiqueta_txt, valor_txt, fuente, tamano] :
@@ -209,21 +209,21 @@ TEST_F(Renderer, LeftLabelEndsTwoMillimetresBeforeTheValueInTheFieldsFont) {
         EXPECT_DOUBLE_EQ(etiqueta.tamano, tamano);
     }
     EXPECT_EQ(uno(p, "QSL").fuente, "Courier");  // "QSL vía:" is two words
-    EXPECT_NEAR(uno(p, "EA4BUR").x, cards::mm_to_pt(60), TOL);
-    EXPECT_NEAR(uno(p, "EA4BUR").y, cards::mm_to_pt(90 - 50), TOL);
+    EXPECT_NEAR(uno(p, "EA4BUR").x, cards::mm_a_pt(60), TOL);
+    EXPECT_NEAR(uno(p, "EA4BUR").y, cards::mm_a_pt(90 - 50), TOL);
 }
 
 TEST_F(Renderer, LaterRowsSkipCallAndQslViaAndCarryNoLabels) {
     // Lower-case names behave exactly like their upper-case forms.
-    const Perfil perfil = plantilla(Perfil{{"call", colocacion(10, 10)},
+    const Plantilla plantilla = archivo_plantilla(Plantilla{{"call", colocacion(10, 10)},
                                            {"Qso_Date", colocacion(10, 30)},
                                            {"time_on", colocacion(50, 30)},
                                            {"qsl_via", colocacion(90, 30)},
                                            {"band", colocacion(10, 60)}});
-    const auto leido = generar_y_leer({{QSO_1, QSO_2, QSO_3}}, perfil);
+    const auto leido = generar_y_leer({{QSO_1, QSO_2, QSO_3}}, plantilla);
     ASSERT_EQ(leido.paginas.size(), 1u);
     const auto& p = leido.paginas[0];
-    const double esp = cards::mm_to_pt(7);
+    const double esp = cards::mm_a_pt(7);
     EXPECT_EQ(todos(p, "EA4XYZ").size(), 1u);
     EXPECT_EQ(todos(p, "EA4BUR").size(), 1u);
     const char* fechas[] = {"01/01/2025", "02/01/2025", "03/01/2025"};
@@ -231,38 +231,38 @@ TEST_F(Renderer, LaterRowsSkipCallAndQslViaAndCarryNoLabels) {
     const char* bandas[] = {"20M", "40M", "80M"};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_NEAR(uno(p, fechas[i]).y, cards::mm_to_pt(90 - 30) - i * esp, TOL);
-        EXPECT_NEAR(uno(p, horas[i]).x, cards::mm_to_pt(50), TOL);
-        EXPECT_NEAR(uno(p, horas[i]).y, cards::mm_to_pt(90 - 30) - i * esp, TOL);
-        EXPECT_NEAR(uno(p, bandas[i]).y, cards::mm_to_pt(90 - 60) - i * esp, TOL);
+        EXPECT_NEAR(uno(p, fechas[i]).y, cards::mm_a_pt(90 - 30) - i * esp, TOL);
+        EXPECT_NEAR(uno(p, horas[i]).x, cards::mm_a_pt(50), TOL);
+        EXPECT_NEAR(uno(p, horas[i]).y, cards::mm_a_pt(90 - 30) - i * esp, TOL);
+        EXPECT_NEAR(uno(p, bandas[i]).y, cards::mm_a_pt(90 - 60) - i * esp, TOL);
     }
     for (const char* etiqueta : {"Indicativo:", "Fecha:", "UTC:", "vía:", "Banda:"}) {
         SCOPED_TRACE(etiqueta);
         EXPECT_EQ(todos(p, etiqueta).size(), 1u);
     }
-    EXPECT_NEAR(uno(p, "Banda:").y, cards::mm_to_pt(90 - 60) + 10 + MM, TOL);
+    EXPECT_NEAR(uno(p, "Banda:").y, cards::mm_a_pt(90 - 60) + 10 + MM, TOL);
 }
 
 TEST_F(Renderer, DrawsFieldsInTemplateOrderLabelBeforeValue) {
-    Perfil perfil = plantilla(Perfil{{"MODE", colocacion(80, 40)}, {"BAND", colocacion(40, 40)},
+    Plantilla plantilla = archivo_plantilla(Plantilla{{"MODE", colocacion(80, 40)}, {"BAND", colocacion(40, 40)},
                                      {"MI_CAMPO", colocacion(60, 80, "Courier-Bold", 9)}});
-    perfil["posicion_etiqueta"] = "izquierda";
-    perfil["campos"]["MODE"]["x_mm"] = "80";  // a number as text is converted
-    const auto leido = generar_y_leer({{QSO_1}}, perfil);
+    plantilla["posicion_etiqueta"] = "izquierda";
+    plantilla["campos"]["MODE"]["x_mm"] = "80";  // a number as text is converted
+    const auto leido = generar_y_leer({{QSO_1}}, plantilla);
     ASSERT_EQ(leido.paginas.size(), 1u);
     const auto& p = leido.paginas[0];
     // An unknown field is labelled with its name, even with no value.
     EXPECT_EQ(p.texto_en_orden, "Modo: SSB Banda: 20M MI_CAMPO:");
     EXPECT_EQ(uno(p, "MI_CAMPO:").fuente, "Courier-Bold");
     EXPECT_DOUBLE_EQ(uno(p, "MI_CAMPO:").tamano, 9);
-    EXPECT_NEAR(uno(p, "SSB").x, cards::mm_to_pt(80), TOL);
+    EXPECT_NEAR(uno(p, "SSB").x, cards::mm_a_pt(80), TOL);
 }
 
 TEST_F(Renderer, LabelSettings) {
     struct Caso {
         const char* nombre;
-        Perfil imprimir;  // the values written, unless the key is left out
-        Perfil posicion;
+        Plantilla imprimir;  // the values written, unless the key is left out
+        Plantilla posicion;
         bool ausente_imprimir;
         bool ausente_posicion;
         const char* esperado;  // "arriba", "izquierda" or "" for none
@@ -280,21 +280,21 @@ TEST_F(Renderer, LabelSettings) {
         {"cero", 0, "arriba", false, false, ""},
         {"0.0", 0.0, "arriba", false, false, ""},
         {"texto vacío", "", "arriba", false, false, ""},
-        {"lista vacía", Perfil::array(), "arriba", false, false, ""},
-        {"objeto vacío", Perfil::object(), "arriba", false, false, ""},
+        {"lista vacía", Plantilla::array(), "arriba", false, false, ""},
+        {"objeto vacío", Plantilla::object(), "arriba", false, false, ""},
         {"número", 2, "arriba", false, false, "arriba"},
         {"texto 'no'", "no", "arriba", false, false, "arriba"},
         {"texto 'false'", "false", "arriba", false, false, "arriba"},
-        {"lista [0]", Perfil::array({0}), "arriba", false, false, "arriba"},
+        {"lista [0]", Plantilla::array({0}), "arriba", false, false, "arriba"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
-        Perfil perfil = plantilla(Perfil{{"BAND", colocacion(40, 40)}});
-        if (c.ausente_imprimir) perfil.erase("imprimir_etiquetas");
-        else perfil["imprimir_etiquetas"] = c.imprimir;
-        if (c.ausente_posicion) perfil.erase("posicion_etiqueta");
-        else perfil["posicion_etiqueta"] = c.posicion;
-        const auto leido = generar_y_leer({{QSO_1}}, perfil);
+        Plantilla plantilla = archivo_plantilla(Plantilla{{"BAND", colocacion(40, 40)}});
+        if (c.ausente_imprimir) plantilla.erase("imprimir_etiquetas");
+        else plantilla["imprimir_etiquetas"] = c.imprimir;
+        if (c.ausente_posicion) plantilla.erase("posicion_etiqueta");
+        else plantilla["posicion_etiqueta"] = c.posicion;
+        const auto leido = generar_y_leer({{QSO_1}}, plantilla);
         ASSERT_EQ(leido.paginas.size(), 1u);
         const auto& p = leido.paginas[0];
         const auto etiquetas = todos(p, "Banda:");
@@ -316,7 +316,7 @@ TEST_F(Renderer, LabelSettings) {
 TEST_F(Renderer, FontSizesAndText) {
     struct Caso {
         const char* nombre;
-        Perfil tamano;  // null: absent
+        Plantilla tamano;  // null: absent
         double esperado;
     };
     const Caso casos[] = {
@@ -325,11 +325,11 @@ TEST_F(Renderer, FontSizesAndText) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
-        Perfil perfil = plantilla(Perfil{{"BAND", colocacion(10, 40)}});
-        perfil["imprimir_etiquetas"] = false;
-        if (c.tamano.is_null()) perfil["campos"]["BAND"].erase("size");
-        else perfil["campos"]["BAND"]["size"] = c.tamano;
-        const auto leido = generar_y_leer({{QSO_1}}, perfil);
+        Plantilla plantilla = archivo_plantilla(Plantilla{{"BAND", colocacion(10, 40)}});
+        plantilla["imprimir_etiquetas"] = false;
+        if (c.tamano.is_null()) plantilla["campos"]["BAND"].erase("size");
+        else plantilla["campos"]["BAND"]["size"] = c.tamano;
+        const auto leido = generar_y_leer({{QSO_1}}, plantilla);
         ASSERT_EQ(leido.paginas.size(), 1u);
         EXPECT_DOUBLE_EQ(uno(leido.paginas[0], "20M").tamano, c.esperado);
     }
@@ -355,22 +355,22 @@ TEST_F(Renderer, TextInEachFontsEncoding) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(c.fuente) + " " + c.valor);
-        Perfil perfil = plantilla(Perfil{{"NAME", colocacion(10, 40, c.fuente, 12)}});
-        perfil["imprimir_etiquetas"] = false;
-        const auto leido = generar_y_leer({{Qso{{"NAME", c.valor}}}}, perfil);
+        Plantilla plantilla = archivo_plantilla(Plantilla{{"NAME", colocacion(10, 40, c.fuente, 12)}});
+        plantilla["imprimir_etiquetas"] = false;
+        const auto leido = generar_y_leer({{Qso{{"NAME", c.valor}}}}, plantilla);
         ASSERT_EQ(leido.paginas.size(), 1u);
         const auto& t = uno(leido.paginas[0], c.leido);
         if (c.fuente_leida)
             EXPECT_TRUE(t.fuente.ends_with(c.fuente_leida) && t.fuente[6] == '+') << t.fuente;
         else
             EXPECT_EQ(t.fuente, c.fuente);
-        EXPECT_NEAR(t.x, cards::mm_to_pt(10), TOL);
-        EXPECT_NEAR(t.y, cards::mm_to_pt(50), TOL);
+        EXPECT_NEAR(t.x, cards::mm_a_pt(10), TOL);
+        EXPECT_NEAR(t.y, cards::mm_a_pt(50), TOL);
     }
 }
 
 TEST_F(Renderer, PrintsAtActualSizeWithCompressedPages) {
-    ASSERT_TRUE(generar({{QSO_1}}, plantilla(Perfil{{"CALL", colocacion(10, 10)}})));
+    ASSERT_TRUE(generar({{QSO_1}}, archivo_plantilla(Plantilla{{"CALL", colocacion(10, 10)}})));
     const std::string bytes = pruebas::leer_archivo(pdf);
     EXPECT_THAT(bytes, HasSubstr("/PrintScaling /None"));
     EXPECT_THAT(bytes, HasSubstr("/FlateDecode"));
@@ -378,18 +378,18 @@ TEST_F(Renderer, PrintsAtActualSizeWithCompressedPages) {
 }
 
 TEST_F(Renderer, EmptyGroupListSavesADocumentWithoutPages) {
-    ASSERT_TRUE(generar({}, plantilla(Perfil{{"CALL", colocacion(10, 10)}})));
+    ASSERT_TRUE(generar({}, archivo_plantilla(Plantilla{{"CALL", colocacion(10, 10)}})));
     EXPECT_EQ(dialogos.cuantos(), 0u);
     EXPECT_THAT(pruebas::leer_archivo(pdf), StartsWith("%PDF-"));
 }
 
 TEST_F(Renderer, EmptyGroupGivesAnEmptyPageAndFieldsAreNotReadWithoutQsos) {
     // No QSO is drawn, so the broken placement is never read.
-    Perfil perfil = plantilla(Perfil{{"CALL", Perfil{{"x_mm", "diez"}}}});
+    Plantilla plantilla = archivo_plantilla(Plantilla{{"CALL", Plantilla{{"x_mm", "diez"}}}});
     std::vector<std::size_t> progreso;
-    cards::OpcionesRender op;
+    cards::OpcionesDibujo op;
     op.progreso = [&](std::size_t n) { progreso.push_back(n); };
-    ASSERT_TRUE(generar({Grupo{}, Grupo{}}, perfil, op));
+    ASSERT_TRUE(generar({Grupo{}, Grupo{}}, plantilla, op));
     const auto leido = pruebas::leer_pdf(pdf);
     ASSERT_EQ(leido.paginas.size(), 2u);
     EXPECT_TRUE(leido.paginas[0].textos.empty());
@@ -397,38 +397,38 @@ TEST_F(Renderer, EmptyGroupGivesAnEmptyPageAndFieldsAreNotReadWithoutQsos) {
 }
 
 TEST_F(Renderer, OnePagePerGroupInOrder) {
-    const Perfil perfil = plantilla(Perfil{{"CALL", colocacion(10, 10)}});
+    const Plantilla plantilla = archivo_plantilla(Plantilla{{"CALL", colocacion(10, 10)}});
     const Qso a{{"CALL", "AA1A"}}, b{{"CALL", "BB2B"}}, c{{"CALL", "CC3C"}};
-    const auto leido = generar_y_leer({{a}, {b}, {c}}, perfil);
+    const auto leido = generar_y_leer({{a}, {b}, {c}}, plantilla);
     ASSERT_EQ(leido.paginas.size(), 3u);
     EXPECT_EQ(todos(leido.paginas[0], "AA1A").size(), 1u);
     EXPECT_EQ(todos(leido.paginas[1], "BB2B").size(), 1u);
     EXPECT_EQ(todos(leido.paginas[2], "CC3C").size(), 1u);
-    EXPECT_NEAR(leido.paginas[2].alto, cards::mm_to_pt(90), TOL);
+    EXPECT_NEAR(leido.paginas[2].alto, cards::mm_a_pt(90), TOL);
 }
 
 // Long documents are deflated on a second thread, a bounded number of pages
 // behind the drawing, and written as they come; the page tree gets a node per
 // 1024 pages. Every page must still get its own content, in order.
 TEST_F(Renderer, LongDocumentKeepsEveryPageInOrder) {
-    const Perfil perfil = plantilla(Perfil{{"CALL", colocacion(10, 10)}, {"BAND", colocacion(40, 10)}});
+    const Plantilla plantilla = archivo_plantilla(Plantilla{{"CALL", colocacion(10, 10)}, {"BAND", colocacion(40, 10)}});
     std::vector<Grupo> grupos;
     for (int i = 0; i < 2100; ++i)
         grupos.push_back({Qso{{"CALL", "EA" + std::to_string(i)}, {"BAND", std::to_string(i) + "M"}}});
-    const auto leido = generar_y_leer(grupos, perfil);
+    const auto leido = generar_y_leer(grupos, plantilla);
     ASSERT_EQ(leido.paginas.size(), 2100u);
     for (int i : {0, 1, 2, 255, 256, 257, 1023, 1024, 1025, 2047, 2048, 2099}) {
         SCOPED_TRACE(i);
         EXPECT_EQ(todos(leido.paginas[static_cast<std::size_t>(i)], "EA" + std::to_string(i)).size(), 1u);
         EXPECT_EQ(todos(leido.paginas[static_cast<std::size_t>(i)], std::to_string(i) + "M").size(), 1u);
-        EXPECT_NEAR(leido.paginas[static_cast<std::size_t>(i)].ancho, cards::mm_to_pt(140), TOL);
+        EXPECT_NEAR(leido.paginas[static_cast<std::size_t>(i)].ancho, cards::mm_a_pt(140), TOL);
     }
 }
 
 TEST_F(Renderer, WriterMissing) {
-    cards::OpcionesRender op;
-    op.pdf_writer_available = false;
-    EXPECT_FALSE(generar({{QSO_1}}, Perfil::array(), op));  // the template is not even read
+    cards::OpcionesDibujo op;
+    op.escritor_pdf_disponible = false;
+    EXPECT_FALSE(generar({{QSO_1}}, Plantilla::array(), op));  // the template is not even read
     const auto d = dialogos.unico();
     EXPECT_EQ(d.tipo, "error");
     EXPECT_EQ(d.titulo, "Dependencia faltante");
@@ -445,7 +445,7 @@ TEST_F(Renderer, TemplateAndWriterFailures) {
     const double inf = std::numeric_limits<double>::infinity();
     struct Caso {
         const char* nombre;
-        std::function<void(Perfil&)> romper;
+        std::function<void(Plantilla&)> romper;
         std::string mensaje;  // exact text, or a part of it after "~"
     };
     const std::string fuentes =
@@ -453,59 +453,59 @@ TEST_F(Renderer, TemplateAndWriterFailures) {
         "Courier-Oblique, Courier-BoldOblique, Times-Roman, Times-Bold, Times-Italic, Times-BoldItalic, Symbol, "
         "ZapfDingbats), una familia de fuentes instalada o la ruta de un archivo .ttf, .otf o .ttc.";
     const Caso casos[] = {
-        {"no es un objeto", [](Perfil& p) { p = Perfil::array({1, 2}); },
+        {"no es un objeto", [](Plantilla& p) { p = Plantilla::array({1, 2}); },
          "La plantilla no es un objeto JSON: [1,2]."},
-        {"sin tamaño", [](Perfil& p) { p.erase("tamaño_mm"); }, "~'tamaño_mm'"},
-        {"tamaño en texto", [](Perfil& p) { p["tamaño_mm"] = {"140", 90}; },
+        {"sin tamaño", [](Plantilla& p) { p.erase("tamaño_mm"); }, "~'tamaño_mm'"},
+        {"tamaño en texto", [](Plantilla& p) { p["tamaño_mm"] = {"140", 90}; },
          "El valor de 'tamaño_mm' debe ser una lista de dos números (ancho y alto en mm): [\"140\",90]."},
-        {"tamaño de tres", [](Perfil& p) { p["tamaño_mm"] = {140, 90, 1}; },
+        {"tamaño de tres", [](Plantilla& p) { p["tamaño_mm"] = {140, 90, 1}; },
          "El valor de 'tamaño_mm' debe ser una lista de dos números (ancho y alto en mm): [140,90,1]."},
-        {"tamaño NaN", [&](Perfil& p) { p["tamaño_mm"] = {nan, 90}; },
+        {"tamaño NaN", [&](Plantilla& p) { p["tamaño_mm"] = {nan, 90}; },
          "El tamaño de la tarjeta ('tamaño_mm') no es un número finito."},
-        {"tarjeta 0 × 0", [](Perfil& p) { p["tamaño_mm"] = {0, 0}; },
+        {"tarjeta 0 × 0", [](Plantilla& p) { p["tamaño_mm"] = {0, 0}; },
          "El tamaño de página 0 × 0 pt no es válido: cada lado debe medir entre 3 y 14400 puntos (de 1,06 a "
          "5080 mm)."},
-        {"tarjeta gigante", [](Perfil& p) { p["tamaño_mm"] = {1e9, 1e9}; }, "~entre 3 y 14400 puntos"},
+        {"tarjeta gigante", [](Plantilla& p) { p["tamaño_mm"] = {1e9, 1e9}; }, "~entre 3 y 14400 puntos"},
         // Finite in mm, endless in points: the value as the template has it.
-        {"tarjeta 1e308", [](Perfil& p) { p["tamaño_mm"] = {1e308, 90}; },
+        {"tarjeta 1e308", [](Plantilla& p) { p["tamaño_mm"] = {1e308, 90}; },
          "El valor de 'tamaño_mm' está fuera de rango: [1e+308,90]."},
-        {"espaciado palabra", [](Perfil& p) { p["qso_spacing_mm"] = "siete"; }, "~'qso_spacing_mm'"},
-        {"espaciado enorme", [](Perfil& p) { p["qso_spacing_mm"] = 1e308; },
+        {"espaciado palabra", [](Plantilla& p) { p["qso_spacing_mm"] = "siete"; }, "~'qso_spacing_mm'"},
+        {"espaciado enorme", [](Plantilla& p) { p["qso_spacing_mm"] = 1e308; },
          "El valor de 'qso_spacing_mm' está fuera de rango: 1e+308."},
-        {"sin campos", [](Perfil& p) { p.erase("campos"); }, "~'campos'"},
-        {"campos lista", [](Perfil& p) { p["campos"] = Perfil::array(); }, "El valor de 'campos' no es un objeto: []."},
-        {"colocación número", [](Perfil& p) { p["campos"]["BAND"] = 5; },
+        {"sin campos", [](Plantilla& p) { p.erase("campos"); }, "~'campos'"},
+        {"campos lista", [](Plantilla& p) { p["campos"] = Plantilla::array(); }, "El valor de 'campos' no es un objeto: []."},
+        {"colocación número", [](Plantilla& p) { p["campos"]["BAND"] = 5; },
          "La colocación del campo 'BAND' no es un objeto: 5."},
-        {"sin x_mm", [](Perfil& p) { p["campos"]["BAND"].erase("x_mm"); },
+        {"sin x_mm", [](Plantilla& p) { p["campos"]["BAND"].erase("x_mm"); },
          "Falta la clave 'x_mm' en el campo 'BAND'."},
-        {"sin y_mm", [](Perfil& p) { p["campos"]["BAND"].erase("y_mm"); },
+        {"sin y_mm", [](Plantilla& p) { p["campos"]["BAND"].erase("y_mm"); },
          "Falta la clave 'y_mm' en el campo 'BAND'."},
-        {"x_mm palabra", [](Perfil& p) { p["campos"]["BAND"]["x_mm"] = "diez"; }, "~'campos.BAND.x_mm'"},
-        {"x_mm NaN", [&](Perfil& p) { p["campos"]["BAND"]["x_mm"] = nan; }, "~'campos.BAND.x_mm'"},
-        {"y_mm infinito", [&](Perfil& p) { p["campos"]["BAND"]["y_mm"] = -inf; }, "~'campos.BAND.y_mm'"},
-        {"x_mm 1e308 en texto", [](Perfil& p) { p["campos"]["BAND"]["x_mm"] = "1e308"; },
+        {"x_mm palabra", [](Plantilla& p) { p["campos"]["BAND"]["x_mm"] = "diez"; }, "~'campos.BAND.x_mm'"},
+        {"x_mm NaN", [&](Plantilla& p) { p["campos"]["BAND"]["x_mm"] = nan; }, "~'campos.BAND.x_mm'"},
+        {"y_mm infinito", [&](Plantilla& p) { p["campos"]["BAND"]["y_mm"] = -inf; }, "~'campos.BAND.y_mm'"},
+        {"x_mm 1e308 en texto", [](Plantilla& p) { p["campos"]["BAND"]["x_mm"] = "1e308"; },
          "La posición del campo 'BAND' está fuera de rango."},
-        {"fuente Segoe UI", [](Perfil& p) { p["campos"]["BAND"]["font"] = "Segoe UI"; },
+        {"fuente Segoe UI", [](Plantilla& p) { p["campos"]["BAND"]["font"] = "Segoe UI"; },
          "La fuente «Segoe UI» no está disponible para el PDF. Use una de las 14 fuentes estándar (" + fuentes},
-        {"fuente Consolas", [](Perfil& p) { p["campos"]["BAND"]["font"] = "Consolas"; }, "~«Consolas»"},
-        {"fuente en minúsculas", [](Perfil& p) { p["campos"]["BAND"]["font"] = "helvetica"; }, "~«helvetica»"},
-        {"fuente número", [](Perfil& p) { p["campos"]["BAND"]["font"] = 3; },
+        {"fuente Consolas", [](Plantilla& p) { p["campos"]["BAND"]["font"] = "Consolas"; }, "~«Consolas»"},
+        {"fuente en minúsculas", [](Plantilla& p) { p["campos"]["BAND"]["font"] = "helvetica"; }, "~«helvetica»"},
+        {"fuente número", [](Plantilla& p) { p["campos"]["BAND"]["font"] = 3; },
          "El valor de 'campos.BAND.font' no es un texto: 3."},
-        {"tamaño 10.5 en texto", [](Perfil& p) { p["campos"]["BAND"]["size"] = "10.5"; }, "~'campos.BAND.size'"},
-        {"tamaño 0", [](Perfil& p) { p["campos"]["BAND"]["size"] = 0; },
+        {"tamaño 10.5 en texto", [](Plantilla& p) { p["campos"]["BAND"]["size"] = "10.5"; }, "~'campos.BAND.size'"},
+        {"tamaño 0", [](Plantilla& p) { p["campos"]["BAND"]["size"] = 0; },
          "El tamaño de letra 0 de la fuente «Helvetica» no es válido: debe ser mayor que 0 y no pasar de 600 "
          "puntos."},
-        {"tamaño -5", [](Perfil& p) { p["campos"]["BAND"]["size"] = -5; }, "~El tamaño de letra -5 de la fuente"},
-        {"tamaño 601", [](Perfil& p) { p["campos"]["BAND"]["size"] = 601; }, "~El tamaño de letra 601 de la fuente"},
-        {"tamaño 1e308", [](Perfil& p) { p["campos"]["BAND"]["size"] = 1e308; }, "~'campos.BAND.size'"},
-        {"fondo número", [](Perfil& p) { p["fondo"] = 7; }, "El valor de 'fondo' no es un texto: 7."},
+        {"tamaño -5", [](Plantilla& p) { p["campos"]["BAND"]["size"] = -5; }, "~El tamaño de letra -5 de la fuente"},
+        {"tamaño 601", [](Plantilla& p) { p["campos"]["BAND"]["size"] = 601; }, "~El tamaño de letra 601 de la fuente"},
+        {"tamaño 1e308", [](Plantilla& p) { p["campos"]["BAND"]["size"] = 1e308; }, "~'campos.BAND.size'"},
+        {"fondo número", [](Plantilla& p) { p["fondo"] = 7; }, "El valor de 'fondo' no es un texto: 7."},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
         dialogos.limpiar();
-        Perfil perfil = plantilla(Perfil{{"CALL", colocacion(10, 10)}, {"BAND", colocacion(10, 20)}});
-        c.romper(perfil);
-        EXPECT_FALSE(generar({{QSO_1}}, perfil));
+        Plantilla plantilla = archivo_plantilla(Plantilla{{"CALL", colocacion(10, 10)}, {"BAND", colocacion(10, 20)}});
+        c.romper(plantilla);
+        EXPECT_FALSE(generar({{QSO_1}}, plantilla));
         ASSERT_EQ(dialogos.cuantos(), 1u);
         const auto d = dialogos.unico();
         EXPECT_EQ(d.tipo, "error");
@@ -522,20 +522,20 @@ TEST_F(Renderer, TemplateAndWriterFailures) {
 
 TEST_F(Renderer, FailureLeavesTheOldFileIntact) {
     pruebas::escribir_archivo(pdf, "VIEJO");
-    Perfil perfil = plantilla(Perfil{{"CALL", colocacion(10, 10)}, {"BAND", colocacion(10, 20, "Segoe UI")}});
-    EXPECT_FALSE(generar({{QSO_1}, {QSO_2}}, perfil));
+    Plantilla plantilla = archivo_plantilla(Plantilla{{"CALL", colocacion(10, 10)}, {"BAND", colocacion(10, 20, "Segoe UI")}});
+    EXPECT_FALSE(generar({{QSO_1}, {QSO_2}}, plantilla));
     EXPECT_EQ(dialogos.unico().titulo, "Error PDF");
     EXPECT_EQ(pruebas::leer_archivo(pdf), "VIEJO");
 
     // A good run replaces it.
     dialogos.limpiar();
-    perfil["campos"]["BAND"]["font"] = "Helvetica";
-    ASSERT_TRUE(generar({{QSO_1}}, perfil));
+    plantilla["campos"]["BAND"]["font"] = "Helvetica";
+    ASSERT_TRUE(generar({{QSO_1}}, plantilla));
     EXPECT_THAT(pruebas::leer_archivo(pdf), StartsWith("%PDF-"));
 }
 
 TEST_F(Renderer, UnwritablePaths) {
-    const Perfil perfil = plantilla(Perfil{{"CALL", colocacion(10, 10)}});
+    const Plantilla plantilla = archivo_plantilla(Plantilla{{"CALL", colocacion(10, 10)}});
     const std::filesystem::path casos[] = {
         carpeta / "no-existe" / "tarjetas.pdf",  // folder missing
         carpeta / "carpeta.pdf",                 // a folder is in the way
@@ -545,7 +545,7 @@ TEST_F(Renderer, UnwritablePaths) {
     for (const auto& ruta : casos) {
         SCOPED_TRACE(cards::ruta_a_utf8(ruta));
         dialogos.limpiar();
-        EXPECT_FALSE(cards::_generar_pdf_logic({{QSO_1}}, perfil, cards::ruta_a_utf8(ruta), dialogos));
+        EXPECT_FALSE(cards::generar_pdf_con_dialogos({{QSO_1}}, plantilla, cards::ruta_a_utf8(ruta), dialogos));
         const auto d = dialogos.unico();
         EXPECT_EQ(d.titulo, "Error PDF");
         EXPECT_THAT(d.texto, StartsWith("No se pudo guardar el PDF «" + cards::ruta_a_utf8(ruta) + "»: "));
@@ -563,22 +563,22 @@ TEST_F(Renderer, HostileInputFinishesWithoutCrash) {
     {
         SCOPED_TRACE("CALL de 10 000 caracteres");
         const auto leido = generar_y_leer({{Qso{{"CALL", std::string(10'000, 'W')}}}},
-                                          plantilla(Perfil{{"CALL", colocacion(10, 10)}}));
+                                          archivo_plantilla(Plantilla{{"CALL", colocacion(10, 10)}}));
         ASSERT_EQ(leido.paginas.size(), 1u);
         // poppler keeps only what lies on the page.
         const auto& textos = leido.paginas[0].textos;
         ASSERT_EQ(textos.size(), 2u);
         EXPECT_THAT(textos[1].texto, StartsWith("WWWWWWWWWW"));
-        EXPECT_NEAR(textos[1].x, cards::mm_to_pt(10), TOL);
+        EXPECT_NEAR(textos[1].x, cards::mm_a_pt(10), TOL);
     }
     {
         SCOPED_TRACE("texto más largo que una cadena del PDF");
         // 70 000 blanks of 0.278 pt (Helvetica 1) from x = -19 440 pt put
         // "FIN" at 20 pt only if every piece goes on where the last ended.
         const Qso qso{{"COMMENT", std::string(70'000, ' ') + "FIN"}};
-        Perfil perfil = plantilla(Perfil{{"COMMENT", colocacion(-19'440 / cards::MM_A_PT, 10, "Helvetica", 1)}});
-        perfil["imprimir_etiquetas"] = false;
-        const auto leido = generar_y_leer({{qso}}, perfil);
+        Plantilla plantilla = archivo_plantilla(Plantilla{{"COMMENT", colocacion(-19'440 / cards::MM_A_PT, 10, "Helvetica", 1)}});
+        plantilla["imprimir_etiquetas"] = false;
+        const auto leido = generar_y_leer({{qso}}, plantilla);
         ASSERT_EQ(leido.paginas.size(), 1u);
         EXPECT_NEAR(uno(leido.paginas[0], "FIN").x, 20, TOL);
     }
@@ -586,19 +586,19 @@ TEST_F(Renderer, HostileInputFinishesWithoutCrash) {
         SCOPED_TRACE("100 000 campos");
         // An ordered_json object checks each new key against all others;
         // appending to its vector keeps building the table linear.
-        Perfil campos = Perfil::object();
-        auto* miembros = campos.get_ptr<Perfil::object_t*>();
+        Plantilla campos = Plantilla::object();
+        auto* miembros = campos.get_ptr<Plantilla::object_t*>();
         for (int i = 0; i < 100'000; ++i)
-            miembros->Perfil::object_t::Container::emplace_back("F" + std::to_string(i), colocacion(i % 140, i % 90));
-        Perfil perfil = plantilla(std::move(campos));
-        perfil["imprimir_etiquetas"] = false;
-        EXPECT_TRUE(generar({{QSO_1}}, perfil));
+            miembros->Plantilla::object_t::Container::emplace_back("F" + std::to_string(i), colocacion(i % 140, i % 90));
+        Plantilla plantilla = archivo_plantilla(std::move(campos));
+        plantilla["imprimir_etiquetas"] = false;
+        EXPECT_TRUE(generar({{QSO_1}}, plantilla));
         EXPECT_EQ(dialogos.cuantos(), 0u);
     }
     {
         SCOPED_TRACE("filas fuera de la página");
         const auto leido = generar_y_leer({{QSO_1, QSO_2, QSO_3}},
-                                          plantilla(Perfil{{"BAND", colocacion(-500, 88)}, {"MODE", colocacion(5000, -5)}}));
+                                          archivo_plantilla(Plantilla{{"BAND", colocacion(-500, 88)}, {"MODE", colocacion(5000, -5)}}));
         EXPECT_EQ(leido.paginas.size(), 1u);
     }
 }
@@ -609,8 +609,8 @@ class Fondo : public Renderer {
 protected:
     std::filesystem::path fondo = carpeta / "fondo.img";
 
-    Perfil con_fondo(const std::filesystem::path& ruta) {
-        Perfil p = plantilla(Perfil{{"CALL", colocacion(10, 10)}});
+    Plantilla con_fondo(const std::filesystem::path& ruta) {
+        Plantilla p = archivo_plantilla(Plantilla{{"CALL", colocacion(10, 10)}});
         p["fondo"] = cards::ruta_a_utf8(ruta);
         return p;
     }
@@ -651,7 +651,7 @@ TEST_F(Fondo, JpegIsEmbeddedByteForByte) {
     const std::string jpeg = pruebas::leer_archivo(fondo);
     for (const bool con_cache : {false, true}) {
         SCOPED_TRACE(con_cache);
-        cards::OpcionesRender op;
+        cards::OpcionesDibujo op;
         if (con_cache) op.fondos = cards::crear_cache_fondos();
         ASSERT_TRUE(generar({{QSO_1}, {QSO_2}}, con_fondo(fondo), op));
         const std::string bytes = pruebas::leer_archivo(pdf);
@@ -675,7 +675,7 @@ TEST_F(Fondo, PngKeepsItsTransparency) {
 // every standard font, more pages than one node of the page tree holds, and
 // both kinds of background.
 TEST_F(Fondo, QpdfFindsNoProblem) {
-    Perfil campos = Perfil::object();
+    Plantilla campos = Plantilla::object();
     for (std::size_t i = 0; i < cards::FUENTES_ESTANDAR.size(); ++i)
         campos["F" + std::to_string(i)] =
             colocacion(5, 5 + 6 * static_cast<double>(i), std::string(cards::FUENTES_ESTANDAR[i]).c_str());
@@ -696,9 +696,9 @@ TEST_F(Fondo, QpdfFindsNoProblem) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
-        Perfil perfil = plantilla(campos);
-        perfil["fondo"] = c.fondo;
-        ASSERT_TRUE(generar(c.grupos, perfil));
+        Plantilla plantilla = archivo_plantilla(campos);
+        plantilla["fondo"] = c.fondo;
+        ASSERT_TRUE(generar(c.grupos, plantilla));
         const auto r = pruebas::ejecutar("qpdf", {"--check", pdf.string()});
         ASSERT_TRUE(r.termino);
         EXPECT_EQ(r.estado, 0) << r.salida << r.errores;
@@ -756,7 +756,7 @@ TEST_F(Fondo, UnusableBackgroundsAreSkippedSilently) {
 TEST_F(Fondo, CacheReadsTheFileOnceWhileSizeAndTimeStay) {
     std::filesystem::copy_file(pruebas::dato("fondo.jpg"), fondo);
     const auto hora = std::filesystem::last_write_time(fondo);
-    cards::OpcionesRender op;
+    cards::OpcionesDibujo op;
     op.fondos = cards::crear_cache_fondos();
     const auto con_cache = [&] {
         EXPECT_TRUE(generar({{QSO_1}}, con_fondo(fondo), op));
@@ -917,10 +917,10 @@ TEST_F(Renderer, CharactersNoFontCanShowAreReportedOncePerQso) {
     const Qso ruso{{"CALL", "UA3ABC"}, {"NAME", "Иван \u0380\u0381\u0382\u0383"}};
     const Qso espanol{{"CALL", "EA4XYZ"}, {"NAME", "José Ñúñez €"}};
     std::vector<std::pair<std::string, char32_t>> avisos;
-    cards::OpcionesRender op;
+    cards::OpcionesDibujo op;
     op.sin_glifo = [&](const Qso& q, char32_t c) { avisos.emplace_back(std::string(q.get("CALL")), c); };
-    const Perfil perfil = plantilla(Perfil{{"NAME", colocacion(10, 10)}, {"QTH", colocacion(10, 30)}});
-    ASSERT_TRUE(generar({{polaco}, {ruso, espanol}, {polaco}}, perfil, op));
+    const Plantilla plantilla = archivo_plantilla(Plantilla{{"NAME", colocacion(10, 10)}, {"QTH", colocacion(10, 30)}});
+    ASSERT_TRUE(generar({{polaco}, {ruso, espanol}, {polaco}}, plantilla, op));
     const std::vector<std::pair<std::string, char32_t>> esperados = {
         {"SP9ABC", U'\u0378'}, {"SP9ABC", U'\u0379'}, {"UA3ABC", U'\u0380'}, {"UA3ABC", U'\u0381'},
         {"UA3ABC", U'\u0382'}, {"UA3ABC", U'\u0383'}, {"SP9ABC", U'\u0378'}, {"SP9ABC", U'\u0379'}};

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "nombres_campo.h"
-#include "qso.h"
-#include "reserva_qso.h"
+#include "adif/nombres_campo.h"
+#include "adif/qso.h"
+#include "adif/reserva_qso.h"
 
 namespace {
 

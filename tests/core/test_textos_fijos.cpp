@@ -8,14 +8,14 @@
 
 #include "carpeta_temporal.h"
 #include "dialogos_guion.h"
-#include "modelo_plantilla.h"
 #include "pdf_leido.h"
-#include "plantilla.h"
-#include "renderer.h"
+#include "plantilla/modelo_plantilla.h"
+#include "plantilla/plantilla.h"
+#include "tarjeta/dibujo_tarjetas.h"
 
 namespace {
 
-using cards::Perfil;
+using cards::Plantilla;
 using ::testing::HasSubstr;
 
 constexpr double TOL = 0.01;  // points
@@ -67,11 +67,11 @@ const char* const CON_FIJOS = R"({
 })";
 
 TEST(TextosFijos, LaPlantillaGuardaSuFormaByteAByteConYSinEllos) {
-    const Perfil con = cards::parsear_plantilla(CON_FIJOS);
+    const Plantilla con = cards::parsear_plantilla(CON_FIJOS);
     EXPECT_EQ(cards::serializar_plantilla(con, "\n"), CON_FIJOS);
 
     // Without them the record has no such members and its form is unchanged.
-    Perfil sin = con;
+    Plantilla sin = con;
     sin.erase("textos");
     sin.erase("lineas");
     const std::string texto_sin = cards::serializar_plantilla(sin, "\n");
@@ -96,7 +96,7 @@ TEST(TextosFijos, SeLeenConSusValoresPorDefecto) {
     EXPECT_EQ(p.lineas[0].grosor_pt, 1.5);
 
     // Numbers written as text are read as for fields; the width has a default.
-    const Perfil texto = Perfil::parse(R"({"lineas": [{"x1_mm": "1.5", "y1_mm": 2, "x2_mm": 3, "y2_mm": 4}]})");
+    const Plantilla texto = Plantilla::parse(R"({"lineas": [{"x1_mm": "1.5", "y1_mm": 2, "x2_mm": 3, "y2_mm": 4}]})");
     const auto lineas = cards::leer_lineas(texto, 90);
     ASSERT_EQ(lineas.size(), 1u);
     EXPECT_EQ(lineas[0].x1_mm, 1.5);
@@ -128,8 +128,8 @@ TEST(TextosFijos, LoQueNoSirveSeRechazaNombrandoLaClave) {
     };
     for (const CasoMalo& c : casos) {
         SCOPED_TRACE(c.json);
-        Perfil p = Perfil::parse(R"({"tamaño_mm": [140, 90], "campos": {}})");
-        const Perfil anadido = Perfil::parse(c.json);
+        Plantilla p = Plantilla::parse(R"({"tamaño_mm": [140, 90], "campos": {}})");
+        const Plantilla anadido = Plantilla::parse(c.json);
         for (const auto& [k, v] : anadido.items()) p[k] = v;
         try {
             cards::leer_plantilla_tarjeta(p);
@@ -148,11 +148,11 @@ protected:
 };
 
 TEST_F(TextosFijosPdf, EnCadaTarjetaBajoLosCamposYEnSuSitio) {
-    const Perfil perfil = cards::parsear_plantilla(CON_FIJOS);
+    const Plantilla plantilla = cards::parsear_plantilla(CON_FIJOS);
     const cards::Qso a{{"CALL", "EA4XYZ"}}, b{{"CALL", "F5ABC"}};
     // An empty group is a card too: it carries the fixed texts and lines.
     const std::vector<cards::Grupo> grupos{{a, a}, {b}, {}};
-    ASSERT_TRUE(cards::_generar_pdf_logic(grupos, perfil, pdf.string(), dialogos));
+    ASSERT_TRUE(cards::generar_pdf_con_dialogos(grupos, plantilla, pdf.string(), dialogos));
     EXPECT_EQ(dialogos.cuantos(), 0u);
 
     const pruebas::PdfLeido leido = pruebas::leer_pdf(pdf);
@@ -206,9 +206,9 @@ TEST_F(TextosFijosPdf, EnCadaTarjetaBajoLosCamposYEnSuSitio) {
 }
 
 TEST_F(TextosFijosPdf, UnaFuenteQueElPdfNoTieneSeDiceComoLaDeUnCampo) {
-    Perfil perfil = cards::parsear_plantilla(CON_FIJOS);
-    perfil["textos"][1]["font"] = "Consolas";
-    EXPECT_FALSE(cards::_generar_pdf_logic({{cards::Qso{{"CALL", "EA4XYZ"}}}}, perfil, pdf.string(), dialogos));
+    Plantilla plantilla = cards::parsear_plantilla(CON_FIJOS);
+    plantilla["textos"][1]["font"] = "Consolas";
+    EXPECT_FALSE(cards::generar_pdf_con_dialogos({{cards::Qso{{"CALL", "EA4XYZ"}}}}, plantilla, pdf.string(), dialogos));
     const auto d = dialogos.unico();
     EXPECT_EQ(d.titulo, "Error PDF");
     EXPECT_THAT(d.texto, HasSubstr("Consolas"));

@@ -9,11 +9,11 @@
 #include "carpeta_temporal.h"
 #include "dialogos_guion.h"
 #include "pdf_leido.h"
-#include "texto.h"
-#include "modelo_plantilla.h"
-#include "rutas.h"
-#include "trabajo.h"
-#include "rutas.h"
+#include "plantilla/modelo_plantilla.h"
+#include "sistema/rutas.h"
+#include "sistema/rutas.h"
+#include "sistema/texto.h"
+#include "trabajo/trabajo.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ TEST(GroupQsos, SortsByUpperCaseCallByCodePointAndCutsInLogOrder) {
     // nullptr: no CALL at all.
     const std::initializer_list<const char*> log = {"ea4xx", "EA4XX", "/P", nullptr, "", "9A1A", "EA4XX", " ", "ea4xx", "éa1", "ÉA1"};
     auto qsos = qsos_con_calls(log);
-    const auto grupos = cards::group_qsos(qsos, 2);
+    const auto grupos = cards::agrupar_qsos(qsos, 2);
     const std::vector<std::vector<std::string>> esperado = {
         {"3", "4"},  // missing and empty CALL come first, in log order
         {"7"},       // a blank call sign is a call sign of its own
@@ -77,35 +77,35 @@ TEST(GroupQsos, SortsByUpperCaseCallByCodePointAndCutsInLogOrder) {
     EXPECT_EQ(qsos.front().get("N"), "3");
     EXPECT_EQ(qsos.back().get("N"), "10");
     // Handing the list over gives the same groups, with the records moved in.
-    EXPECT_EQ(numeros(cards::group_qsos(qsos_con_calls(log), 2)), esperado);
+    EXPECT_EQ(numeros(cards::agrupar_qsos(qsos_con_calls(log), 2)), esperado);
 }
 
 TEST(GroupQsos, NothingForEmptyListsOrSizesBelowOne) {
     for (long long tamano : {0LL, -3LL}) {
         auto qsos = qsos_con_calls({"B", "A"});
-        EXPECT_TRUE(cards::group_qsos(qsos, tamano).empty());
+        EXPECT_TRUE(cards::agrupar_qsos(qsos, tamano).empty());
         EXPECT_EQ(qsos.front().get("CALL"), "B") << "not reordered";
     }
     std::vector<Qso> vacia;
-    EXPECT_TRUE(cards::group_qsos(vacia, 3).empty());
+    EXPECT_TRUE(cards::agrupar_qsos(vacia, 3).empty());
 }
 
 TEST(GroupQsos, CallSignWithManyQsosGivesRoundedUpGroups) {
     auto qsos = qsos_con_calls({"A", "A", "A", "A", "A", "A", "A"});
-    const auto grupos = cards::group_qsos(qsos, 3);
+    const auto grupos = cards::agrupar_qsos(qsos, 3);
     ASSERT_EQ(grupos.size(), 3u);
     EXPECT_EQ(grupos[2].size(), 1u);
 }
 
 TEST(TamanoGrupo, ReadsTheTemplateValueAsTheWorkerDoes) {
-    using cards::Perfil;
-    EXPECT_EQ(cards::tamano_grupo(Perfil::object()), 1);
-    EXPECT_EQ(cards::tamano_grupo(Perfil::parse(R"({"qso_group_size": 2.9})")), 2);
-    EXPECT_EQ(cards::tamano_grupo(Perfil::parse(R"({"qso_group_size": "3"})")), 3);
+    using cards::Plantilla;
+    EXPECT_EQ(cards::tamano_grupo(Plantilla::object()), 1);
+    EXPECT_EQ(cards::tamano_grupo(Plantilla::parse(R"({"qso_group_size": 2.9})")), 2);
+    EXPECT_EQ(cards::tamano_grupo(Plantilla::parse(R"({"qso_group_size": "3"})")), 3);
     for (const char* malo : {R"({"qso_group_size": "2.5"})", R"({"qso_group_size": "tres"})",
                              R"({"qso_group_size": null})", R"([1, 2])"}) {
         SCOPED_TRACE(malo);
-        EXPECT_THROW(cards::tamano_grupo(Perfil::parse(malo)), cards::ErrorPlantilla);
+        EXPECT_THROW(cards::tamano_grupo(Plantilla::parse(malo)), cards::ErrorPlantilla);
     }
 }
 
@@ -192,7 +192,7 @@ protected:
         return ruta("log.adi");
     }
 
-    std::string plantilla(const std::string& extra = R"("qso_group_size": 1,)") {
+    std::string archivo_plantilla(const std::string& extra = R"("qso_group_size": 1,)") {
         escribir_archivo(tmp / "plantilla.json",
                          "{\"tamaño_mm\": [140.0, 90.0], " + extra +
                              R"( "campos": {"CALL": {"x_mm": 10, "y_mm": 20}}})");
@@ -201,7 +201,7 @@ protected:
 };
 
 TEST_F(Trabajo, MissingInputsAreReportedFirst) {
-    const std::string t = plantilla();
+    const std::string t = archivo_plantilla();
     const std::string a = log_adif();
     const std::pair<std::string, std::string> casos[] = {
         {"", t}, {a, ""}, {ruta("no.adi"), t}, {a, ruta("no.json")}};
@@ -218,7 +218,7 @@ TEST_F(Trabajo, MissingInputsAreReportedFirst) {
 }
 
 TEST_F(Trabajo, PerCardModeNeedsAFolder) {
-    EXPECT_FALSE(cards::preparar_trabajo(log_adif(), plantilla(), std::nullopt, std::nullopt, true,
+    EXPECT_FALSE(cards::preparar_trabajo(log_adif(), archivo_plantilla(), std::nullopt, std::nullopt, true,
                                          dialogos));
     const auto d = dialogos.unico();
     EXPECT_EQ(d.tipo, "error");
@@ -228,7 +228,7 @@ TEST_F(Trabajo, PerCardModeNeedsAFolder) {
 
 TEST_F(Trabajo, AsksForTheOutputFileAndStopsQuietlyOnCancel) {
     dialogos.responder_ruta(std::nullopt);
-    EXPECT_FALSE(cards::preparar_trabajo(log_adif(), plantilla(), std::nullopt, std::nullopt, false,
+    EXPECT_FALSE(cards::preparar_trabajo(log_adif(), archivo_plantilla(), std::nullopt, std::nullopt, false,
                                          dialogos));
     const auto d = dialogos.unico();
     EXPECT_EQ(d.tipo, "guardar");
@@ -239,16 +239,16 @@ TEST_F(Trabajo, AsksForTheOutputFileAndStopsQuietlyOnCancel) {
 
     dialogos.limpiar();
     dialogos.responder_ruta(ruta("elegido.pdf"));
-    auto trabajo = cards::preparar_trabajo(log_adif(), plantilla(), std::nullopt, std::nullopt,
+    auto trabajo = cards::preparar_trabajo(log_adif(), archivo_plantilla(), std::nullopt, std::nullopt,
                                            false, dialogos);
     ASSERT_TRUE(trabajo);
-    EXPECT_EQ(trabajo->output_pdf, ruta("elegido.pdf"));
+    EXPECT_EQ(trabajo->pdf_salida, ruta("elegido.pdf"));
     EXPECT_EQ(trabajo->qsos.size(), 4u);
 }
 
 TEST_F(Trabajo, UnreadableLogOrTemplateShowTheReason) {
     std::filesystem::create_directory(tmp / "carpeta.adi");
-    EXPECT_FALSE(cards::preparar_trabajo(ruta("carpeta.adi"), plantilla(), ruta("s.pdf"),
+    EXPECT_FALSE(cards::preparar_trabajo(ruta("carpeta.adi"), archivo_plantilla(), ruta("s.pdf"),
                                          std::nullopt, false, dialogos));
     auto d = dialogos.unico();
     EXPECT_EQ(d.titulo, "Error");
@@ -276,7 +276,7 @@ TEST_F(Trabajo, LogWithoutQsosStopsBeforeTheTemplateIsRead) {
 }
 
 TEST_F(Trabajo, SingleDocumentHasOnePagePerGroup) {
-    auto trabajo = cards::preparar_trabajo(log_adif(), plantilla(R"("qso_group_size": 2,)"),
+    auto trabajo = cards::preparar_trabajo(log_adif(), archivo_plantilla(R"("qso_group_size": 2,)"),
                                            ruta("salida.pdf"), std::nullopt, false, dialogos);
     ASSERT_TRUE(trabajo);
     std::vector<std::pair<std::size_t, std::size_t>> avance;
@@ -303,7 +303,7 @@ TEST_F(Trabajo, SingleDocumentHasOnePagePerGroup) {
 
 TEST_F(Trabajo, PerCardModeNamesFilesAfterTheCallSign) {
     std::filesystem::create_directory(tmp / "salida");
-    auto trabajo = cards::preparar_trabajo(log_adif(), plantilla(), std::nullopt, ruta("salida"),
+    auto trabajo = cards::preparar_trabajo(log_adif(), archivo_plantilla(), std::nullopt, ruta("salida"),
                                            true, dialogos);
     ASSERT_TRUE(trabajo);
     EXPECT_TRUE(cards::generar(*trabajo, dialogos, plataforma).completo());
@@ -318,7 +318,7 @@ TEST_F(Trabajo, PerCardModeNamesFilesAfterTheCallSign) {
 
 TEST_F(Trabajo, AFailedCardDoesNotStopTheOthers) {
     std::filesystem::create_directories(tmp / "salida" / "QB3W_P.pdf");  // cannot be replaced
-    auto trabajo = cards::preparar_trabajo(log_adif(), plantilla(), std::nullopt, ruta("salida"),
+    auto trabajo = cards::preparar_trabajo(log_adif(), archivo_plantilla(), std::nullopt, ruta("salida"),
                                            true, dialogos);
     ASSERT_TRUE(trabajo);
     const auto r = cards::generar(*trabajo, dialogos, plataforma);
@@ -336,7 +336,7 @@ TEST_F(Trabajo, AFailedCardDoesNotStopTheOthers) {
 // nothing written, neither a folder's files nor a document without pages.
 TEST_F(Trabajo, GroupSizeBelowOneIsSinQsosAndWritesNothing) {
     std::filesystem::create_directory(tmp / "salida");
-    auto por_qsl = cards::preparar_trabajo(log_adif(), plantilla(R"("qso_group_size": 0,)"),
+    auto por_qsl = cards::preparar_trabajo(log_adif(), archivo_plantilla(R"("qso_group_size": 0,)"),
                                            std::nullopt, ruta("salida"), true, dialogos);
     EXPECT_FALSE(por_qsl);
     EXPECT_EQ(dialogos.unico().titulo, "Sin QSOs");
@@ -345,16 +345,16 @@ TEST_F(Trabajo, GroupSizeBelowOneIsSinQsosAndWritesNothing) {
 
     dialogos.limpiar();
     escribir_archivo(tmp / "viejo.pdf", "%PDF-1.4 anterior");
-    auto unico = cards::preparar_trabajo(log_adif(), plantilla(R"("qso_group_size": -1,)"),
+    auto unico = cards::preparar_trabajo(log_adif(), archivo_plantilla(R"("qso_group_size": -1,)"),
                                          ruta("viejo.pdf"), std::nullopt, false, dialogos);
     EXPECT_FALSE(unico);
     EXPECT_EQ(dialogos.unico().texto, "La plantilla tiene qso_group_size -1: ninguna QSO cabe en una tarjeta.");
 
     // The worker refuses it too, for a template changed after the checks.
     dialogos.limpiar();
-    unico = cards::preparar_trabajo(log_adif(), plantilla(), ruta("viejo.pdf"), std::nullopt, false, dialogos);
+    unico = cards::preparar_trabajo(log_adif(), archivo_plantilla(), ruta("viejo.pdf"), std::nullopt, false, dialogos);
     ASSERT_TRUE(unico);
-    unico->perfil["qso_group_size"] = 0;
+    unico->plantilla["qso_group_size"] = 0;
     const auto r = cards::generar(*unico, dialogos, plataforma);
     EXPECT_FALSE(r.completo());
     EXPECT_TRUE(r.tarjetas.empty());
@@ -370,7 +370,7 @@ TEST_F(Trabajo, CardsNeverReplaceAnInputOrAFileThatIsNotAPdf) {
     const std::string log = cards::ruta_a_utf8(tmp / "salida" / "EA4X.pdf");  // a log with a card's name
     escribir_archivo(log, pruebas::leer_archivo(log_adif()));
     escribir_archivo(tmp / "salida" / "SIN_CALL.pdf", "notas que no son un PDF");
-    auto trabajo = cards::preparar_trabajo(log, plantilla(), std::nullopt, ruta("salida"), true, dialogos);
+    auto trabajo = cards::preparar_trabajo(log, archivo_plantilla(), std::nullopt, ruta("salida"), true, dialogos);
     ASSERT_TRUE(trabajo);
     const auto r = cards::generar(*trabajo, dialogos, plataforma);
     ASSERT_EQ(r.tarjetas.size(), 4u);
@@ -391,7 +391,7 @@ TEST_F(Trabajo, CardsNeverReplaceAnInputOrAFileThatIsNotAPdf) {
     // One document: the same check, before anything is drawn.
     dialogos.limpiar();
     escribir_archivo(tmp / "notas.txt", "texto");
-    auto unico = cards::preparar_trabajo(log_adif(), plantilla(), ruta("notas.txt"), std::nullopt, false, dialogos);
+    auto unico = cards::preparar_trabajo(log_adif(), archivo_plantilla(), ruta("notas.txt"), std::nullopt, false, dialogos);
     ASSERT_TRUE(unico);
     EXPECT_FALSE(cards::generar(*unico, dialogos, plataforma).completo());
     EXPECT_EQ(dialogos.unico().texto, "No se reemplaza '" + ruta("notas.txt") + "': ya existe y no es un PDF.");
@@ -399,7 +399,7 @@ TEST_F(Trabajo, CardsNeverReplaceAnInputOrAFileThatIsNotAPdf) {
 }
 
 TEST_F(Trabajo, UnusableGroupSizeFailsTheWorkerWithoutDialogs) {
-    auto trabajo = cards::preparar_trabajo(log_adif(), plantilla(R"("qso_group_size": "2.5",)"),
+    auto trabajo = cards::preparar_trabajo(log_adif(), archivo_plantilla(R"("qso_group_size": "2.5",)"),
                                            ruta("s.pdf"), std::nullopt, false, dialogos);
     ASSERT_TRUE(trabajo);
     EXPECT_THROW(cards::generar(*trabajo, dialogos, plataforma), cards::ErrorPlantilla);
@@ -416,7 +416,7 @@ TEST_F(Trabajo, TemplateFailureIsOneDialogAndNoCard) {
     const std::string buena = R"({"tamaño_mm": [100, 50], "campos": {"CALL": {"x_mm": 10, "y_mm": 20}}})";
     struct Caso {
         const char* nombre;
-        std::string plantilla;
+        std::string archivo_plantilla;
         bool escritor;
         bool modo_qsl;
         const char* titulo;
@@ -433,13 +433,13 @@ TEST_F(Trabajo, TemplateFailureIsOneDialogAndNoCard) {
         dialogos.limpiar();
         std::filesystem::remove_all(tmp / "salida");
         std::filesystem::create_directory(tmp / "salida");
-        escribir_archivo(tmp / "p.json", c.plantilla);
+        escribir_archivo(tmp / "p.json", c.archivo_plantilla);
         auto trabajo = cards::preparar_trabajo(log_adif(), ruta("p.json"),
                                                c.modo_qsl ? std::nullopt : std::optional(ruta("salida/t.pdf")),
                                                ruta("salida"), c.modo_qsl, dialogos);
         ASSERT_TRUE(trabajo);
         cards::OpcionesTrabajo opciones;
-        opciones.render.pdf_writer_available = c.escritor;
+        opciones.render.escritor_pdf_disponible = c.escritor;
         const auto r = cards::generar(*trabajo, dialogos, plataforma, opciones);
         EXPECT_FALSE(r.completo());
         EXPECT_FALSE(r.error_plantilla.empty());
@@ -466,7 +466,7 @@ TEST_F(Trabajo, ResultTellsEachCardsFileAndQsos) {
         return v;
     };
     // Log order: QB3W/P, EA4X, qb3w/p, no call. Cards by call sign.
-    auto unico = cards::preparar_trabajo(log_adif(), plantilla(R"("qso_group_size": 2,)"), ruta("t.pdf"),
+    auto unico = cards::preparar_trabajo(log_adif(), archivo_plantilla(R"("qso_group_size": 2,)"), ruta("t.pdf"),
                                          std::nullopt, false, dialogos);
     ASSERT_TRUE(unico);
     const auto r = cards::generar(*unico, dialogos, plataforma);
@@ -474,7 +474,7 @@ TEST_F(Trabajo, ResultTellsEachCardsFileAndQsos) {
     EXPECT_EQ(tarjetas(r), (std::vector<Esperada>{{"t.pdf", 1, {3}}, {"t.pdf", 2, {1}}, {"t.pdf", 3, {0, 2}}}));
 
     std::filesystem::create_directory(tmp / "salida");
-    auto por_qsl = cards::preparar_trabajo(log_adif(), plantilla(), std::nullopt, ruta("salida"), true, dialogos);
+    auto por_qsl = cards::preparar_trabajo(log_adif(), archivo_plantilla(), std::nullopt, ruta("salida"), true, dialogos);
     ASSERT_TRUE(por_qsl);
     EXPECT_EQ(tarjetas(cards::generar(*por_qsl, dialogos, plataforma)),
               (std::vector<Esperada>{{"SIN_CALL.pdf", 1, {3}},
@@ -506,7 +506,7 @@ TEST_F(Trabajo, CardsThatCannotBeSavedAreSummedUpInOneDialog) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.qsos);
         dialogos.limpiar();
-        auto trabajo = cards::preparar_trabajo(log_adif(registros(c.qsos)), plantilla(), std::nullopt,
+        auto trabajo = cards::preparar_trabajo(log_adif(registros(c.qsos)), archivo_plantilla(), std::nullopt,
                                                ruta("archivo/tarjetas"), true, dialogos);
         ASSERT_TRUE(trabajo);
         const auto r = cards::generar(*trabajo, dialogos, plataforma);
@@ -544,13 +544,13 @@ TEST_F(Trabajo, BackgroundNotFoundIsToldInTheCompletionMessage) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.fondo);
-        const cards::Perfil perfil = {{"fondo", c.fondo}};
-        EXPECT_EQ(cards::fondo_no_encontrado(perfil, cards::ruta_desde_utf8(ruta("plantillas/p.json"))).value_or(""),
+        const cards::Plantilla plantilla = {{"fondo", c.fondo}};
+        EXPECT_EQ(cards::fondo_no_encontrado(plantilla, cards::ruta_desde_utf8(ruta("plantillas/p.json"))).value_or(""),
                   c.encontrado ? "" : c.fondo);
     }
 
     std::filesystem::create_directory(tmp / "salida");
-    auto trabajo = cards::preparar_trabajo(log_adif(), plantilla(R"("fondo": "examples/no_esta.jpg",)"),
+    auto trabajo = cards::preparar_trabajo(log_adif(), archivo_plantilla(R"("fondo": "examples/no_esta.jpg",)"),
                                            std::nullopt, ruta("salida"), true, dialogos);
     ASSERT_TRUE(trabajo);
     const auto r = cards::generar(*trabajo, dialogos, plataforma);
@@ -570,7 +570,7 @@ TEST_F(Trabajo, CancelStopsAfterTheCurrentCardAndKeepsWhatWasMade) {
     std::filesystem::create_directory(tmp / "salida");
     for (const bool modo_qsl : {false, true}) {
         SCOPED_TRACE(modo_qsl ? "por QSL" : "un documento");
-        auto trabajo = cards::preparar_trabajo(log_adif(), plantilla(), ruta("t.pdf"), ruta("salida"), modo_qsl,
+        auto trabajo = cards::preparar_trabajo(log_adif(), archivo_plantilla(), ruta("t.pdf"), ruta("salida"), modo_qsl,
                                                dialogos);
         ASSERT_TRUE(trabajo);
         std::atomic<bool> cancelar{false};
@@ -613,7 +613,7 @@ TEST_F(Trabajo, CancelStopsAfterTheCurrentCardAndKeepsWhatWasMade) {
     EXPECT_TRUE(plataforma.abiertos.empty());
 
     // A cancel that comes with the last card leaves nothing out.
-    auto trabajo = cards::preparar_trabajo(log_adif(), plantilla(), ruta("t.pdf"), std::nullopt, false, dialogos);
+    auto trabajo = cards::preparar_trabajo(log_adif(), archivo_plantilla(), ruta("t.pdf"), std::nullopt, false, dialogos);
     ASSERT_TRUE(trabajo);
     std::atomic<bool> cancelar{false};
     cards::OpcionesTrabajo opciones;

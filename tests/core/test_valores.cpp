@@ -1,4 +1,4 @@
-#include "valores.h"
+#include "plantilla/valores.h"
 
 #include <cmath>
 #include <limits>
@@ -10,7 +10,7 @@
 namespace {
 
 using cards::ErrorPlantilla;
-using cards::Perfil;
+using cards::Plantilla;
 
 constexpr long long MAYOR = std::numeric_limits<long long>::max();
 constexpr long long MENOR = std::numeric_limits<long long>::min();
@@ -96,7 +96,7 @@ TEST(LeerEntero, Tabla) {
 template <typename Numero>
 struct CasoConversion {
     const char* nombre;
-    Perfil valor;
+    Plantilla valor;
     Numero numero;
     const char* mensaje;  // nullptr when the conversion succeeds
 };
@@ -126,7 +126,7 @@ TEST(AReal, Tabla) {
         {"infinito en memoria", inf, 0, "El valor de 'x_mm' no es un número finito: inf."},
         {"booleano", true, 0, "El valor de 'x_mm' no es un número: true."},
         {"nulo", nullptr, 0, "El valor de 'x_mm' no es un número: null."},
-        {"lista", Perfil::array({1}), 0, "El valor de 'x_mm' no es un número: [1]."},
+        {"lista", Plantilla::array({1}), 0, "El valor de 'x_mm' no es un número: [1]."},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -158,7 +158,7 @@ TEST(AEntero, Tabla) {
          "El valor de 'size' está fuera de rango: \"99999999999999999999\"."},
         {"nan", std::nan(""), 0, "El valor de 'size' no es un número finito: nan."},
         {"booleano", false, 0, "El valor de 'size' no es un número entero: false."},
-        {"objeto", Perfil{{"a", 1}}, 0, "El valor de 'size' no es un número entero: {\"a\":1}."},
+        {"objeto", Plantilla{{"a", 1}}, 0, "El valor de 'size' no es un número entero: {\"a\":1}."},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -168,20 +168,20 @@ TEST(AEntero, Tabla) {
             EXPECT_EQ(cards::a_entero(c.valor, "size"), c.numero);
     }
     // A long value is cut in the message without splitting a character.
-    const Perfil largo = std::string(55, 'a') + "ñññ";
+    const Plantilla largo = std::string(55, 'a') + "ñññ";
     EXPECT_EQ(mensaje_de([&] { cards::a_entero(largo, "size"); }),
               "El valor de 'size' no es un número entero: \"" + std::string(55, 'a') + "....");
 }
 
 TEST(EsVerdadero, Tabla) {
     const struct {
-        Perfil valor;
+        Plantilla valor;
         bool verdadero;
     } casos[] = {
         {false, false}, {0, false}, {0u, false}, {0.0, false}, {-0.0, false},
-        {"", false}, {nullptr, false}, {Perfil::array(), false}, {Perfil::object(), false},
+        {"", false}, {nullptr, false}, {Plantilla::array(), false}, {Plantilla::object(), false},
         {true, true}, {1, true}, {-1, true}, {0.5, true}, {std::nan(""), true},
-        {"0", true}, {"false", true}, {Perfil::array({0}), true}, {Perfil{{"a", false}}, true},
+        {"0", true}, {"false", true}, {Plantilla::array({0}), true}, {Plantilla{{"a", false}}, true},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.valor.dump());
@@ -190,13 +190,13 @@ TEST(EsVerdadero, Tabla) {
 }
 
 TEST(BuscarYRequerir, NombranLaClave) {
-    const Perfil campo = {{"x_mm", 10}, {"font", "Helvetica"}};
+    const Plantilla campo = {{"x_mm", 10}, {"font", "Helvetica"}};
     ASSERT_NE(cards::buscar(campo, "x_mm"), nullptr);
     EXPECT_EQ(*cards::buscar(campo, "x_mm"), 10);
     EXPECT_EQ(cards::buscar(campo, "size"), nullptr);
     EXPECT_EQ(&cards::requerir(campo, "font"), &campo["font"]);
     EXPECT_EQ(mensaje_de([&] { cards::requerir(campo, "y_mm"); }), "Falta la clave 'y_mm'.");
-    EXPECT_EQ(mensaje_de([&] { cards::buscar(Perfil::array({1, 2}), "campos"); }),
+    EXPECT_EQ(mensaje_de([&] { cards::buscar(Plantilla::array({1, 2}), "campos"); }),
               "No se puede leer 'campos': se esperaba un objeto JSON y se encontró [1,2].");
     EXPECT_EQ(mensaje_de([&] { cards::requerir("diez", "x_mm"); }),
               "No se puede leer 'x_mm': se esperaba un objeto JSON y se encontró \"diez\".");

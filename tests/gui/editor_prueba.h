@@ -23,8 +23,8 @@
 #include "carpeta_temporal.h"
 #include "dialogos_guion.h"
 #include "editor_ventana.h"
-#include "plataforma.h"
-#include "rutas.h"
+#include "sistema/plataforma.h"
+#include "sistema/rutas.h"
 
 namespace pruebas {
 
@@ -75,7 +75,7 @@ public:
         editor::ContextoEditor contexto;
         contexto.dialogos = &dialogos;
         contexto.plataforma = &plataforma;
-        return editor::crear_perfil(&raiz, contexto);
+        return editor::abrir_editor(&raiz, contexto);
     }
 
     template <typename T = QWidget>
@@ -124,7 +124,7 @@ public:
         pulsar("cargar_btn");
     }
 
-    std::filesystem::path perfiles() const { return tmp.ruta() / "perfiles"; }
+    std::filesystem::path plantillas() const { return tmp.ruta() / "perfiles"; }
 
     // What the table shows, row by row, every column.
     std::vector<std::vector<std::string>> filas() {

@@ -123,15 +123,15 @@ TEST(Recursos, FueraDeLaInstalacionSeBuscanEnLaCarpetaDeTrabajo) {
     const QString antes = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(tmp.ruta().generic_string())));
     const QString esperado = QDir::currentPath() + QStringLiteral("/resources/logo_velcarta.png");
-    const QString obtenido = app::resource_path(QStringLiteral("resources/logo_velcarta.png"));
+    const QString obtenido = app::ruta_recurso(QStringLiteral("resources/logo_velcarta.png"));
     QDir::setCurrent(antes);
     EXPECT_EQ(obtenido, esperado);
 }
 
 TEST(Componentes, LosLectoresJpegYPngDeQtCuentanComoImagenes) {
     const app::Componentes c = app::sondear_componentes();
-    EXPECT_TRUE(c.pdf_writer_available);
-    EXPECT_TRUE(c.images_available);
+    EXPECT_TRUE(c.escritor_pdf_disponible);
+    EXPECT_TRUE(c.imagenes_disponibles);
 }
 
 bool tiene_color(QWidget& w, const char* color) {

@@ -18,7 +18,7 @@
 #include "dialogo_qsos.h"
 #include "dialogos_guion.h"
 #include "plataforma_guion.h"
-#include "rutas.h"
+#include "sistema/rutas.h"
 #include "trabajo_gui.h"
 #include "ventana_principal.h"
 

@@ -18,13 +18,13 @@
 
 #include <memory>
 
-#include "calibracion.h"
 #include "carpeta_temporal.h"
-#include "dialogos_guion.h"
 #include "dialogo_hoja.h"
-#include "eleccion_impresion.h"
+#include "dialogos_guion.h"
+#include "hoja/calibracion.h"
+#include "hoja/eleccion_impresion.h"
 #include "pdf_leido.h"
-#include "rutas_qt.h"
+#include "sistema/rutas_qt.h"
 
 namespace {
 

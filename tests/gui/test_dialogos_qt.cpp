@@ -1,5 +1,5 @@
 // The Qt file dialogs given a folder that does not exist (the editor's
-// "perfiles" before the first save): they open in the nearest folder that
+// "plantillas" before the first save): they open in the nearest folder that
 // does, with nothing put in the file-name box.
 
 #include <QApplication>
@@ -60,10 +60,10 @@ TEST(DialogosQt, UnaCarpetaQueNoExisteNoLlenaLaCajaDelNombre) {
             nombre = caja->text();
             dialogo->reject();
         });
-        const std::string perfiles = (tmp / "perfiles").string();
-        const auto ruta = abrir ? dialogos.abrir_archivo("Selecciona plantilla JSON", perfiles,
+        const std::string plantillas = (tmp / "perfiles").string();
+        const auto ruta = abrir ? dialogos.abrir_archivo("Selecciona plantilla JSON", plantillas,
                                                          {{"Perfil JSON", "*.json"}})
-                                : dialogos.guardar_archivo("Guardar plantilla como...", perfiles,
+                                : dialogos.guardar_archivo("Guardar plantilla como...", plantillas,
                                                            ".json", {{"Perfil JSON", "*.json"}});
         EXPECT_EQ(ruta, std::nullopt);
         EXPECT_EQ(carpeta, qs(tmp.ruta()));

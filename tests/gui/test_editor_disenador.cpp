@@ -16,8 +16,8 @@
 #include "arrastre.h"
 #include "editor_prueba.h"
 #include "estado_editor.h"
-#include "plantilla.h"
-#include "rutas_qt.h"
+#include "plantilla/plantilla.h"
+#include "sistema/rutas_qt.h"
 #include "vista_previa.h"
 
 using pruebas::procesar;
@@ -38,7 +38,7 @@ public:
             "CALL": {"x_mm": 10.0, "y_mm": 10.0, "font": "Helvetica", "size": 10},
             "BAND": {"x_mm": 10.0, "y_mm": 30.0, "font": "Helvetica", "size": 10}}})"));
         dialogos.limpiar();
-        ASSERT_DOUBLE_EQ(editor::escala_canvas(lienzo()), 3.0);
+        ASSERT_DOUBLE_EQ(editor::escala_lienzo(lienzo()), 3.0);
     }
 
     QGraphicsView* lienzo() { return hijo<QGraphicsView>("preview_canvas"); }
@@ -422,10 +422,10 @@ TEST_F(Disenador, ComaDecimal) {
         EXPECT_FALSE(entrada(nombre)->property("invalida").toBool()) << nombre;
     pulsar("guardar_btn");
     EXPECT_EQ(dialogos.unico().tipo, "info");
-    const auto perfil = cards::leer_plantilla(tmp / "d.json");
-    EXPECT_EQ(perfil["tamaño_mm"].dump(), "[90.5,50.0]");
-    EXPECT_EQ(perfil["qso_group_size"].dump(), "2");
-    EXPECT_EQ(perfil["qso_spacing_mm"].dump(), "6.25");
+    const auto plantilla = cards::leer_plantilla(tmp / "d.json");
+    EXPECT_EQ(plantilla["tamaño_mm"].dump(), "[90.5,50.0]");
+    EXPECT_EQ(plantilla["qso_group_size"].dump(), "2");
+    EXPECT_EQ(plantilla["qso_spacing_mm"].dump(), "6.25");
 }
 
 // The number boxes say as the user types whether Save would take them.

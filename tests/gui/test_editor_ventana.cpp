@@ -17,10 +17,10 @@
 
 #include "editor_prueba.h"
 #include "lectura.h"
-#include "modelo_plantilla.h"
-#include "plantilla.h"
+#include "plantilla/modelo_plantilla.h"
+#include "plantilla/plantilla.h"
 #include "reglas_editor.h"
-#include "rutas_qt.h"
+#include "sistema/rutas_qt.h"
 
 using cards::Respuesta;
 using pruebas::procesar;
@@ -36,8 +36,8 @@ public:
         dialogos.limpiar();
     }
 
-    cards::Perfil guardado(const std::string& nombre) {
-        return cards::leer_plantilla(perfiles() / cards::ruta_desde_utf8(nombre + ".json"));
+    cards::Plantilla guardado(const std::string& nombre) {
+        return cards::leer_plantilla(plantillas() / cards::ruta_desde_utf8(nombre + ".json"));
     }
 
     bool hay_archivos() const {
@@ -106,8 +106,8 @@ TEST_F(Editor, SeAbreConSusMedidasTituloYLugares) {
         const char* titulo;
         int fila, columna, filas, columnas;
     };
-    auto* preview = hijo<QWidget>("preview_canvas");
-    ASSERT_TRUE(preview);
+    auto* vista = hijo<QWidget>("preview_canvas");
+    ASSERT_TRUE(vista);
     for (const Lugar& l : {Lugar{"Datos del perfil", 0, 0, 1, 2}, Lugar{"Agrupación de QSOs", 1, 0, 1, 1},
                            Lugar{"Etiquetas de campos", 1, 1, 1, 1},
                            Lugar{"Vista previa (escala aproximada)", 0, 2, 2, 1},
@@ -130,7 +130,7 @@ TEST_F(Editor, SeAbreConSusMedidasTituloYLugares) {
         rejilla->getItemPosition(rejilla->indexOf(en_rejilla), &f, &c, &fs, &cs);
         EXPECT_EQ(std::vector({f, c, fs, cs}), std::vector({l.fila, l.columna, l.filas, l.columnas}));
     }
-    EXPECT_TRUE(qobject_cast<QGroupBox*>(preview->parentWidget()));
+    EXPECT_TRUE(qobject_cast<QGroupBox*>(vista->parentWidget()));
 }
 
 TEST_F(Editor, EmpiezaVacioYSinCambios) {
@@ -165,8 +165,8 @@ TEST_F(Editor, CadaPulsacionAbreOtraVentanaConSuEstado) {
     // Both go with the window that owns them, without a question.
     auto raiz2 = std::make_unique<QWidget>();
     editor::ContextoEditor contexto{&dialogos, &plataforma};
-    QPointer<QWidget> a = editor::crear_perfil(raiz2.get(), contexto);
-    QPointer<QWidget> b = editor::crear_perfil(raiz2.get(), contexto);
+    QPointer<QWidget> a = editor::abrir_editor(raiz2.get(), contexto);
+    QPointer<QWidget> b = editor::abrir_editor(raiz2.get(), contexto);
     pruebas::EditorPrueba::teclear(hijo<QLineEdit>("qso_spacing_entry", a), QStringLiteral("8"));
     raiz2.reset();
     EXPECT_TRUE(a.isNull());
@@ -362,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
                     nombre_archivo("nul.txt")}),
     [](const auto& info) { return std::string(info.param.caso); });
 
-TEST_F(Editor, NombreQueSaldriaDePerfilesSeRechazaConMotivo) {
+TEST_F(Editor, NombreQueSaldriaDePlantillasSeRechazaConMotivo) {
     EXPECT_EQ(nombre_archivo("a/b"),
               "El nombre 'a/b' no sirve como nombre de archivo: no puede contener / ni \\ ni ser . o .., "
               "porque la plantilla se guardaría fuera de la carpeta 'perfiles'.");
@@ -419,7 +419,7 @@ TEST_F(Editor, GuardarEscribeElRegistroEnSuOrdenYTipos) {
     const auto d = dialogos.unico();
     EXPECT_EQ(d.tipo, "info");
     EXPECT_EQ(d.titulo, "Plantilla");
-    const auto destino = perfiles() / cards::ruta_desde_utf8("Tarjeta estándar.json");
+    const auto destino = plantillas() / cards::ruta_desde_utf8("Tarjeta estándar.json");
     EXPECT_EQ(d.texto, "Plantilla '  Tarjeta estándar ' guardada en " +
                            QDir::toNativeSeparators(cards::ruta_qt(destino)).toStdString() + ".");
     // The header shows the file the editor now works on.
@@ -428,7 +428,7 @@ TEST_F(Editor, GuardarEscribeElRegistroEnSuOrdenYTipos) {
               editor::abreviar_ruta(QDir::toNativeSeparators(cards::ruta_qt(destino))));
     EXPECT_FALSE(editor::cambios_sin_guardar(ventana));
 
-    const cards::Perfil esperado = cards::Perfil::parse(R"({
+    const cards::Plantilla esperado = cards::Plantilla::parse(R"({
         "nombre": "Tarjeta estándar", "tamaño_mm": [210.0, 148.0], "fondo": "",
         "imprimir_etiquetas": true, "posicion_etiqueta": "izquierda", "qso_group_size": 2,
         "qso_spacing_mm": 6.5,
@@ -443,20 +443,20 @@ TEST_F(Editor, GuardarGruposDelRango) {
         preparar(QStringLiteral("G"));
         teclear(caja_grupo(), QString::fromUtf8(texto));
         pulsar("guardar_btn");
-        const cards::Perfil grupo = guardado("G")["qso_group_size"];
+        const cards::Plantilla grupo = guardado("G")["qso_group_size"];
         EXPECT_TRUE(grupo.is_number_integer());
         EXPECT_EQ(grupo, std::stoll(texto));
         ventana = abrir();
     }
 }
 
-// perfiles/ under the current folder cannot be made (as under Program Files):
+// plantillas/ under the current folder cannot be made (as under Program Files):
 // Save goes to the documents folder and says where, and Load opens there
-// until perfiles/ here exists.
-TEST_F(Editor, SinPerfilesEscribibleGuardaEnDocumentos) {
+// until plantillas/ here exists.
+TEST_F(Editor, SinPlantillasEscribibleGuardaEnDocumentos) {
     const std::filesystem::path documentos =
         cards::ruta_desde_utf8(plataforma.carpeta_documentos()) / "VELCARTA" / "perfiles";
-    pruebas::escribir_archivo(perfiles(), "no es una carpeta");
+    pruebas::escribir_archivo(plantillas(), "no es una carpeta");
     preparar(QStringLiteral("Tarjeta"));
     pulsar("guardar_btn");
     const auto d = dialogos.unico();
@@ -464,7 +464,7 @@ TEST_F(Editor, SinPerfilesEscribibleGuardaEnDocumentos) {
     EXPECT_EQ(d.texto, "Plantilla 'Tarjeta' guardada en " +
                            QDir::toNativeSeparators(cards::ruta_qt(documentos / "Tarjeta.json")).toStdString() + ".");
     EXPECT_EQ(cards::leer_plantilla(documentos / "Tarjeta.json")["nombre"], "Tarjeta");
-    EXPECT_EQ(pruebas::leer_archivo(perfiles()), "no es una carpeta");
+    EXPECT_EQ(pruebas::leer_archivo(plantillas()), "no es una carpeta");
 
     const auto carpeta_de_carga = [this] {
         dialogos.limpiar();
@@ -473,9 +473,9 @@ TEST_F(Editor, SinPerfilesEscribibleGuardaEnDocumentos) {
         return dialogos.unico().carpeta_inicial;
     };
     EXPECT_EQ(carpeta_de_carga(), cards::ruta_a_utf8(documentos));
-    std::filesystem::remove(perfiles());
-    std::filesystem::create_directory(perfiles());
-    EXPECT_EQ(carpeta_de_carga(), cards::ruta_a_utf8(perfiles()));
+    std::filesystem::remove(plantillas());
+    std::filesystem::create_directory(plantillas());
+    EXPECT_EQ(carpeta_de_carga(), cards::ruta_a_utf8(plantillas()));
 }
 
 TEST_F(Editor, GuardarComoTomaElNombreDelArchivoElegido) {
@@ -486,13 +486,13 @@ TEST_F(Editor, GuardarComoTomaElNombreDelArchivoElegido) {
     ASSERT_EQ(d.size(), 2u);
     EXPECT_EQ(d[0].tipo, "guardar");
     EXPECT_EQ(d[0].titulo, "Guardar plantilla como...");
-    EXPECT_EQ(d[0].carpeta_inicial, cards::ruta_a_utf8(perfiles()));
+    EXPECT_EQ(d[0].carpeta_inicial, cards::ruta_a_utf8(plantillas()));
     EXPECT_EQ(d[0].extension, ".json");
     EXPECT_EQ(d[0].tipos, (std::vector<cards::TipoArchivo>{{"Perfil JSON", "*.json"}}));
     EXPECT_EQ(d[1].texto, "Añade al menos un campo.");
     EXPECT_EQ(entrada("nombre_entry")->text(), QStringLiteral("Retratos"));
     EXPECT_FALSE(hay_archivos());
-    EXPECT_FALSE(std::filesystem::exists(perfiles()));  // Save as creates no folder
+    EXPECT_FALSE(std::filesystem::exists(plantillas()));  // Save as creates no folder
 
     anadir(QStringLiteral("BAND"));
     dialogos.limpiar();
@@ -558,7 +558,7 @@ TEST_F(Editor, CargarYGuardarDevuelveElMismoArchivo) {
     ASSERT_EQ(d.size(), 2u);
     EXPECT_EQ(d[0].tipo, "abrir");
     EXPECT_EQ(d[0].titulo, "Selecciona plantilla JSON");
-    EXPECT_EQ(d[0].carpeta_inicial, cards::ruta_a_utf8(perfiles()));
+    EXPECT_EQ(d[0].carpeta_inicial, cards::ruta_a_utf8(plantillas()));
     EXPECT_EQ(d[0].tipos, (std::vector<cards::TipoArchivo>{{"Perfil JSON", "*.json"}}));
     EXPECT_EQ(d[1].tipo, "info");
     EXPECT_EQ(d[1].titulo, "Plantilla");
@@ -587,7 +587,7 @@ TEST_F(Editor, CargarYGuardarDevuelveElMismoArchivo) {
     EXPECT_EQ(dialogos.unico().texto, "Plantilla 'Tarjeta estándar' guardada en " +
                                           QDir::toNativeSeparators(cards::ruta_qt(ruta)).toStdString() + ".");
     EXPECT_EQ(pruebas::leer_archivo(ruta), original);
-    EXPECT_FALSE(std::filesystem::exists(perfiles()));
+    EXPECT_FALSE(std::filesystem::exists(plantillas()));
 }
 
 TEST_F(Editor, CargarMuestraLosNumerosEnLaFormaDelArchivo) {
@@ -668,7 +668,7 @@ TEST_F(Editor, CargaFallidaNoCambiaNada) {
         EXPECT_FALSE(editor::cambios_sin_guardar(ventana));
         ventana->hide();
         dialogos.limpiar();
-        std::filesystem::remove_all(perfiles());
+        std::filesystem::remove_all(plantillas());
     }
 }
 
@@ -763,7 +763,7 @@ TEST(ImprimirEtiquetasAlCargar, AceptaLogicosEnterosYPalabras) {
                           Caso{"\"\"", -1}, Caso{"\"2\"", -1}, Caso{"\"truee\"", -1}, Caso{"\" true\"", -1},
                           Caso{"1.0", -1}, Caso{"null", -1}, Caso{"[]", -1}}) {
         SCOPED_TRACE(c.json);
-        const auto valor = cards::Perfil::parse(c.json);
+        const auto valor = cards::Plantilla::parse(c.json);
         if (c.esperado < 0) {
             EXPECT_THROW(editor::leer_imprimir_etiquetas(valor), cards::ErrorPlantilla);
         } else {
@@ -801,10 +801,10 @@ TEST_F(Editor, CerrarConCambiosPregunta) {
         if (c.otro_dialogo) {
             EXPECT_EQ(d[1].texto, c.otro_dialogo);
         }
-        EXPECT_EQ(std::filesystem::exists(perfiles() / "Cierre.json"), c.escribe);
+        EXPECT_EQ(std::filesystem::exists(plantillas() / "Cierre.json"), c.escribe);
         if (ventana) ventana->hide();
         dialogos.limpiar();
-        std::filesystem::remove_all(perfiles());
+        std::filesystem::remove_all(plantillas());
     }
 }
 
@@ -821,7 +821,7 @@ TEST_F(Editor, RecuerdaSuLugarEnPantalla) {
     {
         editor::Ajustes ajustes(archivo);
         editor::ContextoEditor contexto{&dialogos, &plataforma, true, true, &ajustes};
-        QPointer<QWidget> primero = editor::crear_perfil(&raiz, contexto);
+        QPointer<QWidget> primero = editor::abrir_editor(&raiz, contexto);
         EXPECT_EQ(primero->size(), QSize(1200, 760));  // nothing remembered yet
         primero->setGeometry(lugar);
         procesar();
@@ -830,7 +830,7 @@ TEST_F(Editor, RecuerdaSuLugarEnPantalla) {
     }
     editor::Ajustes ajustes(archivo);
     editor::ContextoEditor contexto{&dialogos, &plataforma, true, true, &ajustes};
-    QPointer<QWidget> segundo = editor::crear_perfil(&raiz, contexto);
+    QPointer<QWidget> segundo = editor::abrir_editor(&raiz, contexto);
     procesar();
     EXPECT_EQ(segundo->geometry(), lugar);
     delete segundo.data();
@@ -876,7 +876,7 @@ TEST_F(Editor, FondoNoEncontradoSeDiceJuntoALaRuta) {
 }  // namespace
 
 // Save writes the file in the header: the one loaded, wherever it is; a new
-// template goes to perfiles/ and is then the file Save writes.
+// template goes to plantillas/ and is then the file Save writes.
 TEST_F(Editor, GuardarEscribeEnElArchivoDeLaCabecera) {
     std::filesystem::create_directory(tmp / "mis plantillas");
     const auto ruta = escribir_plantilla(
@@ -891,15 +891,15 @@ TEST_F(Editor, GuardarEscribeEnElArchivoDeLaCabecera) {
     const auto guardada = cards::leer_plantilla(ruta);
     EXPECT_EQ(guardada["tamaño_mm"][0], 150.0);
     EXPECT_EQ(guardada["nombre"], "Otro nombre");
-    EXPECT_FALSE(std::filesystem::exists(perfiles()));
+    EXPECT_FALSE(std::filesystem::exists(plantillas()));
     EXPECT_FALSE(editor::cambios_sin_guardar(ventana));
 }
 
-TEST_F(Editor, GuardarUnaPlantillaNuevaVaAPerfilesYLuegoAEseArchivo) {
+TEST_F(Editor, GuardarUnaPlantillaNuevaVaAPlantillasYLuegoAEseArchivo) {
     teclear(entrada("nombre_entry"), QStringLiteral("Nueva"));
     anadir(QStringLiteral("CALL"));
     pulsar("guardar_btn");
-    const auto ruta = perfiles() / "Nueva.json";
+    const auto ruta = plantillas() / "Nueva.json";
     ASSERT_TRUE(std::filesystem::exists(ruta));
     EXPECT_EQ(hijo<QLabel>("archivo_label")->toolTip(), QDir::toNativeSeparators(cards::ruta_qt(ruta)));
     // Renamed, it is still the same file.
@@ -907,7 +907,7 @@ TEST_F(Editor, GuardarUnaPlantillaNuevaVaAPerfilesYLuegoAEseArchivo) {
     teclear(entrada("ancho_entry"), QStringLiteral("120"));
     pulsar("guardar_btn");
     EXPECT_EQ(cards::leer_plantilla(ruta)["nombre"], "Renombrada");
-    EXPECT_FALSE(std::filesystem::exists(perfiles() / "Renombrada.json"));
+    EXPECT_FALSE(std::filesystem::exists(plantillas() / "Renombrada.json"));
 }
 
 // "Guardar como…" into another folder keeps a relative background naming the

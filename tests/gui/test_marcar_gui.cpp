@@ -17,13 +17,13 @@
 #include <memory>
 #include <string>
 
-#include "adif_enviadas.h"
-#include "adif_reader.h"
+#include "adif/adif_enviadas.h"
+#include "adif/lector_adif.h"
 #include "carpeta_temporal.h"
 #include "dialogo_marcar.h"
 #include "dialogos_guion.h"
 #include "plataforma_guion.h"
-#include "rutas.h"
+#include "sistema/rutas.h"
 #include "trabajo_gui.h"
 
 namespace {

@@ -17,12 +17,12 @@
 
 #include <string>
 
-#include "calibracion.h"
 #include "carpeta_temporal.h"
 #include "dialogo_hoja.h"
 #include "editor_prueba.h"
-#include "plantilla.h"
-#include "rutas_qt.h"
+#include "hoja/calibracion.h"
+#include "plantilla/plantilla.h"
+#include "sistema/rutas_qt.h"
 
 namespace {
 
@@ -99,10 +99,10 @@ TEST_P(NumerosCajas, EditorGuardaLoTecleado) {
     anadir(QStringLiteral("CALL"));
     pulsar("guardar_btn");
     EXPECT_EQ(dialogos.unico().tipo, "info");
-    const auto perfil = cards::leer_plantilla(perfiles() / "N.json");
-    EXPECT_EQ(perfil["tamaño_mm"][0], 11.2);
-    EXPECT_EQ(perfil["tamaño_mm"][1], 9.5);
-    EXPECT_EQ(perfil["qso_spacing_mm"], 6.25);
+    const auto plantilla = cards::leer_plantilla(plantillas() / "N.json");
+    EXPECT_EQ(plantilla["tamaño_mm"][0], 11.2);
+    EXPECT_EQ(plantilla["tamaño_mm"][1], 9.5);
+    EXPECT_EQ(plantilla["qso_spacing_mm"], 6.25);
 
     // Unreadable: refused naming the box, nothing written.
     teclear(entrada("ancho_entry"), QStringLiteral("1,2,3"));
@@ -110,7 +110,7 @@ TEST_P(NumerosCajas, EditorGuardaLoTecleado) {
     pulsar("guardar_btn");
     EXPECT_EQ(dialogos.unico().tipo, "error");
     EXPECT_EQ(dialogos.unico().texto, "No es un número decimal válido en 'Ancho (mm)': '1,2,3'");
-    EXPECT_EQ(cards::leer_plantilla(perfiles() / "N.json")["tamaño_mm"][0], 11.2);
+    EXPECT_EQ(cards::leer_plantilla(plantillas() / "N.json")["tamaño_mm"][0], 11.2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, NumerosCajas,

@@ -9,7 +9,7 @@
 
 #include "editor_prueba.h"
 #include "lectura.h"
-#include "pdf_writer.h"
+#include "pdf/escritor_pdf.h"
 #include "tabla_campos.h"
 
 using pruebas::procesar;
@@ -234,9 +234,9 @@ TEST_F(Tabla, EditorSobreLaCeldaConservaElFocoHastaConfirmar) {
     // The stored value is a decimal number.
     teclear(entrada("nombre_entry"), QStringLiteral("T"));
     pulsar("guardar_btn");
-    const auto perfil = cards::leer_plantilla(tmp / "campos.json");
-    EXPECT_TRUE(perfil["campos"]["BAND"]["x_mm"].is_number_float());
-    EXPECT_EQ(perfil["campos"]["BAND"]["x_mm"], 15.0);
+    const auto plantilla = cards::leer_plantilla(tmp / "campos.json");
+    EXPECT_TRUE(plantilla["campos"]["BAND"]["x_mm"].is_number_float());
+    EXPECT_EQ(plantilla["campos"]["BAND"]["x_mm"], 15.0);
 }
 
 // The messages name the box as the column's heading reads.
@@ -520,11 +520,11 @@ TEST_F(Tabla, SuprimirNoQuitaNada) {
 }
 
 TEST(ValorDeCelda, ValidaSegunLaColumna) {
-    EXPECT_EQ(editor::validar_valor_celda(QStringLiteral("x"), QStringLiteral("15")), cards::Perfil(15.0));
+    EXPECT_EQ(editor::validar_valor_celda(QStringLiteral("x"), QStringLiteral("15")), cards::Plantilla(15.0));
     EXPECT_TRUE(editor::validar_valor_celda(QStringLiteral("y"), QStringLiteral("0")).is_number_float());
     EXPECT_TRUE(editor::validar_valor_celda(QStringLiteral("tamaño"), QStringLiteral("12")).is_number_integer());
     EXPECT_EQ(editor::validar_valor_celda(QStringLiteral("fuente"), QStringLiteral(" cualquier cosa ")),
-              cards::Perfil(" cualquier cosa "));
+              cards::Plantilla(" cualquier cosa "));
 }
 
 }  // namespace

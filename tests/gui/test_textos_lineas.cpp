@@ -16,8 +16,8 @@
 
 #include "editor_prueba.h"
 #include "estado_editor.h"
-#include "modelo_plantilla.h"
-#include "plantilla.h"
+#include "plantilla/modelo_plantilla.h"
+#include "plantilla/plantilla.h"
 #include "tabla_campos.h"
 #include "textos_lineas.h"
 #include "vista_previa.h"
@@ -28,7 +28,7 @@ namespace {
 
 // A template in Save's form, with fixed texts and lines after the fields.
 std::string con_fijos() {
-    const cards::Perfil p = cards::parsear_plantilla(R"({
+    const cards::Plantilla p = cards::parsear_plantilla(R"({
   "nombre": "Con textos",
   "tamaño_mm": [140.0, 90.0],
   "fondo": "",
@@ -87,7 +87,7 @@ TEST_F(Fijos, CargarYGuardarLosConservaByteAByte) {
     EXPECT_EQ(pruebas::leer_archivo(tmp / "con.json"), original);
 
     // A template without them comes back without them.
-    cards::Perfil sin = cards::parsear_plantilla(original);
+    cards::Plantilla sin = cards::parsear_plantilla(original);
     sin.erase("textos");
     sin.erase("lineas");
     const std::string texto_sin = cards::serializar_plantilla(sin);
@@ -185,7 +185,7 @@ TEST_F(Fijos, VistaConElLogMuestraLaPrimeraTarjetaDelTrabajo) {
     EXPECT_TRUE(marca->isChecked());
     EXPECT_EQ(textos_de(QStringLiteral("valor")), (QStringList{"EA1AAA", "40M", "15M"}));
     // One row per QSO of the card: a larger group shows all three.
-    estado().qso_group_size_var.set(QStringLiteral("5"));
+    estado().qsos_por_tarjeta.set(QStringLiteral("5"));
     EXPECT_EQ(textos_de(QStringLiteral("valor")), (QStringList{"EA1AAA", "40M", "15M", "10M"}));
 
     QTest::mouseClick(marca, Qt::LeftButton);
@@ -200,7 +200,7 @@ TEST_F(Fijos, VistaConElLogUsaElDeLaVentanaPrincipal) {
     contexto.dialogos = &dialogos;
     contexto.plataforma = &plataforma;
     contexto.ruta_log = [log] { return cards::ruta_a_utf8(log); };
-    QWidget* otro = editor::crear_perfil(&raiz, contexto);
+    QWidget* otro = editor::abrir_editor(&raiz, contexto);
     auto* marca = hijo<QCheckBox>("vista_con_log_check", otro);
     QTest::mouseClick(marca, Qt::LeftButton);
     procesar();

@@ -25,16 +25,16 @@
 #include <string>
 #include <thread>
 
+#include "adif/informe_lectura.h"
 #include "carpeta_temporal.h"
 #include "dialogos_guion.h"
 #include "dialogos_qt.h"
-#include "informe_lectura.h"
-#include "eleccion_impresion.h"
+#include "hoja/eleccion_impresion.h"
 #include "pdf_leido.h"
 #include "plataforma_guion.h"
+#include "sistema/rutas.h"
+#include "sistema/rutas_qt.h"
 #include "trabajo_gui.h"
-#include "rutas.h"
-#include "rutas_qt.h"
 
 namespace {
 

@@ -25,14 +25,14 @@
 #include <string>
 #include <vector>
 
-#include "adif_reader.h"
+#include "adif/lector_adif.h"
 #include "carpeta_temporal.h"
 #include "dialogos_guion.h"
+#include "hoja/eleccion_impresion.h"
+#include "plantilla/plantilla.h"
 #include "plataforma_guion.h"
-#include "eleccion_impresion.h"
-#include "rutas_qt.h"
-#include "rutas.h"
-#include "plantilla.h"
+#include "sistema/rutas.h"
+#include "sistema/rutas_qt.h"
 #include "tema.h"
 #include "ventana_principal.h"
 
@@ -45,10 +45,10 @@ const QString GENERAR_LISTO = QStringLiteral("\U0001F5A8\uFE0F GENERAR PDF");
 
 struct LlamadaTrabajo {
     QWidget* ventana = nullptr;
-    std::string adif_path;
-    std::string template_path;
-    std::optional<std::string> output_pdf;
-    std::optional<std::string> output_dir;
+    std::string ruta_adif;
+    std::string ruta_plantilla;
+    std::optional<std::string> pdf_salida;
+    std::optional<std::string> carpeta_salida;
     bool modo_qsl = false;
 };
 
@@ -85,18 +85,18 @@ protected:
             return QString::fromStdString(base.generic_string()) + QLatin1Char('/') + relativo;
         };
         contexto.generar_pdf_desde_paths = [this](QWidget* v, const std::string& adif,
-                                                  const std::string& plantilla,
+                                                  const std::string& archivo_plantilla,
                                                   const std::optional<std::string>& pdf,
                                                   const std::optional<std::string>& carpeta,
                                                   bool modo_qsl, const cards::ColaQsl& cola) {
-            trabajos.push_back({v, adif, plantilla, pdf, carpeta, modo_qsl});
+            trabajos.push_back({v, adif, archivo_plantilla, pdf, carpeta, modo_qsl});
             colas.push_back(cola);
         };
-        contexto.crear_perfil = [this](QWidget* root, const editor::ContextoEditor& c) {
+        contexto.abrir_editor = [this](QWidget* root, const editor::ContextoEditor& c) {
             editores.emplace_back(root, c);
             return static_cast<QWidget*>(nullptr);
         };
-        if (editores_reales) contexto.crear_perfil = editor::crear_perfil;
+        if (editores_reales) contexto.abrir_editor = editor::abrir_editor;
         ventana = app::crear_ventana_principal(contexto);
         ventana->show();
     }
@@ -112,10 +112,10 @@ protected:
     QRect en_ventana(QWidget* w) { return QRect(w->mapTo(ventana, QPoint(0, 0)), w->size()); }
 
     // Chooses the log and the template from the scripted dialogs.
-    void elegir(const std::string& adif, const std::string& plantilla) {
+    void elegir(const std::string& adif, const std::string& archivo_plantilla) {
         dialogos.responder_ruta(adif);
         pulsar("elegir_adi_btn");
-        dialogos.responder_ruta(plantilla);
+        dialogos.responder_ruta(archivo_plantilla);
         pulsar("cargar_plantilla_btn");
     }
     // The folder in which the next dialog opens, found by opening the log
@@ -202,7 +202,7 @@ TEST_F(VentanaPrincipal, TieneTituloTamanoFijoIconoYLosWidgetsDeLaDisposicion) {
 TEST_F(VentanaPrincipal, SinLogoEscribeUnaLineaYLoDemasNoCambia) {
     struct Caso {
         const char* nombre;
-        bool images_available;
+        bool imagenes_disponibles;
         bool sin_archivo;
         std::string linea;  // its beginning
     };
@@ -214,7 +214,7 @@ TEST_F(VentanaPrincipal, SinLogoEscribeUnaLineaYLoDemasNoCambia) {
         SCOPED_TRACE(caso.nombre);
         if (caso.sin_archivo) base_recursos = tmp.ruta();
         testing::internal::CaptureStdout();
-        abrir({true, caso.images_available});
+        abrir({true, caso.imagenes_disponibles});
         const std::string salida = testing::internal::GetCapturedStdout();
         EXPECT_EQ(salida.rfind(caso.linea, 0), 0u) << salida;
         EXPECT_GT(salida.size(), caso.linea.size() + 1);
@@ -261,8 +261,8 @@ TEST_F(VentanaPrincipal, EtiquetasMuestranElNombreDelArchivo) {
     dialogos.responder_ruta(en(tmp, "C/salida.pdf"));
     pulsar("generar_pdf_btn");
     ASSERT_EQ(trabajos.size(), 1u);
-    EXPECT_EQ(trabajos[0].adif_path, en(tmp, "C/otro.adi"));
-    EXPECT_EQ(trabajos[0].template_path, en(tmp, "C/otra.json"));
+    EXPECT_EQ(trabajos[0].ruta_adif, en(tmp, "C/otro.adi"));
+    EXPECT_EQ(trabajos[0].ruta_plantilla, en(tmp, "C/otra.json"));
 }
 
 TEST_F(VentanaPrincipal, BotonGenerarPasaAListoConLosDosArchivosEnCualquierOrden) {
@@ -295,7 +295,7 @@ TEST_F(VentanaPrincipal, BotonGenerarPasaAListoConLosDosArchivosEnCualquierOrden
 TEST_F(VentanaPrincipal, DialogoCanceladoNoCambiaNada) {
     abrir();
     elegir(en(tmp, "A/log.adi"), en(tmp, "B/t.json"));
-    const QString adi = texto("adi_label"), perfil = texto("perfil_label");
+    const QString adi = texto("adi_label"), plantilla = texto("perfil_label");
 
     for (const char* boton : {"elegir_adi_btn", "cargar_plantilla_btn"}) {
         dialogos.responder_ruta(std::nullopt);
@@ -308,7 +308,7 @@ TEST_F(VentanaPrincipal, DialogoCanceladoNoCambiaNada) {
     pulsar("generar_pdf_btn");  // the folder chooser
 
     EXPECT_EQ(texto("adi_label"), adi);
-    EXPECT_EQ(texto("perfil_label"), perfil);
+    EXPECT_EQ(texto("perfil_label"), plantilla);
     EXPECT_EQ(hijo<QPushButton>("generar_pdf_btn")->text(), GENERAR_LISTO);
     EXPECT_TRUE(trabajos.empty());
     EXPECT_EQ(carpeta_del_siguiente_dialogo(), en(tmp, "B"));
@@ -317,8 +317,8 @@ TEST_F(VentanaPrincipal, DialogoCanceladoNoCambiaNada) {
     dialogos.responder_ruta(en(tmp, "C/x.pdf"));
     pulsar("generar_pdf_btn");
     ASSERT_EQ(trabajos.size(), 1u);
-    EXPECT_EQ(trabajos[0].adif_path, en(tmp, "A/log.adi"));
-    EXPECT_EQ(trabajos[0].template_path, en(tmp, "B/t.json"));
+    EXPECT_EQ(trabajos[0].ruta_adif, en(tmp, "A/log.adi"));
+    EXPECT_EQ(trabajos[0].ruta_plantilla, en(tmp, "B/t.json"));
 }
 
 // The remembered folder follows every successful choice, and the two output
@@ -347,10 +347,10 @@ TEST_F(VentanaPrincipal, CarpetaRecordadaYModosDeSalida) {
     EXPECT_EQ(guardar.tipos, (std::vector<TipoArchivo>{{"PDF", "*.pdf"}}));
     ASSERT_EQ(trabajos.size(), 1u);
     EXPECT_EQ(trabajos[0].ventana, ventana.data());
-    EXPECT_EQ(trabajos[0].adif_path, en(tmp, "A/log.adi"));
-    EXPECT_EQ(trabajos[0].template_path, en(tmp, "B/t.json"));
-    EXPECT_EQ(trabajos[0].output_pdf, en(tmp, "C/salida.pdf"));
-    EXPECT_EQ(trabajos[0].output_dir, std::nullopt);
+    EXPECT_EQ(trabajos[0].ruta_adif, en(tmp, "A/log.adi"));
+    EXPECT_EQ(trabajos[0].ruta_plantilla, en(tmp, "B/t.json"));
+    EXPECT_EQ(trabajos[0].pdf_salida, en(tmp, "C/salida.pdf"));
+    EXPECT_EQ(trabajos[0].carpeta_salida, std::nullopt);
     EXPECT_FALSE(trabajos[0].modo_qsl);
 
     // Per-card mode: the folder chooser opens where the PDF was saved.
@@ -363,10 +363,10 @@ TEST_F(VentanaPrincipal, CarpetaRecordadaYModosDeSalida) {
     EXPECT_EQ(carpeta.titulo, "Selecciona carpeta de destino para las QSL");
     EXPECT_EQ(carpeta.carpeta_inicial, en(tmp, "C"));
     ASSERT_EQ(trabajos.size(), 2u);
-    EXPECT_EQ(trabajos[1].adif_path, en(tmp, "A/log.adi"));
-    EXPECT_EQ(trabajos[1].template_path, en(tmp, "B/t.json"));
-    EXPECT_EQ(trabajos[1].output_pdf, std::nullopt);
-    EXPECT_EQ(trabajos[1].output_dir, en(tmp, "D"));
+    EXPECT_EQ(trabajos[1].ruta_adif, en(tmp, "A/log.adi"));
+    EXPECT_EQ(trabajos[1].ruta_plantilla, en(tmp, "B/t.json"));
+    EXPECT_EQ(trabajos[1].pdf_salida, std::nullopt);
+    EXPECT_EQ(trabajos[1].carpeta_salida, en(tmp, "D"));
     EXPECT_TRUE(trabajos[1].modo_qsl);
 
     // After a per-card run the next dialog opens in its folder itself.
@@ -389,11 +389,11 @@ TEST_F(VentanaPrincipal, NombresLargosNoEnsanchanLaVentana) {
 TEST_F(VentanaPrincipal, NombresLargosSeAbrevianEnMedioCadaUnoEnSuMitad) {
     abrir();
     const std::string log = "log_del_concurso_CQ_WW_DX_SSB_2024_estacion_multioperador_final";
-    const std::string plantilla = "plantilla con un nombre bastante largo para la tarjeta del concurso";
-    elegir(en(tmp, "A/" + log + ".adi"), en(tmp, "B/" + plantilla + ".json"));
+    const std::string archivo_plantilla = "plantilla con un nombre bastante largo para la tarjeta del concurso";
+    elegir(en(tmp, "A/" + log + ".adi"), en(tmp, "B/" + archivo_plantilla + ".json"));
     QApplication::processEvents();  // the layout's pending update
     auto* adi = hijo<QLabel>("adi_label");
-    auto* perfil = hijo<QLabel>("perfil_label");
+    auto* plantilla = hijo<QLabel>("perfil_label");
     const int linea = hijo<QWidget>("estado_archivos")->width();
     struct Caso {
         QLabel* etiqueta;
@@ -402,7 +402,7 @@ TEST_F(VentanaPrincipal, NombresLargosSeAbrevianEnMedioCadaUnoEnSuMitad) {
         std::string ruta;
     };
     for (const Caso& c : {Caso{adi, QStringLiteral("ADIF: "), log + ".adi", en(tmp, "A/" + log + ".adi")},
-                          Caso{perfil, QStringLiteral("Plantilla: "), plantilla, en(tmp, "B/" + plantilla + ".json")}}) {
+                          Caso{plantilla, QStringLiteral("Plantilla: "), archivo_plantilla, en(tmp, "B/" + archivo_plantilla + ".json")}}) {
         SCOPED_TRACE(c.nombre);
         const QString texto = c.etiqueta->text();
         const QString nombre = QString::fromStdString(c.nombre);
@@ -415,8 +415,8 @@ TEST_F(VentanaPrincipal, NombresLargosSeAbrevianEnMedioCadaUnoEnSuMitad) {
     }
     // Both in sight, in order, inside the box.
     EXPECT_LT(en_ventana(adi).right(), en_ventana(hijo<QWidget>("separador_label")).left());
-    EXPECT_LT(en_ventana(hijo<QWidget>("separador_label")).right(), en_ventana(perfil).left());
-    EXPECT_LE(en_ventana(perfil).right(), en_ventana(hijo<QWidget>("input_container")).right());
+    EXPECT_LT(en_ventana(hijo<QWidget>("separador_label")).right(), en_ventana(plantilla).left());
+    EXPECT_LE(en_ventana(plantilla).right(), en_ventana(hijo<QWidget>("input_container")).right());
 
     elegir(en(tmp, "A/corto.adi"), en(tmp, "B/breve.json"));
     EXPECT_EQ(texto("adi_label"), QStringLiteral("ADIF: corto.adi"));
@@ -520,8 +520,8 @@ TEST_F(VentanaPrincipal, CadaPulsacionDelBotonEditorAbreOtroEditor) {
         EXPECT_EQ(root, ventana.data());
         EXPECT_EQ(contexto.dialogos, &dialogos);
         EXPECT_EQ(contexto.plataforma, &plataforma);
-        EXPECT_FALSE(contexto.pdf_writer_available);
-        EXPECT_TRUE(contexto.images_available);
+        EXPECT_FALSE(contexto.escritor_pdf_disponible);
+        EXPECT_TRUE(contexto.imagenes_disponibles);
     }
 }
 
@@ -575,7 +575,7 @@ TEST_F(VentanaPrincipal, UnFalloEnUnaOrdenSeEscribeYLaVentanaSigue) {
     app::ContextoVentana contexto;
     contexto.dialogos = &dialogos;
     contexto.plataforma = &plataforma;
-    contexto.componentes.images_available = false;
+    contexto.componentes.imagenes_disponibles = false;
     contexto.recurso = [](const QString& r) { return r; };
     contexto.generar_pdf_desde_paths = [](QWidget*, auto&&...) {
         throw std::runtime_error("disco lleno");
@@ -637,12 +637,12 @@ TEST_F(VentanaPrincipal, BotonHojaDebajoDelLogoAbreElDialogoYRecuerdaLaEleccion)
 
     delete ventana;
     abrir();
-    auto* larga_label = hijo<QLabel>("hoja_eleccion_label");
-    EXPECT_EQ(larga_label->toolTip(),
+    auto* etiqueta_larga = hijo<QLabel>("hoja_eleccion_label");
+    EXPECT_EQ(etiqueta_larga->toolTip(),
               QStringLiteral("A4 · marcas de corte · desde la 5 · calibración «Inkjet de la oficina»"));
-    EXPECT_TRUE(larga_label->text().startsWith(QStringLiteral("A4 · marcas")));
-    EXPECT_TRUE(larga_label->text().endsWith(QStringLiteral("…")));
-    EXPECT_LE(larga_label->fontMetrics().horizontalAdvance(larga_label->text()), larga_label->width());
+    EXPECT_TRUE(etiqueta_larga->text().startsWith(QStringLiteral("A4 · marcas")));
+    EXPECT_TRUE(etiqueta_larga->text().endsWith(QStringLiteral("…")));
+    EXPECT_LE(etiqueta_larga->fontMetrics().horizontalAdvance(etiqueta_larga->text()), etiqueta_larga->width());
     EXPECT_EQ(ventana->size(), QSize(640, 460));
     delete ventana;
 
@@ -731,10 +731,10 @@ TEST_F(VentanaPrincipal, GuardarEnElEditorRefrescaLaPlantillaCargada) {
     abrir({}, true);
     const std::string log = en(tmp, "log.adi");
     pruebas::escribir_archivo(log, "<EOH>\n<CALL:4>EA4X <EOR>\n");
-    const std::string plantilla = en(tmp, "t.json");
+    const std::string archivo_plantilla = en(tmp, "t.json");
     pruebas::escribir_archivo(
-        plantilla, R"({"nombre": "T", "tamaño_mm": [140, 90], "campos": {"CALL": {"x_mm": 10, "y_mm": 10}}})");
-    elegir(log, plantilla);
+        archivo_plantilla, R"({"nombre": "T", "tamaño_mm": [140, 90], "campos": {"CALL": {"x_mm": 10, "y_mm": 10}}})");
+    elegir(log, archivo_plantilla);
     pulsar("editor_btn");
     auto* editor = ventana->findChild<QWidget*>(QLatin1String(editor::NOMBRE_VENTANA_EDITOR));
     ASSERT_NE(editor, nullptr);
@@ -747,7 +747,7 @@ TEST_F(VentanaPrincipal, GuardarEnElEditorRefrescaLaPlantillaCargada) {
     dialogos.limpiar();
     QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("guardar_btn")), Qt::LeftButton);
     EXPECT_EQ(dialogos.unico().tipo, "info");
-    EXPECT_EQ(cards::leer_plantilla(cards::ruta_desde_utf8(plantilla))["tamaño_mm"][0], 150.0);
+    EXPECT_EQ(cards::leer_plantilla(cards::ruta_desde_utf8(archivo_plantilla))["tamaño_mm"][0], 150.0);
 
     const std::string otra = en(tmp, "otra.json");
     dialogos.limpiar();
@@ -758,7 +758,7 @@ TEST_F(VentanaPrincipal, GuardarEnElEditorRefrescaLaPlantillaCargada) {
     dialogos.responder_ruta(en(tmp, "a.pdf"));
     pulsar("generar_pdf_btn");
     ASSERT_EQ(trabajos.size(), 1u);
-    EXPECT_EQ(trabajos[0].template_path, otra);
+    EXPECT_EQ(trabajos[0].ruta_plantilla, otra);
 
     // A template that is not the one loaded here changes nothing.
     const std::string tercera = en(tmp, "tercera.json");

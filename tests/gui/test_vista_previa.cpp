@@ -24,19 +24,19 @@
 #include "carpeta_temporal.h"
 #include "dialogos_guion.h"
 #include "lectura.h"
+#include "pdf/escritor_pdf.h"
 #include "pdf_leido.h"
 #include "plataforma_guion.h"
-#include "pdf_writer.h"
-#include "renderer.h"
-#include "rutas.h"
-#include "rutas_qt.h"
+#include "sistema/rutas.h"
+#include "sistema/rutas_qt.h"
+#include "tarjeta/dibujo_tarjetas.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using editor::CamposData;
-using editor::DatosPreview;
-using Json = cards::Perfil;
+using editor::DatosVista;
+using Json = cards::Plantilla;
 
 Json campo(Json nombre, Json x, Json y, Json font = "Helvetica", Json size = 10) {
     return Json{{"nombre", nombre}, {"x_mm", x}, {"y_mm", y}, {"font", font}, {"size", size}};
@@ -54,8 +54,8 @@ struct Valores {
     QString espaciado = QStringLiteral("7.0");
     CamposData campos;
 
-    DatosPreview datos() const {
-        DatosPreview d;
+    DatosVista datos() const {
+        DatosVista d;
         d.ancho_texto = ancho;
         d.alto_texto = alto;
         d.leer_grupo = [g = grupo] { return editor::leer_entero_truncado(g, QString::fromUtf8(editor::CAJA_GRUPO)); };
@@ -68,13 +68,13 @@ struct Valores {
 // A canvas with its own background cache, as one editor window holds them.
 class Lienzo {
 public:
-    Lienzo() : vista_(editor::crear_preview_canvas(nullptr)) {}
+    Lienzo() : vista_(editor::crear_lienzo_vista(nullptr)) {}
 
-    void redibujar(const DatosPreview& d, bool imagenes = true) {
-        editor::actualizar_canvas_preview(vista_.get(), d, imagenes, *cache_);
+    void redibujar(const DatosVista& d, bool imagenes = true) {
+        editor::actualizar_lienzo_vista(vista_.get(), d, imagenes, *cache_);
     }
     QGraphicsView* vista() const { return vista_.get(); }
-    editor::CacheFondoPreview& cache() { return *cache_; }
+    editor::CacheFondoVista& cache() { return *cache_; }
     QSize pedido() const { return editor::tamano_pedido(vista_.get()); }
 
     // Items in drawing order.
@@ -103,7 +103,7 @@ public:
 
 private:
     std::unique_ptr<QGraphicsView> vista_;
-    std::shared_ptr<editor::CacheFondoPreview> cache_ = editor::crear_cache_fondo_preview();
+    std::shared_ptr<editor::CacheFondoVista> cache_ = editor::crear_cache_fondo_vista();
 };
 
 constexpr double MM_PT = 72.0 / 25.4;  // the exact millimetre of the label gaps
@@ -146,7 +146,7 @@ TEST(DummyQso, SonLosDieciochoParesDeLaMuestraEnOrden) {
     EXPECT_EQ(editor::DUMMY_QSO().campos(), esperado);
 }
 
-TEST(PreviewCanvas, NaceBlancoConBordeYPidiendo420Por300) {
+TEST(VistaCanvas, NaceBlancoConBordeYPidiendo420Por300) {
     Lienzo l;
     EXPECT_EQ(l.vista()->objectName(), QStringLiteral("preview_canvas"));
     EXPECT_EQ(l.pedido(), QSize(420, 300));
@@ -181,7 +181,7 @@ struct CasoTamano {
     QSize pixeles;
 };
 
-TEST(PreviewCanvas, LaTarjetaCabeEn420Por300ConComoMucho3PixelesPorMm) {
+TEST(VistaCanvas, LaTarjetaCabeEn420Por300ConComoMucho3PixelesPorMm) {
     const CasoTamano casos[] = {
         {"", "", {420, 296}},       // a new editor: 210 × 148 at 2.0
         {"90", "55", {270, 165}},   // the 3.0 cap
@@ -209,7 +209,7 @@ TEST(PreviewCanvas, LaTarjetaCabeEn420Por300ConComoMucho3PixelesPorMm) {
     }
 }
 
-TEST(PreviewCanvas, UnaMedidaInservibleDejaSoloElAvisoRojoYElTamanoAnterior) {
+TEST(VistaCanvas, UnaMedidaInservibleDejaSoloElAvisoRojoYElTamanoAnterior) {
     const std::pair<const char*, const char*> casos[] = {
         {"abc", ""}, {" ", ""}, {"", "12,5,0"}, {"", "inf"}, {"0", ""}, {"-90", "55"}, {"0.2", "55"},
     };
@@ -235,7 +235,7 @@ TEST(PreviewCanvas, UnaMedidaInservibleDejaSoloElAvisoRojoYElTamanoAnterior) {
     }
 }
 
-TEST(PreviewCampos, CallEnHelvetica10SobreTarjetaDe210x148ATamanoReal) {
+TEST(VistaCampos, CallEnHelvetica10SobreTarjetaDe210x148ATamanoReal) {
     Lienzo l;
     Valores v;
     v.campos = {campo("CALL", 10, 10, "Helvetica", 10)};
@@ -261,7 +261,7 @@ struct CasoCampo {
     double puntos;  // the size drawn, in PDF points
 };
 
-TEST(PreviewCampos, ValorCaraPesoInclinacionYTamanoDeCadaEntrada) {
+TEST(VistaCampos, ValorCaraPesoInclinacionYTamanoDeCadaEntrada) {
     const QStringList sans{QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"), QStringLiteral("Arial")};
     const QStringList serif{QStringLiteral("Liberation Serif"), QStringLiteral("Nimbus Roman"),
                             QStringLiteral("Times New Roman")};
@@ -308,7 +308,7 @@ TEST(PreviewCampos, ValorCaraPesoInclinacionYTamanoDeCadaEntrada) {
 // A font the PDF embeds is drawn with its own face, by family or by file (a
 // relative path starts from the template's folder), and is as wide on the
 // canvas as in the PDF; the label on the left is placed with that width.
-TEST(PreviewCampos, LaFuenteIncrustadaSeVeConSuCaraYSuAnchoDelPdf) {
+TEST(VistaCampos, LaFuenteIncrustadaSeVeConSuCaraYSuAnchoDelPdf) {
     // A serif file: a name the canvas did not understand would show the
     // default sans face.
     const auto serif = cards::archivo_de_fuente("DejaVu Serif");
@@ -316,7 +316,7 @@ TEST(PreviewCampos, LaFuenteIncrustadaSeVeConSuCaraYSuAnchoDelPdf) {
     pruebas::CarpetaTemporal carpeta;
     fs::create_directories(carpeta.ruta() / "letras");
     fs::copy_file(serif->ruta, carpeta.ruta() / "letras" / "propia.ttf");
-    const fs::path plantilla = carpeta.ruta() / "plantilla.json";
+    const fs::path archivo_plantilla = carpeta.ruta() / "plantilla.json";
 
     struct Caso {
         const char* fuente;
@@ -335,8 +335,8 @@ TEST(PreviewCampos, LaFuenteIncrustadaSeVeConSuCaraYSuAnchoDelPdf) {
         Lienzo l;
         Valores v;
         v.campos = {campo("NAME", 60, 20, c.fuente, 14)};
-        DatosPreview d = v.datos();
-        d.ruta_plantilla = cards::ruta_qt(plantilla);
+        DatosVista d = v.datos();
+        d.ruta_plantilla = cards::ruta_qt(archivo_plantilla);
         d.qsos = &log;
         d.etiquetas = true;
         d.posicion = QStringLiteral("izquierda");
@@ -359,13 +359,13 @@ TEST(PreviewCampos, LaFuenteIncrustadaSeVeConSuCaraYSuAnchoDelPdf) {
     }
 }
 
-TEST(PreviewCampos, TresFilasConCallYQslViaSoloEnLaPrimeraYEtiquetasSoloEnLaPrimera) {
+TEST(VistaCampos, TresFilasConCallYQslViaSoloEnLaPrimeraYEtiquetasSoloEnLaPrimera) {
     Lienzo l;
     Valores v;
     v.grupo = QStringLiteral("3");
     v.espaciado = QStringLiteral("7.5");
     v.campos = {campo("CALL", 10, 10), campo("BAND", 10, 30), campo("QSL_VIA", 60, 30)};
-    DatosPreview d = v.datos();
+    DatosVista d = v.datos();
     d.etiquetas = true;
     l.redibujar(d);
 
@@ -388,13 +388,13 @@ TEST(PreviewCampos, TresFilasConCallYQslViaSoloEnLaPrimeraYEtiquetasSoloEnLaPrim
     EXPECT_EQ(etiquetas, esperadas);
 }
 
-TEST(PreviewCampos, LaEtiquetaVaUnMilimetroEncimaOSuAnchoMasDosALaIzquierdaOEnNingunSitio) {
+TEST(VistaCampos, LaEtiquetaVaUnMilimetroEncimaOSuAnchoMasDosALaIzquierdaOEnNingunSitio) {
     for (const char* posicion : {"arriba", "izquierda", "abajo"}) {
         SCOPED_TRACE(posicion);
         Lienzo l;
         Valores v;
         v.campos = {campo("CALL", 30, 20, "Helvetica", 12)};
-        DatosPreview d = v.datos();
+        DatosVista d = v.datos();
         d.etiquetas = true;
         d.posicion = QString::fromUtf8(posicion);
         l.redibujar(d);
@@ -428,7 +428,7 @@ TEST(PreviewCampos, LaEtiquetaVaUnMilimetroEncimaOSuAnchoMasDosALaIzquierdaOEnNi
     }
 }
 
-TEST(PreviewCampos, SinEtiquetasNoHayEtiquetas) {
+TEST(VistaCampos, SinEtiquetasNoHayEtiquetas) {
     Lienzo l;
     Valores v;
     v.campos = {campo("CALL", 10, 10), campo("BAND", 10, 20)};
@@ -439,7 +439,7 @@ TEST(PreviewCampos, SinEtiquetasNoHayEtiquetas) {
 
 // The canvas shows what prints: every text where the renderer puts it, at
 // its size, scaled to the canvas (2 px per mm on a 210 × 148 mm card).
-TEST(PreviewCampos, CadaTextoDondeLoImprimeElPdfEscalado) {
+TEST(VistaCampos, CadaTextoDondeLoImprimeElPdfEscalado) {
     for (const char* posicion : {"arriba", "izquierda"}) {
         SCOPED_TRACE(posicion);
         Valores v;
@@ -448,7 +448,7 @@ TEST(PreviewCampos, CadaTextoDondeLoImprimeElPdfEscalado) {
         v.campos = {campo("CALL", 60, 15, "Helvetica-Bold", 16), campo("QSO_DATE", 40, 60, "Times-Roman", 11),
                     campo("TIME_ON", 75, 60, "Courier", 9), campo("BAND", 110, 60, "Helvetica-Oblique", 10),
                     campo("QSLMSG", 40, 120, "Times-BoldItalic", 12)};
-        DatosPreview d = v.datos();
+        DatosVista d = v.datos();
         d.etiquetas = true;
         d.posicion = QString::fromUtf8(posicion);
         Lienzo l;
@@ -457,8 +457,8 @@ TEST(PreviewCampos, CadaTextoDondeLoImprimeElPdfEscalado) {
         pruebas::CarpetaTemporal dir;
         pruebas::DialogosGuion dialogos;
         const fs::path pdf = dir / "tarjeta.pdf";
-        const cards::Perfil perfil = editor::perfil_de_preview(d);
-        ASSERT_TRUE(cards::_generar_pdf_logic({cards::Grupo(2, editor::DUMMY_QSO())}, perfil, pdf.string(), dialogos));
+        const cards::Plantilla plantilla = editor::plantilla_de_vista(d);
+        ASSERT_TRUE(cards::generar_pdf_con_dialogos({cards::Grupo(2, editor::DUMMY_QSO())}, plantilla, pdf.string(), dialogos));
         const auto leido = pruebas::leer_pdf(pdf);
         ASSERT_EQ(leido.paginas.size(), 1u);
         const auto& pagina = leido.paginas[0];
@@ -486,14 +486,14 @@ TEST(PreviewCampos, CadaTextoDondeLoImprimeElPdfEscalado) {
     }
 }
 
-TEST(PreviewFondo, UnFondoRelativoSeBuscaJuntoALaPlantilla) {
+TEST(VistaFondo, UnFondoRelativoSeBuscaJuntoALaPlantilla) {
     pruebas::CarpetaTemporal dir;
     fs::create_directories(dir / "plantillas" / "img");
     escribir_imagen(dir / "plantillas" / "img" / "fondo.png", 40, 20, "PNG");
     Lienzo l;
     Valores v;
     v.campos = {campo("CALL", 10, 10)};
-    DatosPreview d = v.datos();
+    DatosVista d = v.datos();
     d.fondo = QStringLiteral("img/fondo.png");
     l.redibujar(d);
     EXPECT_EQ(l.fondo(), nullptr);  // not in the current folder
@@ -508,7 +508,7 @@ struct CasoFilas {
     std::vector<double> desplazamientos_px;  // of the BAND rows, from the first
 };
 
-TEST(PreviewCampos, GrupoYEspaciadoComoLosLeeElEditor) {
+TEST(VistaCampos, GrupoYEspaciadoComoLosLeeElEditor) {
     const CasoFilas casos[] = {
         {"0", "7", {0}},
         {"-3", "7", {0}},
@@ -531,7 +531,7 @@ TEST(PreviewCampos, GrupoYEspaciadoComoLosLeeElEditor) {
     }
 }
 
-TEST(PreviewCampos, UnGrupoEnormeNoDibujaMasFilasDeLasQueCabenEnElLienzo) {
+TEST(VistaCampos, UnGrupoEnormeNoDibujaMasFilasDeLasQueCabenEnElLienzo) {
     Lienzo l;
     Valores v;
     v.grupo = QStringLiteral("100000000");
@@ -540,7 +540,7 @@ TEST(PreviewCampos, UnGrupoEnormeNoDibujaMasFilasDeLasQueCabenEnElLienzo) {
     EXPECT_EQ(static_cast<long long>(l.textos(QStringLiteral("20M")).size()), editor::MAX_FILAS_PREVIEW);
 }
 
-TEST(PreviewCampos, UnaEntradaInservibleSeOmiteSinTocarLasDemas) {
+TEST(VistaCampos, UnaEntradaInservibleSeOmiteSinTocarLasDemas) {
     Json sin_nombre = {{"x_mm", 10}, {"y_mm", 10}, {"font", "Helvetica"}, {"size", 10}};
     Json sin_y = {{"nombre", "MODE"}, {"x_mm", 10}, {"font", "Helvetica"}, {"size", 10}};
     Lienzo l;
@@ -565,7 +565,7 @@ TEST(PreviewCampos, UnaEntradaInservibleSeOmiteSinTocarLasDemas) {
 }
 
 // The reason is written on the card, over the card and background.
-TEST(PreviewFondo, OpcionIlegibleTerminaTrasTarjetaYFondoYPasaElFallo) {
+TEST(VistaFondo, OpcionIlegibleTerminaTrasTarjetaYFondoYPasaElFallo) {
     pruebas::CarpetaTemporal dir;
     escribir_imagen(dir / "fondo.png", 200, 100, "PNG");
     for (const char* cual : {"grupo", "espaciado"}) {
@@ -574,7 +574,7 @@ TEST(PreviewFondo, OpcionIlegibleTerminaTrasTarjetaYFondoYPasaElFallo) {
         Valores v;
         (std::string(cual) == "grupo" ? v.grupo : v.espaciado) = QStringLiteral("");
         v.campos = {campo("CALL", 10, 10)};
-        DatosPreview d = v.datos();
+        DatosVista d = v.datos();
         d.fondo = QString::fromStdString(cards::ruta_a_utf8(dir / "fondo.png"));
         std::string motivo = "(no falló)";
         try {
@@ -597,11 +597,11 @@ TEST(PreviewFondo, OpcionIlegibleTerminaTrasTarjetaYFondoYPasaElFallo) {
     }
 }
 
-TEST(PreviewFondo, SinSoporteDeImagenesLaNotaVaEnElCentroYLosCamposSiguen) {
+TEST(VistaFondo, SinSoporteDeImagenesLaNotaVaEnElCentroYLosCamposSiguen) {
     Lienzo l;
     Valores v;
     v.campos = {campo("CALL", 10, 10)};
-    DatosPreview d = v.datos();
+    DatosVista d = v.datos();
     d.fondo = QStringLiteral("no-existe-ni-hace-falta.jpg");
     l.redibujar(d, /*imagenes=*/false);
 
@@ -622,7 +622,7 @@ TEST(PreviewFondo, SinSoporteDeImagenesLaNotaVaEnElCentroYLosCamposSiguen) {
     EXPECT_EQ(l.cache().decodificaciones(), 0u);
 }
 
-TEST(PreviewFondo, LaImagenSeEstiraSobreLaTarjetaComoEnElPdf) {
+TEST(VistaFondo, LaImagenSeEstiraSobreLaTarjetaComoEnElPdf) {
     const std::pair<const char*, QSize> casos[] = {
         {"ancha.jpg", {2000, 500}},  // reduced
         {"pequena.png", {100, 50}},  // enlarged
@@ -635,7 +635,7 @@ TEST(PreviewFondo, LaImagenSeEstiraSobreLaTarjetaComoEnElPdf) {
         Lienzo l;
         Valores v;
         v.campos = {campo("CALL", 10, 10)};
-        DatosPreview d = v.datos();
+        DatosVista d = v.datos();
         d.fondo = QString::fromStdString(cards::ruta_a_utf8(dir / archivo));
         l.redibujar(d);
 
@@ -643,7 +643,7 @@ TEST(PreviewFondo, LaImagenSeEstiraSobreLaTarjetaComoEnElPdf) {
         ASSERT_NE(fondo, nullptr);
         EXPECT_EQ(fondo->pixmap().size(), QSize(420, 296));  // the whole card
         EXPECT_EQ(fondo->pos(), QPointF(0, 0));
-        EXPECT_EQ(l.cache().preview_img_fondo().cacheKey(), fondo->pixmap().cacheKey());
+        EXPECT_EQ(l.cache().imagen_fondo_vista().cacheKey(), fondo->pixmap().cacheKey());
         // Drawn over the card and under the fields.
         const auto orden = l.items();
         ASSERT_EQ(orden.size(), 3u);
@@ -656,7 +656,7 @@ TEST(PreviewFondo, LaImagenSeEstiraSobreLaTarjetaComoEnElPdf) {
     }
 }
 
-TEST(PreviewFondo, ArchivoAusenteOIlegibleSeOmiteEnSilencio) {
+TEST(VistaFondo, ArchivoAusenteOIlegibleSeOmiteEnSilencio) {
     pruebas::CarpetaTemporal dir;
     pruebas::escribir_archivo(dir / "roto.png", "esto no es un PNG");
     pruebas::escribir_archivo(dir / "vacio.jpg", "");
@@ -665,7 +665,7 @@ TEST(PreviewFondo, ArchivoAusenteOIlegibleSeOmiteEnSilencio) {
         Lienzo l;
         Valores v;
         v.campos = {campo("CALL", 10, 10)};
-        DatosPreview d = v.datos();
+        DatosVista d = v.datos();
         d.fondo = QString::fromStdString(cards::ruta_a_utf8(dir / nombre));
         ASSERT_NO_THROW(l.redibujar(d));
         EXPECT_EQ(l.fondo(), nullptr);
@@ -674,14 +674,14 @@ TEST(PreviewFondo, ArchivoAusenteOIlegibleSeOmiteEnSilencio) {
     }
 }
 
-TEST(PreviewFondo, UnFondoSinCambiosNoSeDecodificaOtraVezYUnoCambiadoSi) {
+TEST(VistaFondo, UnFondoSinCambiosNoSeDecodificaOtraVezYUnoCambiadoSi) {
     pruebas::CarpetaTemporal dir;
     const fs::path ruta = dir / "fondo.jpg";
     escribir_imagen(ruta, 1600, 1200, "JPG");
     Lienzo l;
     Valores v;
     v.campos = {campo("CALL", 10, 10)};
-    DatosPreview d = v.datos();
+    DatosVista d = v.datos();
     d.fondo = QString::fromStdString(cards::ruta_a_utf8(ruta));
 
     for (int i = 0; i < 3; ++i) l.redibujar(d);
@@ -723,13 +723,13 @@ std::vector<fs::path> archivos_en(const fs::path& carpeta) {
     return r;
 }
 
-TEST(PerfilDePreview, ClavesEnOrdenConSusSustituciones) {
+TEST(PlantillaDeVista, ClavesEnOrdenConSusSustituciones) {
     Valores v;
     v.grupo = QStringLiteral("0");
     v.espaciado = QStringLiteral("0");
     v.campos = {campo("call", 10.0, "12.5", "Times-Bold", 14.7),
                 campo("BAND", 10, 30)};
-    DatosPreview d = v.datos();
+    DatosVista d = v.datos();
     d.nombre = QStringLiteral("  \t ");
     d.fondo = QStringLiteral("C:/QSL/fondo ñ.jpg");
     d.etiquetas = true;
@@ -747,27 +747,27 @@ TEST(PerfilDePreview, ClavesEnOrdenConSusSustituciones) {
           "call": {"x_mm": 10.0, "y_mm": "12.5", "font": "Times-Bold", "size": 14.7},
           "BAND": {"x_mm": 10, "y_mm": 30, "font": "Helvetica", "size": 10}
         }})");
-    const Json perfil = editor::perfil_de_preview(d);
-    EXPECT_EQ(perfil.dump(), esperado.dump());
+    const Json plantilla = editor::plantilla_de_vista(d);
+    EXPECT_EQ(plantilla.dump(), esperado.dump());
     // Values keep the JSON type they stand in: 10 stays an integer.
-    EXPECT_TRUE(perfil["campos"]["BAND"]["x_mm"].is_number_integer());
+    EXPECT_TRUE(plantilla["campos"]["BAND"]["x_mm"].is_number_integer());
 }
 
-TEST(PerfilDePreview, LoEscritoPasaTalCual) {
+TEST(PlantillaDeVista, LoEscritoPasaTalCual) {
     Valores v{QStringLiteral(" 90 "), QStringLiteral("55.5")};
     v.grupo = QStringLiteral("2.5");
     v.espaciado = QStringLiteral("-2.5");
     v.campos = {campo("CALL", 10, 10)};
-    DatosPreview d = v.datos();
+    DatosVista d = v.datos();
     d.nombre = QStringLiteral("  Tarjeta estándar ");
-    const Json perfil = editor::perfil_de_preview(d);
-    EXPECT_EQ(perfil["nombre"], "Tarjeta estándar");
-    EXPECT_EQ(perfil["tamaño_mm"], Json::array({90.0, 55.5}));
-    EXPECT_EQ(perfil["qso_group_size"], 2);
-    EXPECT_EQ(perfil["qso_spacing_mm"], -2.5);
+    const Json plantilla = editor::plantilla_de_vista(d);
+    EXPECT_EQ(plantilla["nombre"], "Tarjeta estándar");
+    EXPECT_EQ(plantilla["tamaño_mm"], Json::array({90.0, 55.5}));
+    EXPECT_EQ(plantilla["qso_group_size"], 2);
+    EXPECT_EQ(plantilla["qso_spacing_mm"], -2.5);
 }
 
-TEST(GenerarPreviewPdf, SinEscritorPdfOSinCamposSoloElDialogo) {
+TEST(GenerarVistaPdf, SinEscritorPdfOSinCamposSoloElDialogo) {
     struct Caso {
         const char* nombre;
         bool escritor;
@@ -784,7 +784,7 @@ TEST(GenerarPreviewPdf, SinEscritorPdfOSinCamposSoloElDialogo) {
         Plataforma plataforma(tmp.ruta());
         Valores v;
         if (c.con_campos) v.campos = {campo("CALL", 10, 10)};
-        editor::generar_preview_pdf(v.datos(), dialogos, plataforma, c.escritor);
+        editor::generar_pdf_vista(v.datos(), dialogos, plataforma, c.escritor);
         const auto d = dialogos.unico();
         EXPECT_EQ(d.tipo, c.esperado.tipo);
         EXPECT_EQ(d.titulo, c.esperado.titulo);
@@ -798,7 +798,7 @@ TEST(GenerarPreviewPdf, SinEscritorPdfOSinCamposSoloElDialogo) {
     }
 }
 
-TEST(GenerarPreviewPdf, UnNumeroIlegibleTerminaSinArchivoConElMotivoEnDialogoYConsola) {
+TEST(GenerarVistaPdf, UnNumeroIlegibleTerminaSinArchivoConElMotivoEnDialogoYConsola) {
     struct Caso {
         const char* ancho;
         const char* alto;
@@ -817,7 +817,7 @@ TEST(GenerarPreviewPdf, UnNumeroIlegibleTerminaSinArchivoConElMotivoEnDialogoYCo
         v.espaciado = QString::fromUtf8(c.espaciado);
         v.campos = {campo("CALL", 10, 10)};
         testing::internal::CaptureStderr();
-        editor::generar_preview_pdf(v.datos(), dialogos, plataforma, true);
+        editor::generar_pdf_vista(v.datos(), dialogos, plataforma, true);
         const std::string consola = testing::internal::GetCapturedStderr();
         EXPECT_EQ(std::count(consola.begin(), consola.end(), '\n'), 1) << consola;
         EXPECT_NE(consola.find("No es un número"), std::string::npos) << consola;
@@ -832,7 +832,7 @@ TEST(GenerarPreviewPdf, UnNumeroIlegibleTerminaSinArchivoConElMotivoEnDialogoYCo
     }
 }
 
-TEST(GenerarPreviewPdf, CuatroCopiasDeLaMuestraEnUnaPaginaQueSeAbreYSeQueda) {
+TEST(GenerarVistaPdf, CuatroCopiasDeLaMuestraEnUnaPaginaQueSeAbreYSeQueda) {
     pruebas::CarpetaTemporal tmp;
     pruebas::DialogosGuion dialogos;
     Plataforma plataforma(tmp.ruta());
@@ -841,7 +841,7 @@ TEST(GenerarPreviewPdf, CuatroCopiasDeLaMuestraEnUnaPaginaQueSeAbreYSeQueda) {
     v.espaciado = QStringLiteral("0");  // the PDF spaces the rows 7 mm apart anyway
     v.campos = {campo("CALL", 10, 10), campo("BAND", 10, 30), campo("QSL_VIA", 60, 30)};
 
-    editor::generar_preview_pdf(v.datos(), dialogos, plataforma, true);
+    editor::generar_pdf_vista(v.datos(), dialogos, plataforma, true);
     EXPECT_EQ(dialogos.cuantos(), 0u);
     ASSERT_EQ(plataforma.abiertos().size(), 1u);
     const fs::path ruta = fs::path(plataforma.abiertos().front());
@@ -852,8 +852,8 @@ TEST(GenerarPreviewPdf, CuatroCopiasDeLaMuestraEnUnaPaginaQueSeAbreYSeQueda) {
     const pruebas::PdfLeido pdf = pruebas::leer_pdf(ruta);
     ASSERT_EQ(pdf.paginas.size(), 1u);
     const pruebas::PaginaLeida& pagina = pdf.paginas.front();
-    EXPECT_NEAR(pagina.ancho, cards::mm_to_pt(140), 0.01);
-    EXPECT_NEAR(pagina.alto, cards::mm_to_pt(90), 0.01);
+    EXPECT_NEAR(pagina.ancho, cards::mm_a_pt(140), 0.01);
+    EXPECT_NEAR(pagina.alto, cards::mm_a_pt(90), 0.01);
     std::vector<double> bandas;
     int calls = 0, vias = 0;
     for (const auto& t : pagina.textos) {
@@ -865,22 +865,22 @@ TEST(GenerarPreviewPdf, CuatroCopiasDeLaMuestraEnUnaPaginaQueSeAbreYSeQueda) {
     EXPECT_EQ(vias, 1);
     ASSERT_EQ(bandas.size(), 4u);
     for (std::size_t i = 1; i < bandas.size(); ++i)
-        EXPECT_NEAR(bandas[i - 1] - bandas[i], cards::mm_to_pt(7.0), 0.01);
+        EXPECT_NEAR(bandas[i - 1] - bandas[i], cards::mm_a_pt(7.0), 0.01);
 
     // A second preview gets a fresh file; the first one stays.
-    editor::generar_preview_pdf(v.datos(), dialogos, plataforma, true);
+    editor::generar_pdf_vista(v.datos(), dialogos, plataforma, true);
     ASSERT_EQ(plataforma.abiertos().size(), 2u);
     EXPECT_NE(plataforma.abiertos()[0], plataforma.abiertos()[1]);
     EXPECT_EQ(archivos_en(tmp.ruta()).size(), 2u);
 }
 
-TEST(GenerarPreviewPdf, SiElRendererFallaNoSeAbreNada) {
+TEST(GenerarVistaPdf, SiElRendererFallaNoSeAbreNada) {
     pruebas::CarpetaTemporal tmp;
     pruebas::DialogosGuion dialogos;
     Plataforma plataforma(tmp.ruta());
     Valores v;
     v.campos = {campo("CALL", 10, 10, "Fuente-Inventada")};
-    editor::generar_preview_pdf(v.datos(), dialogos, plataforma, true);
+    editor::generar_pdf_vista(v.datos(), dialogos, plataforma, true);
     EXPECT_EQ(dialogos.unico().titulo, "Error PDF");
     EXPECT_TRUE(plataforma.abiertos().empty());
 }

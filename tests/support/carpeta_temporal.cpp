@@ -1,5 +1,5 @@
 #include "carpeta_temporal.h"
-#include "rutas.h"
+#include "sistema/rutas.h"
 
 #include <atomic>
 #include <chrono>

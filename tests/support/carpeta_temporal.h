@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "rutas.h"
+#include "sistema/rutas.h"
 
 namespace pruebas {
 

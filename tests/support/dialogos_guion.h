@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "dialogos.h"
+#include "trabajo/dialogos.h"
 
 namespace pruebas {
 

@@ -15,7 +15,7 @@
 #include <poppler/cpp/poppler-page.h>
 
 #include "carpeta_temporal.h"
-#include "rutas.h"
+#include "sistema/rutas.h"
 
 namespace pruebas {
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "plataforma.h"
+#include "sistema/plataforma.h"
 
 namespace pruebas {
 

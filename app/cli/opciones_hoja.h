@@ -1,0 +1,39 @@
+#pragma once
+// The batch command's sheet options, read apart from the rest of its
+// arguments so that the rules between them live in one place.
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "hoja/eleccion_impresion.h"
+
+namespace cards {
+
+// Arguments that cannot go together or values that cannot be read: the batch
+// command shows what() and its help, and ends with status 2.
+class ErrorUso : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct OpcionesHojaCli {
+    // Set with --hoja or --etiquetas NOMBRE: the cards go on sheets.
+    std::optional<EleccionImpresion> eleccion;
+    bool listar_etiquetas = false;                  // --etiquetas lista
+    std::optional<std::string> prueba_calibracion;  // --prueba-calibracion ARCHIVO.pdf
+    // Every argument that is not a sheet option, in its order.
+    std::vector<std::string> resto;
+};
+
+// Takes the sheet options out of `argumentos` (without the program's name).
+// Without --hoja or --etiquetas the other sheet options are refused, and all
+// of them with --por-qsl. Numbers take a decimal point or comma; a pair is
+// "DX,DY", or "1,5;-0,5" with commas. Throws ErrorUso.
+OpcionesHojaCli leer_opciones_hoja(const std::vector<std::string>& argumentos);
+
+// The part of --help about sheets.
+extern const char* const AYUDA_HOJA;
+
+}  // namespace cards

@@ -1,0 +1,133 @@
+#pragma once
+// The template record read into typed values. The record (`Plantilla`) stays
+// what is saved; each reader of it (the card renderer, the editor's Load and
+// previews, the job) takes from here the defaults and requirements of the
+// keys it uses, and the messages that name the key.
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plantilla/plantilla.h"
+
+namespace cards {
+
+// What a reader assumes for a key the record lacks.
+inline constexpr double ANCHO_DEFECTO_MM = 210.0;
+inline constexpr double ALTO_DEFECTO_MM = 148.0;
+inline constexpr double ESPACIADO_DEFECTO_MM = 7.0;
+inline constexpr std::string_view FUENTE_DEFECTO = "Helvetica";
+inline constexpr long long TAMANO_DEFECTO = 10;
+inline constexpr long long GRUPO_DEFECTO = 1;
+inline constexpr std::string_view POSICION_DEFECTO = "arriba";
+inline constexpr std::string_view POSICION_ARRIBA = "arriba";
+inline constexpr std::string_view POSICION_IZQUIERDA = "izquierda";
+inline constexpr double GROSOR_DEFECTO_PT = 0.5;
+
+// An ADIF field the editor offers, with the label printed before the colon.
+struct EtiquetaAdif {
+    std::string_view campo;
+    std::string_view etiqueta;
+};
+// The label table, in label order.
+extern const std::array<EtiquetaAdif, 18> ETIQUETAS_ADIF;
+// The eighteen fields the editor offers for adding, in offer order.
+extern const std::array<std::string_view, 18> CAMPOS_OFRECIDOS;
+// The label of an upper-case field name; the name itself when it has none.
+std::string_view etiqueta_de(std::string_view campo);
+// Every field of the ADIF 3.1 field list, in alphabetical order.
+extern const std::vector<std::string_view> CAMPOS_ADIF_31;
+// What the editor offers for adding: the eighteen offered fields in offer
+// order, then every other field of the ADIF 3.1 list in alphabetical order.
+std::vector<std::string_view> campos_para_anadir();
+
+// The names of the editor's font list, in offer order: the fourteen standard
+// PDF fonts, then the installed families given (familias_instaladas()), in
+// their order, less any that repeats a standard name.
+std::vector<std::string> fuentes_ofrecidas(const std::vector<std::string>& instaladas);
+
+// Where labels go: above the value, to its left, or nowhere (labels off, or a
+// position that is neither word).
+enum class PosicionEtiqueta { ninguna, arriba, izquierda };
+
+// One member of `campos` as the card renderer and the previews use it.
+struct CampoPlantilla {
+    std::string nombre;  // upper case, as QSO fields are looked up
+    double x_mm = 0;
+    double y_mm = 0;
+    std::string fuente{FUENTE_DEFECTO};
+    double tamano = static_cast<double>(TAMANO_DEFECTO);
+};
+
+// One member of `textos`: a text printed as it is on every card, black.
+struct TextoFijo {
+    std::string texto;
+    double x_mm = 0;
+    double y_mm = 0;  // baseline, as for fields
+    std::string fuente{FUENTE_DEFECTO};
+    double tamano = static_cast<double>(TAMANO_DEFECTO);
+};
+
+// One member of `lineas`: a black straight line on every card.
+struct LineaFija {
+    double x1_mm = 0;
+    double y1_mm = 0;
+    double x2_mm = 0;
+    double y2_mm = 0;
+    double grosor_pt = GROSOR_DEFECTO_PT;
+};
+
+// The keys the card renderer uses, minus the fields.
+struct PlantillaTarjeta {
+    double ancho_mm = 0;
+    double alto_mm = 0;
+    double espaciado_mm = ESPACIADO_DEFECTO_MM;
+    std::string fondo;  // as the template gives it; empty for none
+    PosicionEtiqueta etiquetas = PosicionEtiqueta::ninguna;
+    const Plantilla* campos = nullptr;  // an object, inside the record read
+    std::vector<TextoFijo> textos;
+    std::vector<LineaFija> lineas;
+};
+
+// The renderer's reading of the record: `tamaño_mm` two numbers, spacing a
+// number (default 7.0), `fondo` a text or null, labels by truthiness and
+// position, `campos` an object, then `textos` and `lineas` when present (see
+// leer_textos and leer_lineas). Throws ErrorPlantilla naming the key.
+PlantillaTarjeta leer_plantilla_tarjeta(const Plantilla& plantilla);
+// One member of `campos` on a card `alto_mm` high: x_mm and y_mm required
+// numbers that stay finite in points, font a text (default Helvetica), size a
+// whole number (default 10). Throws ErrorPlantilla naming the field, position
+// first, then font and size.
+CampoPlantilla leer_campo(const std::string& clave, const Plantilla& colocacion, double alto_mm);
+
+// `textos`, absent or a list of objects: `texto` a text, `x_mm` and `y_mm`
+// required numbers that stay finite in points, `font` a text (default
+// Helvetica), `size` a whole number (default 10). Throws ErrorPlantilla
+// naming the key ("textos[2].x_mm").
+std::vector<TextoFijo> leer_textos(const Plantilla& plantilla, double alto_mm);
+// `lineas`, absent or a list of objects: the four ends required numbers that
+// stay finite in points, `grosor_pt` a number above 0 (default 0.5). Throws
+// ErrorPlantilla naming the key.
+std::vector<LineaFija> leer_lineas(const Plantilla& plantilla, double alto_mm);
+
+// The job's reading: `qso_group_size`, default 1, cut toward zero.
+long long leer_grupo(const Plantilla& plantilla);
+
+// The background's file: a relative path is looked up beside the template
+// (when its path is known) and then in the current folder. The path as given
+// when it is found in neither, and nothing for an empty `fondo`.
+std::optional<std::filesystem::path> resolver_fondo(std::string_view fondo,
+                                                    const std::filesystem::path& ruta_plantilla = {});
+// Whether `fondo` is set but names no regular file that can be opened,
+// wherever it is looked up.
+bool fondo_falta(std::string_view fondo, const std::filesystem::path& ruta_plantilla = {});
+// The record's `fondo`, as the template gives it, when it is set and cannot be
+// found or read; nothing when there is none or it is there. For the one
+// warning the job and the batch command give.
+std::optional<std::string> fondo_no_encontrado(const Plantilla& plantilla,
+                                               const std::filesystem::path& ruta_plantilla = {});
+
+}  // namespace cards

@@ -1,0 +1,329 @@
+#include "tarjeta/dibujo_tarjetas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <system_error>
+
+#include "hoja/dibujo_hojas.h"
+#include "pdf/escritor_pdf.h"
+#include "plantilla/modelo_plantilla.h"
+#include "plantilla/valores.h"
+#include "sistema/rutas.h"
+#include "sistema/texto.h"
+#include "tarjeta/diseno_tarjeta.h"
+
+namespace cards {
+
+namespace {
+
+constexpr std::string_view TITULO_ERROR = "Error PDF";
+constexpr std::string_view TITULO_HOJA = "Hoja no válida";
+constexpr std::string_view TITULO_DEPENDENCIA = "Dependencia faltante";
+constexpr std::string_view TEXTO_DEPENDENCIA =
+    "No está disponible el componente que genera los PDF. "
+    "Instale el componente de PDF o reinstale VELCARTA para poder generar las tarjetas.";
+
+// The template's card rules, each field checked in template order with the
+// checks in the order the drawing would meet them (position, then font and
+// size), so the first failure reported is the one a field-by-field drawing
+// would hit.
+DisenoTarjeta leer_diseno(const PlantillaTarjeta& p, EscritorPdf& escritor) {
+    DisenoTarjeta d;
+    d.ancho_pt = mm_a_pt(p.ancho_mm);
+    d.alto_pt = mm_a_pt(p.alto_mm);
+    d.espaciado_pt = mm_a_pt(p.espaciado_mm);
+    d.campos.reserve(p.campos->size());
+    const MedirTexto medir = [&escritor](std::string_view texto, std::string_view fuente, double tamano) {
+        return escritor.ancho_texto(texto, fuente, tamano);
+    };
+    for (auto it = p.campos->begin(); it != p.campos->end(); ++it) {
+        const CampoPlantilla campo = leer_campo(it.key(), it.value(), p.alto_mm);
+        EscritorPdf::comprobar_fuente(campo.fuente, campo.tamano, escritor.carpeta_fuentes());
+        d.campos.push_back(disenar_campo(campo, p.alto_mm, p.etiquetas, medir));
+    }
+    return d;
+}
+
+// A card size that is finite in mm and not in points: refused in the
+// template's own words, with the value as written there.
+void comprobar_tamano_en_puntos(const Plantilla& plantilla, const PlantillaTarjeta& p) {
+    if (!std::isfinite(mm_a_pt(p.ancho_mm)) || !std::isfinite(mm_a_pt(p.alto_mm)))
+        throw ErrorPlantilla("El valor de 'tamaño_mm' está fuera de rango: " + describir(plantilla.at("tamaño_mm")) + ".");
+}
+
+std::optional<std::vector<unsigned char>> leer_bytes(const std::filesystem::path& ruta, std::uintmax_t tamano) {
+    if (tamano > IMAGEN_MAX_BYTES) return std::nullopt;
+    std::ifstream f(ruta, std::ios::binary);
+    if (!f) return std::nullopt;
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(tamano));
+    f.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (f.gcount() != static_cast<std::streamsize>(bytes.size())) return std::nullopt;
+    return bytes;
+}
+
+}  // namespace
+
+// Backgrounds of one job: each file is read and checked once while it keeps
+// its size and modification time; per-card mode then only embeds it.
+class CacheFondos {
+public:
+    std::shared_ptr<const ImagenPdf> obtener(const std::filesystem::path& ruta, std::uintmax_t tamano,
+                                             std::filesystem::file_time_type modificado) {
+        const std::lock_guard<std::mutex> bloqueo(mutex_);
+        auto it = entradas_.find(ruta);
+        if (it != entradas_.end() && it->second.tamano == tamano && it->second.modificado == modificado)
+            return it->second.imagen;
+        std::shared_ptr<const ImagenPdf> imagen;
+        if (auto bytes = leer_bytes(ruta, tamano)) imagen = preparar_imagen(std::move(*bytes));
+        entradas_[ruta] = Entrada{tamano, modificado, imagen};
+        return imagen;
+    }
+
+private:
+    struct Entrada {
+        std::uintmax_t tamano = 0;
+        std::filesystem::file_time_type modificado{};
+        std::shared_ptr<const ImagenPdf> imagen;  // null: not an image we can draw
+    };
+    std::mutex mutex_;
+    std::map<std::filesystem::path, Entrada> entradas_;
+};
+
+std::shared_ptr<CacheFondos> crear_cache_fondos() { return std::make_shared<CacheFondos>(); }
+
+namespace {
+
+// The background ready to draw, or nullptr: a missing path, something that is
+// not a regular file, or a file that is not a complete image gives none.
+std::shared_ptr<const ImagenPdf> cargar_fondo(const std::optional<std::filesystem::path>& buscada, CacheFondos* cache) {
+    if (!buscada) return nullptr;
+    const std::filesystem::path& ruta = *buscada;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(ruta, ec) || ec) return nullptr;
+    const std::uintmax_t tamano = std::filesystem::file_size(ruta, ec);
+    if (ec) return nullptr;
+    const auto modificado = std::filesystem::last_write_time(ruta, ec);
+    if (ec) return nullptr;
+    if (cache) return cache->obtener(ruta, tamano, modificado);
+    auto bytes = leer_bytes(ruta, tamano);
+    return bytes ? preparar_imagen(std::move(*bytes)) : nullptr;
+}
+
+void avisar_sin_glifo(const EscritorPdf& escritor, const Qso& qso, std::u32string& avisados,
+                      const std::function<void(const Qso&, char32_t)>& aviso) {
+    for (char32_t c : escritor.sin_glifo()) {
+        if (avisados.find(c) != std::u32string::npos) continue;
+        avisados.push_back(c);
+        aviso(qso, c);
+    }
+}
+
+// Lines of plain text from the top left, onto as many pages as they fill.
+void dibujar_lineas_finales(EscritorPdf& escritor, const std::vector<std::string>& lineas, double ancho_pt,
+                            double alto_pt) {
+    constexpr double TAMANO = 9;
+    constexpr double INTERLINEA = TAMANO * 1.35;
+    const double margen = std::min(ancho_pt, alto_pt) * 0.08;
+    double y = alto_pt - margen - TAMANO;
+    bool pagina_empezada = false;
+    for (const std::string& linea : lineas) {
+        if (pagina_empezada && y < margen) {
+            escritor.terminar_pagina();
+            y = alto_pt - margen - TAMANO;
+        }
+        escritor.fijar_fuente("Courier", TAMANO);
+        escritor.dibujar_texto(margen, y, linea);
+        pagina_empezada = true;
+        y -= INTERLINEA;
+    }
+    escritor.terminar_pagina();
+}
+
+void dibujar_documento(const std::vector<Grupo>& qso_groups, const Plantilla& plantilla, const std::string& ruta_pdf,
+                       const OpcionesDibujo& opciones) {
+    const PlantillaTarjeta p = leer_plantilla_tarjeta(plantilla);
+    comprobar_tamano_en_puntos(plantilla, p);
+    const double ancho_pt = mm_a_pt(p.ancho_mm);
+    const double alto_pt = mm_a_pt(p.alto_mm);
+    // On sheets every page is a sheet and each card is placed at its slot.
+    std::optional<ColocadorHojas> hojas;
+    if (opciones.hoja)
+        hojas.emplace(disponer_hoja(opciones.hoja->hoja, p.ancho_mm, p.alto_mm), opciones.hoja->calibracion);
+    EscritorPdf escritor(hojas ? hojas->ancho_pt() : ancho_pt, hojas ? hojas->alto_pt() : alto_pt, ruta_pdf);
+    if (hojas) hojas->preparar(escritor);
+    // A font file named by a relative path sits beside the template.
+    escritor.fijar_carpeta_fuentes(opciones.ruta_plantilla.parent_path());
+
+    // The background is looked up once per document and embedded once; every
+    // card draws the same image object.
+    std::optional<EscritorPdf::Imagen> fondo;
+    bool fondo_buscado = false;
+    DisenoTarjeta diseno;
+    bool diseno_leido = false;
+    // The fixed texts and lines, the same on every card (empty groups too).
+    DisenoTarjeta fijos;
+    bool fijos_leidos = false;
+    std::vector<TextoColocado> textos;
+    std::u32string avisados;  // the current QSO's characters already reported
+
+    for (std::size_t indice = 0; indice < qso_groups.size(); ++indice) {
+        const Grupo& grupo = qso_groups[indice];
+        // The card's bottom-left corner on the page.
+        const ColocadorHojas::Origen o = hojas ? hojas->empezar_tarjeta(escritor, indice) : ColocadorHojas::Origen{};
+        if (!fondo_buscado) {
+            fondo_buscado = true;
+            if (auto img = cargar_fondo(resolver_fondo(p.fondo, opciones.ruta_plantilla), opciones.fondos.get()))
+                fondo = escritor.cargar_imagen(std::move(img));
+        }
+        if (fondo) escritor.dibujar_imagen(*fondo, o.x, o.y, ancho_pt, alto_pt);
+
+        if (!fijos_leidos) {
+            fijos_leidos = true;
+            for (const LineaFija& l : p.lineas) fijos.lineas.push_back(disenar_linea(l, p.alto_mm));
+            for (const TextoFijo& t : p.textos) {
+                EscritorPdf::comprobar_fuente(t.fuente, t.tamano, escritor.carpeta_fuentes());
+                fijos.textos.push_back(disenar_texto_fijo(t, p.alto_mm));
+            }
+        }
+        for (const LineaDiseno& l : fijos.lineas)
+            escritor.dibujar_linea(o.x + l.x1, o.y + l.y1, o.x + l.x2, o.y + l.y2, l.grosor, 0);
+        for (const TextoFijoDiseno& t : fijos.textos) {
+            escritor.fijar_fuente(t.fuente, t.tamano);
+            escritor.dibujar_texto(o.x + t.x, o.y + t.y, t.texto);
+            // The same on every card: told once, on the first.
+            if (opciones.sin_glifo_fijo && indice == 0)
+                for (char32_t c : escritor.sin_glifo()) opciones.sin_glifo_fijo(t.texto, c);
+        }
+
+        // The fields are read when the first QSO is drawn: an empty group
+        // draws a blank card whatever they hold.
+        if (!diseno_leido && !grupo.empty()) {
+            diseno = leer_diseno(p, escritor);
+            diseno_leido = true;
+        }
+        if (diseno_leido) colocar_textos(diseno, grupo, textos);
+        else textos.clear();
+        std::size_t campo_en_uso = static_cast<std::size_t>(-1);
+        std::size_t fila_avisada = static_cast<std::size_t>(-1);
+        for (const TextoColocado& t : textos) {
+            const CampoDiseno& c = diseno.campos[t.campo];
+            if (t.campo != campo_en_uso || t.tipo == TextoColocado::Tipo::etiqueta) {
+                escritor.fijar_fuente(c.fuente, c.tamano);
+                campo_en_uso = t.campo;
+            }
+            escritor.dibujar_texto(o.x + t.x, o.y + t.y, t.texto);
+            if (opciones.sin_glifo && t.tipo == TextoColocado::Tipo::valor) {
+                if (t.fila != fila_avisada) {
+                    avisados.clear();
+                    fila_avisada = t.fila;
+                }
+                avisar_sin_glifo(escritor, grupo[t.fila], avisados, opciones.sin_glifo);
+            }
+        }
+        if (hojas) {
+            hojas->terminar_tarjeta(escritor);
+            if (opciones.progreso) opciones.progreso(indice + 1);
+        } else {
+            escritor.terminar_pagina();
+            if (opciones.progreso) opciones.progreso(escritor.paginas_terminadas());
+        }
+        if (opciones.cancelar && opciones.cancelar->load()) break;
+    }
+    if (hojas) hojas->terminar(escritor);
+    // A job stopped half way has no summary: it would count cards not made.
+    const bool cancelado = opciones.cancelar && opciones.cancelar->load();
+    if (!opciones.lineas_finales.empty() && !cancelado)
+        dibujar_lineas_finales(escritor, opciones.lineas_finales, ancho_pt, alto_pt);
+    escritor.guardar();
+}
+
+}  // namespace
+
+namespace {
+
+// Runs a step of the renderer and turns what it throws into its message.
+template <typename Paso>
+std::optional<FalloDibujo> sin_excepciones(const OpcionesDibujo& opciones, Paso&& paso) {
+    if (!opciones.escritor_pdf_disponible)
+        return FalloDibujo{std::string(TITULO_DEPENDENCIA), std::string(TEXTO_DEPENDENCIA)};
+    try {
+        paso();
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return FalloDibujo{std::string(TITULO_ERROR), "No hay memoria suficiente para generar el PDF."};
+    } catch (const ErrorHoja& e) {
+        return FalloDibujo{std::string(TITULO_HOJA), e.what()};
+    } catch (const std::exception& e) {
+        return FalloDibujo{std::string(TITULO_ERROR), e.what()};
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// "«Ж» (U+0416), que ninguna fuente del PDF puede mostrar: se imprime «?»."
+std::string caracter_sin_glifo(char32_t caracter) {
+    char codigo[16];
+    std::snprintf(codigo, sizeof codigo, "U+%04X", static_cast<unsigned>(caracter));
+    std::string c;
+    anadir_utf8(c, caracter);
+    return "el carácter «" + c + "» (" + codigo + "), que ninguna fuente del PDF puede mostrar: se imprime «?».";
+}
+
+}  // namespace
+
+std::string aviso_sin_glifo(const Qso& qso, char32_t caracter) {
+    // A QSO without its date or time is named by what it has.
+    std::string cual = "Aviso: el QSO con " + std::string(qso.get("CALL"));
+    if (const auto fecha = qso.get("QSO_DATE"); !fecha.empty()) cual += " del " + formatear_fecha(fecha);
+    if (const auto hora = qso.get("TIME_ON"); !hora.empty()) cual += " a las " + formatear_hora(hora);
+    return cual + " tiene " + caracter_sin_glifo(caracter);
+}
+
+std::string aviso_sin_glifo_fijo(std::string_view texto, char32_t caracter) {
+    return "Aviso: el texto fijo «" + std::string(texto) + "» tiene " + caracter_sin_glifo(caracter);
+}
+
+std::optional<FalloDibujo> comprobar_dibujo(const Plantilla& plantilla, const OpcionesDibujo& opciones) {
+    return sin_excepciones(opciones, [&] {
+        const PlantillaTarjeta p = leer_plantilla_tarjeta(plantilla);
+        comprobar_tamano_en_puntos(plantilla, p);
+        // A document begun and never saved writes nothing: it is only the
+        // writer's page-size check and its font metrics here.
+        EscritorPdf escritor(mm_a_pt(p.ancho_mm), mm_a_pt(p.alto_mm), std::string());
+        escritor.fijar_carpeta_fuentes(opciones.ruta_plantilla.parent_path());
+        leer_diseno(p, escritor);
+        for (const TextoFijo& t : p.textos) {
+            EscritorPdf::comprobar_fuente(t.fuente, t.tamano, escritor.carpeta_fuentes());
+            disenar_texto_fijo(t, p.alto_mm);
+        }
+        // The cards must fit the sheet before anything is written.
+        if (opciones.hoja) {
+            disponer_hoja(opciones.hoja->hoja, p.ancho_mm, p.alto_mm);
+            comprobar_calibracion(opciones.hoja->calibracion);
+        }
+    });
+}
+
+std::optional<FalloDibujo> dibujar_pdf(const std::vector<Grupo>& qso_groups, const Plantilla& plantilla,
+                                       const std::string& ruta_pdf, const OpcionesDibujo& opciones) {
+    return sin_excepciones(opciones, [&] { dibujar_documento(qso_groups, plantilla, ruta_pdf, opciones); });
+}
+
+bool generar_pdf_con_dialogos(const std::vector<Grupo>& qso_groups, const Plantilla& plantilla, const std::string& ruta_pdf,
+                        Dialogos& dialogos, const OpcionesDibujo& opciones) {
+    const auto fallo = dibujar_pdf(qso_groups, plantilla, ruta_pdf, opciones);
+    // Outside any handler: the dialog may wait for the user.
+    if (fallo) dialogos.error(fallo->titulo, fallo->texto);
+    return !fallo;
+}
+
+}  // namespace cards

@@ -1,0 +1,42 @@
+#include "trabajo/envio_qsl.h"
+
+#include <algorithm>
+
+#include "sistema/rutas_qt.h"
+
+namespace cards {
+
+std::vector<std::size_t> qsos_enviadas(const ResultadoTrabajo& resultado) {
+    std::vector<std::size_t> r;
+    for (std::size_t k = 0; k < resultado.tarjetas.size(); ++k) {
+        if (!resultado.tarjetas[k].guardada()) continue;
+        const auto qsos = resultado.qsos_de(k);
+        r.insert(r.end(), qsos.begin(), qsos.end());
+    }
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+std::size_t escribir_enviadas(const TrabajoPdf& trabajo, const ResultadoTrabajo& resultado,
+                              const std::filesystem::path& ruta, const MarcaEnviada& marca) {
+    std::vector<Qso> qsos;
+    for (std::size_t i : qsos_enviadas(resultado)) qsos.push_back(trabajo.qsos.at(i));
+    escribir_adif_enviadas(ruta, qsos, marca);
+    return qsos.size();
+}
+
+LogMarcado marcar_enviadas(const TrabajoPdf& trabajo, const ResultadoTrabajo& resultado,
+                           const MarcaEnviada& marca) {
+    if (!trabajo.no_marcable.empty()) throw ErrorMarca(trabajo.no_marcable);
+    if (!trabajo.huella)
+        throw ErrorMarca("El log '" + ruta_qt(trabajo.ruta_log).toStdString() +
+                         "' cambió mientras se leía; no se ha escrito nada. Vuelve a generar las tarjetas.");
+    std::vector<RangoRegistro> rangos;
+    for (std::size_t i : qsos_enviadas(resultado)) {
+        const Qso::Origen& o = trabajo.qsos.at(i).origen();
+        rangos.push_back({o.desde, o.hasta});
+    }
+    return marcar_log(trabajo.ruta_log, *trabajo.huella, rangos, campos_marca(marca));
+}
+
+}  // namespace cards

@@ -1,0 +1,480 @@
+#include "trabajo/trabajo.h"
+
+
+#include <algorithm>
+#include <future>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <numeric>
+#include <system_error>
+
+#include "adif/informe_lectura.h"
+#include "adif/lector_adif.h"
+#include "hoja/dibujo_hojas.h"
+#include "plantilla/modelo_plantilla.h"
+#include "plantilla/valores.h"
+#include "sistema/archivo_nuevo.h"
+#include "sistema/nombres_archivo.h"
+#include "sistema/rutas.h"
+#include "sistema/texto.h"
+#include "trabajo/salidas_trabajo.h"
+
+namespace cards {
+
+namespace {
+
+constexpr auto PAUSA_FINAL = std::chrono::milliseconds(300);
+// Long enough for any call sign, short enough for every file system.
+constexpr std::size_t MAX_BYTES_RAIZ = 120;
+constexpr const char* SIN_MEMORIA = "No hay memoria suficiente para leerlo.";
+
+bool existe(const std::string& ruta) {
+    if (ruta.empty()) return false;
+    std::error_code ec;
+    return std::filesystem::exists(ruta_desde_utf8(ruta), ec);
+}
+
+// The queue's choice, checked before the template is read: a log that
+// cannot be marked as asked, or a choice that leaves nothing, stops the job
+// with its message.
+bool elegir_qsos(TrabajoPdf& trabajo, const ColaQsl& cola, Dialogos& dialogos) {
+    if (cola.marcar_log && !trabajo.no_marcable.empty()) {
+        dialogos.error(TITULO_NO_MARCABLE, trabajo.no_marcable);
+        return false;
+    }
+    trabajo.cola = cola;
+    // Nothing chosen: the selection stays empty, which is every QSO.
+    if (cola.elige_todas()) return true;
+    SeleccionQsl seleccion = seleccionar_qsos(trabajo.qsos, cola.filtro);
+    if (seleccion.vaciada_por) {
+        dialogos.info(TITULO_SIN_QSOS, mensaje_sin_qsos(*seleccion.vaciada_por, cola.filtro));
+        return false;
+    }
+    if (!cola.excluidas.empty()) {
+        std::vector<std::size_t> fuera = cola.excluidas;
+        std::sort(fuera.begin(), fuera.end());
+        std::erase_if(seleccion.indices,
+                      [&](std::size_t i) { return std::binary_search(fuera.begin(), fuera.end(), i); });
+        if (seleccion.indices.empty()) {
+            dialogos.info(TITULO_SIN_QSOS, "Todas las QSOs elegidas se han dejado fuera de la lista.");
+            return false;
+        }
+    }
+    trabajo.seleccion = std::move(seleccion.indices);
+    return true;
+}
+
+std::string cuenta_tarjetas(std::size_t n) { return con_miles(n) + (n == 1 ? " tarjeta" : " tarjetas"); }
+
+// Where the cards went, in native form: the document, or the folder
+// followed by how the cards were split.
+std::string destino_tarjetas(const TrabajoPdf& trabajo) {
+    const std::string ruta =
+        ruta_a_utf8(ruta_desde_utf8(trabajo.modo_qsl ? trabajo.carpeta_salida : trabajo.pdf_salida).make_preferred());
+    return trabajo.modo_qsl ? ", un PDF por tarjeta, en " + ruta : " en " + ruta;
+}
+
+// Keeps the first `hechas` cards of the result and their QSOs.
+void recortar_tarjetas(ResultadoTrabajo& resultado, std::size_t hechas) {
+    if (hechas >= resultado.tarjetas.size()) return;
+    resultado.cancelado = true;
+    resultado.sin_hacer = resultado.tarjetas.size() - hechas;
+    resultado.tarjetas.resize(hechas);
+    const TarjetaHecha* ultima = hechas ? &resultado.tarjetas.back() : nullptr;
+    resultado.indices.resize(ultima ? ultima->primer_qso + ultima->n_qsos : 0);
+}
+
+}  // namespace
+
+std::optional<TrabajoPdf> preparar_trabajo(const std::string& ruta_adif,
+                                           const std::string& ruta_plantilla,
+                                           const std::optional<std::string>& pdf_salida,
+                                           const std::optional<std::string>& carpeta_salida,
+                                           bool modo_qsl, Dialogos& dialogos, const ColaQsl& cola) {
+    if (!existe(ruta_adif) || !existe(ruta_plantilla)) {
+        dialogos.aviso("Faltan archivos", "Selecciona el archivo ADIF y la plantilla.");
+        return std::nullopt;
+    }
+    TrabajoPdf trabajo;
+    trabajo.modo_qsl = modo_qsl;
+    if (modo_qsl) {
+        if (!carpeta_salida || carpeta_salida->empty()) {
+            dialogos.error("Destino inválido", "No se ha seleccionado una carpeta de destino.");
+            return std::nullopt;
+        }
+        trabajo.carpeta_salida = *carpeta_salida;
+    } else if (pdf_salida && !pdf_salida->empty()) {
+        trabajo.pdf_salida = *pdf_salida;
+    } else {
+        auto elegido = dialogos.guardar_archivo(
+            "Guardar PDF como", "", ".pdf",
+            {{"Archivos PDF", "*.pdf"}, {"Todos los archivos", "*.*"}});
+        if (!elegido || elegido->empty()) return std::nullopt;
+        trabajo.pdf_salida = *elegido;
+    }
+
+    try {
+        trabajo.ruta_log = ruta_desde_utf8(ruta_adif);
+        // The fingerprint of a log that may be marked is taken while it is
+        // read, on a thread of its own; a log whose size or time moved
+        // meanwhile (its logger saving it) gets none, and is not marked.
+        std::error_code ec;
+        const auto tamano = std::filesystem::file_size(trabajo.ruta_log, ec);
+        const auto modificado = std::filesystem::last_write_time(trabajo.ruta_log, ec);
+        bool visto = !ec;
+        std::future<std::optional<EstadoLog>> examen;
+        if (cola.tomar_huella)
+            examen = std::async(std::launch::async, [&] { return examinar_log(trabajo.ruta_log); });
+        trabajo.qsos = leer_adif(trabajo.ruta_log, &trabajo.informe);
+        visto = visto && std::filesystem::last_write_time(trabajo.ruta_log, ec) == modificado && !ec;
+        if (const auto leido = examen.valid() ? examen.get() : std::nullopt) {
+            if (visto && leido->huella.tamano == tamano && leido->huella.modificado == modificado)
+                trabajo.huella = leido->huella;
+            trabajo.no_marcable = leido->no_marcable;
+        }
+    } catch (const std::bad_alloc&) {
+        // what() would only say "std::bad_alloc".
+        dialogos.error("Error", std::string("No se pudo leer el ADIF.\n\n") + SIN_MEMORIA);
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        dialogos.error("Error", std::string("No se pudo leer el ADIF.\n\n") + e.what());
+        return std::nullopt;
+    }
+    if (trabajo.qsos.empty()) {
+        dialogos.info("Sin QSOs", "No se encontraron QSOs en el archivo ADIF.");
+        return std::nullopt;
+    }
+    if (!elegir_qsos(trabajo, cola, dialogos)) return std::nullopt;
+
+    try {
+        trabajo.ruta_plantilla = ruta_desde_utf8(ruta_plantilla);
+        trabajo.plantilla = leer_plantilla(trabajo.ruta_plantilla);
+    } catch (const std::bad_alloc&) {
+        dialogos.error("Error", std::string("No se pudo leer la plantilla.\n\n") + SIN_MEMORIA);
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        dialogos.error("Error", std::string("No se pudo leer la plantilla.\n\n") + e.what());
+        return std::nullopt;
+    }
+    // A group size below one gives no card: nothing is written, not a
+    // document without pages. One that cannot be read is the worker's failure.
+    long long tamano = 1;
+    try {
+        tamano = tamano_grupo(trabajo.plantilla);
+    } catch (const ErrorPlantilla&) {
+    }
+    if (tamano <= 0) {
+        dialogos.info(TITULO_SIN_QSOS, mensaje_grupo_vacio(tamano));
+        return std::nullopt;
+    }
+    return trabajo;
+}
+
+namespace {
+
+// Sorts and cuts; the groups take the records themselves when `mover`, else
+// copies, and the list is left sorted. `posiciones`, when given, receives
+// the place each record had in the list, in the groups' order.
+std::vector<Grupo> agrupar(std::vector<Qso>& lista_qsos, long long group_size, bool mover,
+                           std::vector<std::size_t>* posiciones = nullptr) {
+    std::vector<Grupo> grupos;
+    if (lista_qsos.empty() || group_size <= 0) return grupos;
+
+    // Upper-case UTF-8 compares byte by byte in code-point order.
+    std::vector<std::string> claves;
+    claves.reserve(lista_qsos.size());
+    for (const auto& q : lista_qsos) claves.push_back(clave_indicativo(q));
+    std::vector<std::size_t> orden(lista_qsos.size());
+    std::iota(orden.begin(), orden.end(), std::size_t{0});
+    std::stable_sort(orden.begin(), orden.end(),
+                     [&](std::size_t a, std::size_t b) { return claves[a] < claves[b]; });
+
+    std::vector<Qso> ordenados;
+    ordenados.reserve(lista_qsos.size());
+    std::vector<std::string> claves_ordenadas;
+    claves_ordenadas.reserve(lista_qsos.size());
+    for (std::size_t i : orden) {
+        ordenados.push_back(std::move(lista_qsos[i]));
+        claves_ordenadas.push_back(std::move(claves[i]));
+    }
+    lista_qsos = std::move(ordenados);
+    if (posiciones) *posiciones = orden;
+
+    const auto tope = static_cast<unsigned long long>(group_size);
+    Grupo actual;
+    const std::string* call_actual = nullptr;
+    const auto tomar = [&](std::size_t i) { return mover ? std::move(lista_qsos[i]) : Qso(lista_qsos[i]); };
+    for (std::size_t i = 0; i < lista_qsos.size(); ++i) {
+        const std::string& c = claves_ordenadas[i];
+        if (call_actual == nullptr || c != *call_actual) {
+            if (!actual.empty()) grupos.push_back(std::move(actual));
+            actual.clear();
+            actual.push_back(tomar(i));
+            call_actual = &c;
+        } else if (actual.size() < tope) {
+            actual.push_back(tomar(i));
+        } else {
+            grupos.push_back(std::move(actual));
+            actual.clear();
+            actual.push_back(tomar(i));
+        }
+    }
+    if (!actual.empty()) grupos.push_back(std::move(actual));
+    return grupos;
+}
+
+}  // namespace
+
+std::vector<Grupo> agrupar_qsos(std::vector<Qso>& lista_qsos, long long group_size) {
+    return agrupar(lista_qsos, group_size, false);
+}
+
+std::vector<Grupo> agrupar_qsos(std::vector<Qso>&& lista_qsos, long long group_size) {
+    std::vector<Qso> lista = std::move(lista_qsos);
+    return agrupar(lista, group_size, true);
+}
+
+long long tamano_grupo(const Plantilla& plantilla) { return leer_grupo(plantilla); }
+
+std::string mensaje_grupo_vacio(long long tamano) {
+    return "La plantilla tiene qso_group_size " + std::to_string(tamano) + ": ninguna QSO cabe en una tarjeta.";
+}
+
+std::string raiz_nombre_qsl(std::string_view call) {
+    std::string raiz = mayusculas(recortar(call));
+    if (raiz.empty()) return "SIN_CALL";
+
+    // Characters a Windows file name may not hold, and separators, become "_"
+    // so that the document always lands directly in the output folder.
+    for (char& c : raiz) {
+        if (caracter_prohibido(c) || c == ' ') c = '_';
+    }
+    if (raiz.size() > MAX_BYTES_RAIZ) {
+        std::size_t corte = MAX_BYTES_RAIZ;
+        while (corte > 0 && (static_cast<unsigned char>(raiz[corte]) & 0xC0) == 0x80) --corte;
+        raiz.resize(corte);
+    }
+    // Windows drops trailing dots and spaces from file names.
+    for (auto it = raiz.rbegin(); it != raiz.rend() && (*it == '.' || *it == ' '); ++it) *it = '_';
+
+    // Device names stay devices whatever extension follows them.
+    if (es_nombre_de_dispositivo(raiz)) raiz.insert(std::min(raiz.find('.'), raiz.size()), "_");
+    return raiz;
+}
+
+std::string NombresQsl::siguiente(const Qso& primero) {
+    const std::string raiz = raiz_nombre_qsl(primero.get("CALL"));
+    long long& n = contador_[raiz];
+    // Another stem may have given this name already: "KB1EFS_2" is a stem
+    // of its own and KB1EFS's second card.
+    for (;;) {
+        ++n;
+        std::string nombre = n == 1 ? raiz + ".pdf" : raiz + "_" + std::to_string(n) + ".pdf";
+        if (dados_.insert(mayusculas(nombre)).second) return nombre;
+    }
+}
+
+namespace {
+
+// The chosen QSOs, moved out of the log into cards by call, the cards put in
+// the chosen order; the result learns each card's QSOs (log positions) and
+// the bundles.
+std::vector<Grupo> agrupar_eleccion(TrabajoPdf& trabajo, long long tamano, ResultadoTrabajo& resultado) {
+    // No cards (a group size below one): the records stay where they are.
+    if (tamano <= 0) return {};
+    if (trabajo.seleccion.empty()) {
+        trabajo.seleccion.resize(trabajo.qsos.size());
+        std::iota(trabajo.seleccion.begin(), trabajo.seleccion.end(), std::size_t{0});
+    }
+    std::vector<Qso> lista;
+    lista.reserve(trabajo.seleccion.size());
+    for (std::size_t i : trabajo.seleccion) lista.push_back(std::move(trabajo.qsos[i]));
+    std::vector<std::size_t> en_lista;
+    std::vector<Grupo> grupos = agrupar(lista, tamano, true, &en_lista);
+
+    std::vector<std::size_t> inicio(grupos.size());
+    for (std::size_t g = 0, n = 0; g < grupos.size(); n += grupos[g].size(), ++g) inicio[g] = n;
+    std::vector<std::size_t> de_donde;
+    resultado.paquetes = ordenar_grupos(grupos, trabajo.cola.orden, REGLAS_BURO[0], &de_donde);
+    resultado.indices.clear();
+    resultado.indices.reserve(en_lista.size());
+    for (std::size_t g = 0; g < grupos.size(); ++g)
+        for (std::size_t k = 0; k < grupos[g].size(); ++k)
+            resultado.indices.push_back(trabajo.seleccion[en_lista[inicio[de_donde[g]] + k]]);
+    return grupos;
+}
+
+// The records back into the log, each in its place.
+void devolver_qsos(TrabajoPdf& trabajo, std::vector<Grupo>& grupos, const ResultadoTrabajo& resultado) {
+    std::size_t k = 0;
+    for (Grupo& g : grupos)
+        for (Qso& q : g) trabajo.qsos[resultado.indices[k++]] = std::move(q);
+}
+
+std::vector<std::string> lineas_resumen(const std::vector<Paquete>& paquetes) {
+    std::vector<std::string> lineas;
+    const std::string texto = resumen_texto(paquetes);
+    std::size_t inicio = 0;
+    for (std::size_t fin; (fin = texto.find('\n', inicio)) != std::string::npos; inicio = fin + 1)
+        lineas.push_back(texto.substr(inicio, fin - inicio));
+    return lineas;
+}
+
+}  // namespace
+
+ResultadoTrabajo generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& plataforma,
+                         const OpcionesTrabajo& opciones) {
+    ResultadoTrabajo resultado;
+    const long long tamano = tamano_grupo(trabajo.plantilla);
+    if (tamano <= 0) {
+        resultado.error_plantilla = mensaje_grupo_vacio(tamano);
+        dialogos.info(TITULO_SIN_QSOS, resultado.error_plantilla);
+        plataforma.pausa(PAUSA_FINAL);
+        return resultado;
+    }
+
+    OpcionesDibujo render = opciones.render;
+    render.hoja = trabajo.modo_qsl ? std::nullopt : trabajo.hoja;
+    if (!render.fondos) render.fondos = crear_cache_fondos();
+    if (render.ruta_plantilla.empty()) render.ruta_plantilla = trabajo.ruta_plantilla;
+    render.sin_glifo = [&resultado, aviso = opciones.render.sin_glifo](const Qso& qso, char32_t c) {
+        resultado.sin_glifo.push_back(aviso_sin_glifo(qso, c));
+        if (aviso) aviso(qso, c);
+    };
+    render.sin_glifo_fijo = [&resultado, aviso = opciones.render.sin_glifo_fijo](const std::string& texto,
+                                                                                char32_t c) {
+        // Every card has it: one warning for the job, however many documents.
+        std::string texto_aviso = aviso_sin_glifo_fijo(texto, c);
+        if (std::find(resultado.sin_glifo.begin(), resultado.sin_glifo.end(), texto_aviso) != resultado.sin_glifo.end())
+            return;
+        resultado.sin_glifo.push_back(std::move(texto_aviso));
+        if (aviso) aviso(texto, c);
+    };
+
+    // What every card needs from the template, once: a font the PDF writer
+    // refuses is one message, not one per card.
+    if (const auto fallo = comprobar_dibujo(trabajo.plantilla, render)) {
+        dialogos.error(fallo->titulo, fallo->texto);
+        resultado.error_plantilla = fallo->texto;
+        plataforma.pausa(PAUSA_FINAL);
+        return resultado;
+    }
+    resultado.fondo_no_encontrado = fondo_no_encontrado(trabajo.plantilla, trabajo.ruta_plantilla).value_or("");
+    // The layout was checked with the template: each card's page is its sheet.
+    std::optional<DisposicionHoja> hojas;
+    if (render.hoja) {
+        hojas = disponer_tarjetas(*render.hoja, trabajo.plantilla);
+        resultado.aviso_hoja = hojas->aviso.value_or("");
+    }
+
+    // The groups take the chosen records over (on a big log copies would
+    // double the memory while the cards are drawn) and give them back after.
+    std::vector<Grupo> grupos = agrupar_eleccion(trabajo, tamano, resultado);
+    const std::size_t total = grupos.size();
+    resultado.tarjetas.resize(total);
+    for (std::size_t i = 0, primero = 0; i < total; ++i) {
+        resultado.tarjetas[i].primer_qso = primero;
+        resultado.tarjetas[i].n_qsos = grupos[i].size();
+        primero += grupos[i].size();
+    }
+
+    // No card goes over a file the job reads, nor over a file that is not
+    // a PDF: that card fails with the reason.
+    std::vector<EntradaTrabajo> entradas = entradas_trabajo(trabajo.ruta_log, trabajo.ruta_plantilla);
+    for (EntradaTrabajo& e : entradas_plantilla(trabajo.plantilla, trabajo.ruta_plantilla)) entradas.push_back(std::move(e));
+    const auto no_se_escribe = [&](const std::string& archivo) -> std::optional<FalloDibujo> {
+        const std::filesystem::path ruta = ruta_desde_utf8(archivo);
+        std::string motivo = choque_salidas(entradas, {{ruta}});
+        if (!motivo.empty()) {
+            motivo[0] = mayuscula_ascii(motivo[0]);
+            return FalloDibujo{"Destino inválido", motivo + "."};
+        }
+        motivo = motivo_no_reemplazar_pdf(ruta);
+        if (!motivo.empty()) return FalloDibujo{"Destino inválido", motivo};
+        return std::nullopt;
+    };
+
+    const auto cancelado = [&] { return opciones.cancelar && opciones.cancelar->load(); };
+    if (!trabajo.modo_qsl) {
+        std::size_t paginas = 0;
+        render.progreso = [&](std::size_t hechas) {
+            paginas = hechas;
+            if (opciones.progreso) opciones.progreso(hechas, total);
+        };
+        render.cancelar = opciones.cancelar;
+        if (trabajo.cola.pagina_resumen) render.lineas_finales = lineas_resumen(resultado.paquetes);
+        auto fallo = no_se_escribe(trabajo.pdf_salida);
+        if (!fallo) fallo = dibujar_pdf(grupos, trabajo.plantilla, trabajo.pdf_salida, render);
+        if (cancelado()) recortar_tarjetas(resultado, paginas);
+        for (std::size_t i = 0; i < resultado.tarjetas.size(); ++i) {
+            resultado.tarjetas[i].archivo = trabajo.pdf_salida;
+            resultado.tarjetas[i].pagina = hojas ? hojas->posicion(i).hoja + 1 : i + 1;
+            if (fallo) resultado.tarjetas[i].error = fallo->texto;
+        }
+        if (fallo) dialogos.error(fallo->titulo, fallo->texto);
+    } else {
+        render.progreso = nullptr;
+        NombresQsl nombres;
+        const auto carpeta = ruta_desde_utf8(trabajo.carpeta_salida);
+        for (std::size_t i = 0; i < total; ++i) {
+            TarjetaHecha& tarjeta = resultado.tarjetas[i];
+            // Native separators throughout, also in messages: C:\QSL\EA1ABC.pdf.
+            tarjeta.archivo =
+                ruta_a_utf8((carpeta / ruta_desde_utf8(nombres.siguiente(grupos[i].front()))).make_preferred());
+            std::vector<Grupo> una{std::move(grupos[i])};
+            // A failed card does not stop the ones after it; only the first
+            // one waits for the user.
+            auto fallo = no_se_escribe(tarjeta.archivo);
+            if (!fallo) fallo = dibujar_pdf(una, trabajo.plantilla, tarjeta.archivo, render);
+            if (fallo) {
+                const bool primera = resultado.fallidas() == 0;
+                tarjeta.error = fallo->texto.empty() ? fallo->titulo : fallo->texto;
+                if (primera) dialogos.error(fallo->titulo, fallo->texto);
+            }
+            grupos[i] = std::move(una.front());
+            if (opciones.progreso) opciones.progreso(i + 1, total);
+            if (cancelado()) {
+                recortar_tarjetas(resultado, i + 1);
+                break;
+            }
+        }
+        if (resultado.fallidas() > 1) dialogos.error(TITULO_NO_GUARDADAS, resumen_no_guardadas(resultado));
+    }
+    devolver_qsos(trabajo, grupos, resultado);
+    plataforma.pausa(PAUSA_FINAL);
+    return resultado;
+}
+
+void anunciar_trabajo_cancelado(const TrabajoPdf& trabajo, const ResultadoTrabajo& resultado,
+                                Dialogos& dialogos) {
+    const std::size_t guardadas = resultado.tarjetas.size() - resultado.fallidas();
+    const std::size_t total = resultado.tarjetas.size() + resultado.sin_hacer;
+    dialogos.info("Cancelado", "Generación cancelada: se guardaron " + con_miles(guardadas) + " de " +
+                                   cuenta_tarjetas(total) + destino_tarjetas(trabajo) + ".");
+}
+
+std::string aviso_fondo(const ResultadoTrabajo& resultado) {
+    if (resultado.fondo_no_encontrado.empty()) return {};
+    return "No se encontró o no se pudo leer el fondo de la plantilla, \"" + resultado.fondo_no_encontrado +
+           "\": las tarjetas no lo llevan.";
+}
+
+void anunciar_trabajo_completado(const TrabajoPdf& trabajo, const ResultadoTrabajo& resultado,
+                                 Dialogos& dialogos, Plataforma& plataforma) {
+    plataforma.abrir_salida(trabajo.modo_qsl ? trabajo.carpeta_salida : trabajo.pdf_salida);
+    std::string texto = "PDF generado correctamente.\n\n" + cuenta_tarjetas(resultado.tarjetas.size()) +
+                        destino_tarjetas(trabajo) + ".";
+    if (const std::string fondo = aviso_fondo(resultado); !fondo.empty()) texto += "\n\n" + fondo;
+    if (!resultado.aviso_hoja.empty()) texto += "\n\n" + resultado.aviso_hoja;
+    // Characters no font could show: the first few, then how many more.
+    constexpr std::size_t AVISOS_EN_MENSAJE = 3;
+    for (std::size_t k = 0; k < resultado.sin_glifo.size() && k < AVISOS_EN_MENSAJE; ++k)
+        texto += "\n\n" + resultado.sin_glifo[k];
+    if (resultado.sin_glifo.size() > AVISOS_EN_MENSAJE)
+        texto += "\n\ny " + std::to_string(resultado.sin_glifo.size() - AVISOS_EN_MENSAJE) +
+                 " avisos más como estos.";
+    dialogos.info("Completado", texto);
+}
+
+}  // namespace cards

@@ -1,0 +1,128 @@
+#pragma once
+// The generation job's logic: checks, reading, grouping, naming and the
+// sequence of renderer calls. The GUI adds the progress window and the worker
+// thread around it; the batch command calls it directly.
+
+#include <atomic>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "adif/informe_lectura.h"
+#include "adif/marcar_log.h"
+#include "adif/qso.h"
+#include "cola/cola_qsl.h"
+#include "plantilla/plantilla.h"
+#include "sistema/plataforma.h"
+#include "tarjeta/dibujo_tarjetas.h"
+#include "trabajo/dialogos.h"
+#include "trabajo/resultado_trabajo.h"
+
+namespace cards {
+
+// What the GUI thread prepares before the worker starts; the worker alone
+// uses it afterwards.
+struct TrabajoPdf {
+    // The whole log in log order. The worker lends the chosen QSOs to the
+    // cards and puts them back in their places once they are drawn.
+    std::vector<Qso> qsos;
+    Plantilla plantilla;
+    std::filesystem::path ruta_plantilla;  // where `plantilla` was read from
+    bool modo_qsl = false;
+    std::string pdf_salida;  // single-document mode
+    std::string carpeta_salida;  // per-card mode
+    // Single-document mode only: the cards go on these sheets. Per-card
+    // mode keeps each card's own page size.
+    std::optional<ImpresionResuelta> hoja;
+
+    // The QSL queue: what the user chose, and the log positions it keeps in
+    // log order (empty: every QSO).
+    ColaQsl cola;
+    std::vector<std::size_t> seleccion;
+    // The log as read: where it is, what the reader repaired, and what
+    // identifies it when the QSOs sent are marked in it afterwards.
+    std::filesystem::path ruta_log;
+    InformeLectura informe;
+    std::optional<HuellaLog> huella;  // none when the log changed while it was read
+    std::string no_marcable;          // why it cannot be marked in place, or empty
+};
+
+// The checks and reading that precede the worker, in their order. Returns
+// nothing when a check stopped the job (its dialog has been shown, or the
+// user cancelled the output dialog).
+std::optional<TrabajoPdf> preparar_trabajo(const std::string& ruta_adif,
+                                           const std::string& ruta_plantilla,
+                                           const std::optional<std::string>& pdf_salida,
+                                           const std::optional<std::string>& carpeta_salida,
+                                           bool modo_qsl, Dialogos& dialogos,
+                                           const ColaQsl& cola = {});
+
+// Sorts lista_qsos in place by clave_indicativo (stable, by code point) and
+// cuts each call sign's QSOs into groups of at most group_size.
+std::vector<Grupo> agrupar_qsos(std::vector<Qso>& lista_qsos, long long group_size);
+// The same, taking the records into the groups instead of copying them.
+std::vector<Grupo> agrupar_qsos(std::vector<Qso>&& lista_qsos, long long group_size);
+
+// The template's qso_group_size as the worker reads it: 1 when absent.
+long long tamano_grupo(const Plantilla& plantilla);
+// Why a group size below one prints nothing, for the "Sin QSOs" message.
+std::string mensaje_grupo_vacio(long long tamano);
+
+// File names of per-card mode: "QB3W_P.pdf", "QB3W_P_2.pdf", ... The counter
+// is shared by every call sign that gives the same stem, and a name already
+// given is never given again, as Windows compares names (letter case aside):
+// "KB1EFS/2" after two cards of KB1EFS gets "KB1EFS_2_2.pdf".
+class NombresQsl {
+public:
+    std::string siguiente(const Qso& primero);
+
+private:
+    std::map<std::string, long long> contador_;
+    std::set<std::string> dados_;  // in upper case
+};
+// The stem of a call sign: trimmed, upper case, "SIN_CALL" when empty, every
+// character a file name may not hold replaced by "_".
+std::string raiz_nombre_qsl(std::string_view call);
+
+struct OpcionesTrabajo {
+    OpcionesDibujo render;
+    // Cards drawn and cards in all, after each card; may be empty.
+    std::function<void(std::size_t hechas, std::size_t total)> progreso;
+    // When set, the job stops after the card being drawn: in per-card mode
+    // the files made stay; one document is saved with the pages drawn.
+    const std::atomic<bool>* cancelar = nullptr;
+};
+
+// The worker's body. The template is checked once before any card is
+// drawn: a failure there (a group size below one too) is one dialog and no
+// card. A card never replaces a file the job reads nor a file that is not a
+// PDF: it fails with the reason instead. In per-card mode a card
+// that fails does not stop the others; the first failure has its dialog,
+// and when more than one card failed one more dialog, "Tarjetas no
+// guardadas", sums them up. Throws ErrorPlantilla for failures outside the
+// renderer (a group size that cannot be converted, a template that is not
+// an object).
+ResultadoTrabajo generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& plataforma,
+                         const OpcionesTrabajo& opciones = {});
+
+// End of a job that saved every card: opens the output and announces it,
+// with a line about a background that was not found.
+void anunciar_trabajo_completado(const TrabajoPdf& trabajo, const ResultadoTrabajo& resultado,
+                                 Dialogos& dialogos, Plataforma& plataforma);
+
+// End of a job the user stopped: says how many cards were saved and where;
+// opens nothing.
+void anunciar_trabajo_cancelado(const TrabajoPdf& trabajo, const ResultadoTrabajo& resultado,
+                                Dialogos& dialogos);
+
+// The line that tells that the template's background was not found or read.
+std::string aviso_fondo(const ResultadoTrabajo& resultado);
+
+
+}  // namespace cards

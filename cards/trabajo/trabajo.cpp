@@ -2,7 +2,6 @@
 
 
 #include <algorithm>
-#include <future>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -10,7 +9,7 @@
 #include <system_error>
 
 #include "adif/informe_lectura.h"
-#include "adif/lector_adif.h"
+#include "adif/log_leido.h"
 #include "hoja/dibujo_hojas.h"
 #include "plantilla/modelo_plantilla.h"
 #include "plantilla/valores.h"
@@ -115,24 +114,12 @@ std::optional<TrabajoPdf> preparar_trabajo(const std::string& ruta_adif,
     }
 
     try {
-        trabajo.ruta_log = ruta_desde_utf8(ruta_adif);
-        // The fingerprint of a log that may be marked is taken while it is
-        // read, on a thread of its own; a log whose size or time moved
-        // meanwhile (its logger saving it) gets none, and is not marked.
-        std::error_code ec;
-        const auto tamano = std::filesystem::file_size(trabajo.ruta_log, ec);
-        const auto modificado = std::filesystem::last_write_time(trabajo.ruta_log, ec);
-        bool visto = !ec;
-        std::future<std::optional<EstadoLog>> examen;
-        if (cola.tomar_huella)
-            examen = std::async(std::launch::async, [&] { return examinar_log(trabajo.ruta_log); });
-        trabajo.qsos = leer_adif(trabajo.ruta_log, &trabajo.informe);
-        visto = visto && std::filesystem::last_write_time(trabajo.ruta_log, ec) == modificado && !ec;
-        if (const auto leido = examen.valid() ? examen.get() : std::nullopt) {
-            if (visto && leido->huella.tamano == tamano && leido->huella.modificado == modificado)
-                trabajo.huella = leido->huella;
-            trabajo.no_marcable = leido->no_marcable;
-        }
+        LogLeido log = leer_log(ruta_desde_utf8(ruta_adif), cola.tomar_huella);
+        trabajo.ruta_log = std::move(log.ruta);
+        trabajo.qsos = std::move(log.qsos);
+        trabajo.informe = std::move(log.informe);
+        trabajo.huella = log.huella;
+        trabajo.no_marcable = std::move(log.no_marcable);
     } catch (const std::bad_alloc&) {
         // what() would only say "std::bad_alloc".
         dialogos.error("Error", std::string("No se pudo leer el ADIF.\n\n") + SIN_MEMORIA);

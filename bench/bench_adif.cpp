@@ -1,4 +1,5 @@
 // Reading a log of 100,000 QSOs (about 30 MB) from memory.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -36,6 +37,27 @@ void BM_LeerAdif(benchmark::State& state) {
 }
 // Real time: a long log is read by two threads.
 BENCHMARK(BM_LeerAdif)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same log read with a progress report and a cancel flag, as the
+// program reads it: counting what was read must cost nothing noticeable.
+void BM_LeerAdifConProgreso(benchmark::State& state) {
+    const std::string log = generar_log_adif(static_cast<std::size_t>(state.range(0)));
+    const std::atomic<bool> cancelar{false};
+    std::size_t avisos = 0;
+    cards::ControlLectura control;
+    control.progreso = [&avisos](std::uint64_t, std::uint64_t) { ++avisos; };
+    control.cancelar = &cancelar;
+    for (auto _ : state) {
+        std::vector<cards::Qso> qsos = cards::leer_adif_texto(log, nullptr, &control);
+        state.PauseTiming();
+        qsos = {};
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(log.size()));
+    state.counters["avisos"] = static_cast<double>(avisos) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_LeerAdifConProgreso)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

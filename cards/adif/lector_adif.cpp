@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -717,6 +718,67 @@ private:
     std::array<std::uint16_t, PLAZAS> numeros_{};
 };
 
+// How far the reading of an ADI log got, counted by every thread that reads
+// it, and whether it must stop. Only the thread that called reports: the
+// progress callback runs where its caller expects it.
+class Avance {
+public:
+    // A thread counts what it read, and looks whether to stop, every this
+    // many bytes: often enough for a progress bar and a prompt stop, seldom
+    // enough to cost nothing.
+    static constexpr std::size_t PASO = std::size_t{1} << 20;
+
+    Avance(const ControlLectura& control, std::uint64_t total)
+        : control_(control), total_(total), llamante_(std::this_thread::get_id()) {}
+
+    // The reading starts: reports nothing read yet.
+    void empezar() {
+        informar(0);
+        mirar();
+    }
+
+    // `bytes` more were read. Throws when the reading must stop.
+    void sumar(std::size_t bytes) {
+        const std::uint64_t hecho = hecho_.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+        mirar();
+        if (control_.progreso && std::this_thread::get_id() == llamante_) {
+            informar(hecho);
+            mirar();
+        }
+    }
+
+    // `bytes` read before the records, counted with the next ones.
+    void contar(std::size_t bytes) { hecho_.fetch_add(bytes, std::memory_order_relaxed); }
+
+    // Everything was read.
+    void terminar() { informar(total_); }
+
+    // A thread failed: the others stop at their next count, throwing Parada.
+    void parar() { parar_.store(true, std::memory_order_relaxed); }
+    struct Parada {};
+
+private:
+    void mirar() const {
+        if (control_.cancelar && control_.cancelar->load(std::memory_order_relaxed)) throw LecturaCancelada();
+        if (parar_.load(std::memory_order_relaxed)) throw Parada();
+    }
+    // A part read again after the join counts twice: never past the total,
+    // never back.
+    void informar(std::uint64_t hecho) {
+        hecho = std::min(hecho, total_);
+        if (!control_.progreso || (informado_ && hecho <= *informado_)) return;
+        informado_ = hecho;
+        control_.progreso(hecho, total_);
+    }
+
+    const ControlLectura& control_;
+    const std::uint64_t total_;
+    const std::thread::id llamante_;
+    std::atomic<std::uint64_t> hecho_{0};
+    std::atomic<bool> parar_{false};
+    std::optional<std::uint64_t> informado_;  // by the calling thread only
+};
+
 struct Lectura {
     std::vector<Qso> registros;
     std::size_t fin = 0;   // where reading stopped
@@ -739,10 +801,18 @@ bool hay_texto(std::string_view d, std::size_t desde, std::size_t hasta) {
 //
 // With `soltar`, d is a mapping of the log file: the pages read are given
 // back every few megabytes, so memory holds the records and only a window of
-// the log, not the whole log beside its records.
+// the log, not the whole log beside its records. With `avance`, the bytes
+// read are counted into it as reading goes.
 Lectura leer_registros(std::string_view d, std::size_t desde, std::size_t corte, std::size_t tope_lista,
-                       ReservaQso& reserva, bool soltar) {
+                       ReservaQso& reserva, bool soltar, Avance* avance) {
     Lectura lectura;
+    std::size_t contado = desde;
+    std::size_t aviso = avance ? desde + Avance::PASO : NINGUNO;
+    const auto contar_hasta = [&](std::size_t hasta) {
+        if (avance) avance->sumar(hasta - contado);
+        contado = hasta;
+        aviso = hasta + Avance::PASO;
+    };
     constexpr std::size_t PRIMEROS = 256;
     // Values look back a few bytes at most; the window keeps far more.
     constexpr std::size_t PASO_SOLTAR = 1u << 20;
@@ -807,6 +877,7 @@ Lectura leer_registros(std::string_view d, std::size_t desde, std::size_t corte,
         }
         saltando = false;
         i = t.fin;
+        if (i >= aviso) contar_hasta(i);
         if (soltar && p - soltado >= PASO_SOLTAR + MARGEN_SOLTAR) {
             soltar_paginas_leidas(d.data() + soltado, p - MARGEN_SOLTAR - soltado);
             soltado = p - MARGEN_SOLTAR;
@@ -820,6 +891,7 @@ Lectura leer_registros(std::string_view d, std::size_t desde, std::size_t corte,
                 if (soltar) soltar_paginas_leidas(d.data() + soltado, t.fin - soltado);
                 lectura.fin = t.fin;
                 lectura.cortada = true;
+                contar_hasta(t.fin);
                 return lectura;
             }
             break;
@@ -875,6 +947,7 @@ Lectura leer_registros(std::string_view d, std::size_t desde, std::size_t corte,
         lectura.informe.sin_call_omitidos.push_back(inicio_registro);
     }
     lectura.fin = d.size();
+    contar_hasta(d.size());
     return lectura;
 }
 
@@ -914,9 +987,12 @@ constexpr std::size_t PARTES_POR_HILO = 4;
 constexpr std::size_t BYTES_POR_HILO = 8u << 20;
 
 // Reads an ADI log; `informe` gets what was repaired, with offsets in d.
-// With `soltar`, d is a mapping of the log file (see leer_registros).
-std::vector<Qso> leer_adi(std::string_view d, InformeLectura& informe, bool soltar = false) {
+// With `soltar`, d is a mapping of the log file (see leer_registros). With
+// `avance`, every thread counts into it and all stop when one fails.
+std::vector<Qso> leer_adi(std::string_view d, InformeLectura& informe, bool soltar = false,
+                          Avance* avance = nullptr) {
     const std::size_t inicio = inicio_de_registros(d);
+    if (avance) avance->contar(inicio);
     const std::size_t bytes = d.size() - inicio;
     // Two threads when the system does not say how many processors it has;
     // one on a single processor.
@@ -950,9 +1026,12 @@ std::vector<Qso> leer_adi(std::string_view d, InformeLectura& informe, bool solt
             // Each thread cuts its records from lots of its own.
             ReservaQso reserva;
             for (std::size_t k; (k = siguiente++) < n;)
-                lecturas[k] = leer_registros(d, comienzos[k], corte_de(k), tope_de(k), reserva, soltar);
+                lecturas[k] = leer_registros(d, comienzos[k], corte_de(k), tope_de(k), reserva, soltar, avance);
+        } catch (const Avance::Parada&) {
+            // Another thread failed; its failure is the one thrown.
         } catch (...) {
             fallos[h] = std::current_exception();
+            if (avance) avance->parar();
         }
     };
     std::vector<std::thread> otros;
@@ -986,7 +1065,7 @@ std::vector<Qso> leer_adi(std::string_view d, InformeLectura& informe, bool solt
         }
         if (k > 1) lecturas[k - 1].registros = {};  // moved into the first list: give the room back
         if (l.fin != comienzos[k])
-            lecturas[k] = leer_registros(d, l.fin, corte_de(k), tope_de(k), reserva, soltar);
+            lecturas[k] = leer_registros(d, l.fin, corte_de(k), tope_de(k), reserva, soltar, avance);
     }
     informe = std::move(sumado);
     return ajustado(std::move(primera.registros));
@@ -1166,11 +1245,17 @@ bool bom_utf16(std::string_view d) {
 namespace {
 
 // With `mapeado`, bytes are a read-only mapping of the log file.
-std::vector<Qso> leer_bytes(std::string_view bytes, InformeLectura* informe, bool mapeado) {
+std::vector<Qso> leer_bytes(std::string_view bytes, InformeLectura* informe, bool mapeado,
+                            const ControlLectura* control) {
     // Positions inside the reader are 32-bit (see Trozo).
     if (bytes.size() > LOG_MAX_BYTES)
         throw ErrorAdif("El log ocupa " + std::to_string((bytes.size() + (1 << 20) - 1) >> 20) +
                         " MB; VELCARTA lee logs de hasta " + std::to_string(LOG_MAX_BYTES >> 20) + " MB.");
+    std::optional<Avance> avance;
+    if (control) {
+        avance.emplace(*control, bytes.size());
+        avance->empezar();
+    }
     InformeLectura propio;
     InformeLectura& leido = informe ? *informe : propio;
     leido = {};
@@ -1209,6 +1294,7 @@ std::vector<Qso> leer_bytes(std::string_view bytes, InformeLectura* informe, boo
             Utf8AUtf16 unidades(texto);
             desplazar([&](std::size_t b) { return marca + 2 * unidades.unidades(b + bom); });
         }
+        if (avance) avance->terminar();
         return registros;
     }
     const std::string_view sin_marca = sin_bom(bytes);
@@ -1224,9 +1310,11 @@ std::vector<Qso> leer_bytes(std::string_view bytes, InformeLectura* informe, boo
             q.fijar_origen(o);
         }
     } else {
-        registros = leer_adi(sin_marca, leido, mapeado);
+        if (avance) avance->contar(bom);
+        registros = leer_adi(sin_marca, leido, mapeado, avance ? &*avance : nullptr);
         desplazar([&](std::size_t b) { return bom + b; });
     }
+    if (avance) avance->terminar();
     return registros;
 }
 
@@ -1237,11 +1325,12 @@ std::size_t fin_de_valor_adif(std::string_view log, std::size_t inicio, std::uin
     return tramo_del_valor(log, inicio, std::min(longitud, LONGITUD_SATURADA)).fin;
 }
 
-std::vector<Qso> leer_adif_texto(std::string_view bytes, InformeLectura* informe) {
-    return leer_bytes(bytes, informe, false);
+std::vector<Qso> leer_adif_texto(std::string_view bytes, InformeLectura* informe, const ControlLectura* control) {
+    return leer_bytes(bytes, informe, false, control);
 }
 
-std::vector<Qso> leer_adif(const std::filesystem::path& ruta, InformeLectura* informe) {
+std::vector<Qso> leer_adif(const std::filesystem::path& ruta, InformeLectura* informe,
+                           const ControlLectura* control) {
     QFile archivo(ruta_qt(ruta));
     const auto prefijo = [&](const char* accion) {
         return std::string(accion) + " el archivo ADIF '" + a_std(ruta_qt(ruta)) + "': ";
@@ -1272,7 +1361,7 @@ std::vector<Qso> leer_adif(const std::filesystem::path& ruta, InformeLectura* in
         if (const uchar* mapa = archivo.map(0, tamano)) {
             auto registros = leer_bytes(
                 std::string_view(reinterpret_cast<const char*>(mapa), static_cast<std::size_t>(tamano)), informe,
-                true);
+                true, control);
             archivo.unmap(const_cast<uchar*>(mapa));
             return registros;
         }
@@ -1282,7 +1371,7 @@ std::vector<Qso> leer_adif(const std::filesystem::path& ruta, InformeLectura* in
     if (static_cast<std::uintmax_t>(datos.size()) > LOG_MAX_BYTES)  // grew while read
         throw demasiado_grande(static_cast<std::uintmax_t>(datos.size()));
     return leer_adif_texto(
-        std::string_view(datos.constData(), static_cast<std::size_t>(datos.size())), informe);
+        std::string_view(datos.constData(), static_cast<std::size_t>(datos.size())), informe, control);
 }
 
 }  // namespace cards

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "adif/control_lectura.h"
 #include "adif/informe_lectura.h"
 #include "adif/qso.h"
 
@@ -33,8 +34,12 @@ public:
 //   byte count that ends right before a tag, the <EOR> or the end of the log
 //   is trusted first, even when the value holds "<EOR>" or "<EOH>".
 // - ADX (the XML form) and UTF-16 logs are read too.
-// With `informe`, it is filled with what was repaired or left out.
-std::vector<Qso> leer_adif_texto(std::string_view bytes, InformeLectura* informe = nullptr);
+// With `informe`, it is filled with what was repaired or left out. With
+// `control`, an ADI log reports the bytes read every megabyte or so and stops
+// soon after it is cancelled, throwing LecturaCancelada (ADX and UTF-16 logs
+// are only looked at before and after).
+std::vector<Qso> leer_adif_texto(std::string_view bytes, InformeLectura* informe = nullptr,
+                                 const ControlLectura* control = nullptr);
 
 // Where a value that starts at log[inicio] with the declared `longitud` ends,
 // read as leer_adif_texto reads it: marking a log finds the fields the reader
@@ -48,7 +53,9 @@ inline constexpr std::uintmax_t LOG_MAX_BYTES = std::uintmax_t{256} << 20;
 // Reads a log file, opened for reading only. Throws ErrorAdif, "No se pudo
 // abrir el archivo ADIF '<ruta>': <motivo>" (or "No se pudo leer"), when the
 // file cannot be read or is not a regular file, and "El archivo ADIF '<ruta>'
-// ocupa N MB; ..." when it is bigger than LOG_MAX_BYTES.
-std::vector<Qso> leer_adif(const std::filesystem::path& ruta, InformeLectura* informe = nullptr);
+// ocupa N MB; ..." when it is bigger than LOG_MAX_BYTES. `control` as in
+// leer_adif_texto.
+std::vector<Qso> leer_adif(const std::filesystem::path& ruta, InformeLectura* informe = nullptr,
+                           const ControlLectura* control = nullptr);
 
 }  // namespace cards

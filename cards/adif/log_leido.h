@@ -3,15 +3,12 @@
 // queue, the job and the editor's preview. Marking the log in place needs
 // its fingerprint as it was read, so it is taken in the same pass.
 
-#include <atomic>
-#include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "adif/control_lectura.h"
 #include "adif/informe_lectura.h"
 #include "adif/marcar_log.h"
 #include "adif/qso.h"
@@ -26,19 +23,6 @@ struct LogLeido {
     // when no fingerprint was asked for: such a log is not marked.
     std::optional<HuellaLog> huella;
     std::string no_marcable;  // why it cannot be marked in place, or empty
-};
-
-// How a reading reports and stops. `progreso` gets the bytes handled and the
-// bytes in all, from the reading thread; `cancelar` stops the reading, which
-// then throws LecturaCancelada.
-struct ControlLectura {
-    std::function<void(std::uint64_t hecho, std::uint64_t total)> progreso;
-    const std::atomic<bool>* cancelar = nullptr;
-};
-
-class LecturaCancelada : public std::runtime_error {
-public:
-    LecturaCancelada() : std::runtime_error("Lectura cancelada") {}
 };
 
 // Reads the log at `ruta`. Throws ErrorAdif (or another std::exception) when

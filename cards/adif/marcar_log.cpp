@@ -369,7 +369,7 @@ std::string motivo_no_marcable(std::string_view d) {
     return {};
 }
 
-std::optional<EstadoLog> examinar_log(const std::filesystem::path& ruta) {
+std::optional<EstadoLog> examinar_log(const std::filesystem::path& ruta, const std::atomic<bool>* cancelar) {
     try {
         if (!motivo_no_regular(ruta).empty()) return std::nullopt;
         QFile archivo(ruta_qt(ruta));
@@ -388,6 +388,7 @@ std::optional<EstadoLog> examinar_log(const std::filesystem::path& ruta) {
         constexpr std::size_t PASO = std::size_t{1} << 20;
         Resumidor resumidor;
         for (std::size_t desde = 0; desde < bytes.size(); desde += PASO) {
+            if (cancelar && cancelar->load(std::memory_order_relaxed)) return std::nullopt;
             const std::string_view trozo = bytes.substr(desde, PASO);
             resumidor.anadir(trozo);
             soltar_paginas_leidas(trozo.data(), trozo.size());

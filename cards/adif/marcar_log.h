@@ -3,6 +3,7 @@
 // fields set and every other byte of the file stays as it was (header, order,
 // unknown and application fields, line ends, spacing, encoding, comments).
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -59,12 +60,14 @@ std::string motivo_no_marcable(std::string_view bytes);
 inline constexpr const char* TITULO_NO_MARCABLE = "No se puede marcar el log";
 
 // The log at `ruta` as it is now: its fingerprint and why it cannot be
-// marked in place (empty when it can). Nothing when it cannot be read.
+// marked in place (empty when it can). Nothing when it cannot be read, or
+// when `cancelar` is set meanwhile.
 struct EstadoLog {
     HuellaLog huella;
     std::string no_marcable;
 };
-std::optional<EstadoLog> examinar_log(const std::filesystem::path& ruta);
+std::optional<EstadoLog> examinar_log(const std::filesystem::path& ruta,
+                                      const std::atomic<bool>* cancelar = nullptr);
 
 struct LogMarcado {
     std::filesystem::path copia;  // the backup made beside the log

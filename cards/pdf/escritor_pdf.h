@@ -4,62 +4,25 @@
 // inside. After the first failure the document is dropped and every further
 // call throws the same error.
 
-#include <array>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "pdf/error_pdf.h"
+#include "pdf/fuentes_estandar_pdf.h"
+#include "pdf/imagen_pdf.h"
+
 namespace cards {
-
-// A failure of the PDF writer; what() is the readable text shown to the user.
-class ErrorPdf : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// The fourteen standard PDF fonts, drawn by the viewer. Any other font name
-// is an installed family ("DejaVu Sans Bold") or a .ttf, .otf or .ttc file,
-// embedded in the document.
-inline constexpr std::array<std::string_view, 14> FUENTES_ESTANDAR = {
-    "Helvetica",   "Helvetica-Bold",   "Helvetica-Oblique",   "Helvetica-BoldOblique",
-    "Courier",     "Courier-Bold",     "Courier-Oblique",     "Courier-BoldOblique",
-    "Times-Roman", "Times-Bold",       "Times-Italic",        "Times-BoldItalic",
-    "Symbol",      "ZapfDingbats"};
 
 // Limits in points: a page side as PDF viewers take it, and the largest
 // letter size the writer accepts.
 inline constexpr double PAGINA_MIN_PT = 3;
 inline constexpr double PAGINA_MAX_PT = 14400;
 inline constexpr double LETRA_MAX_PT = 600;
-
-// An image checked in full and ready to embed: a JPEG goes in as its own
-// bytes, a PNG as decoded 8-bit pixels with an alpha plane when it has
-// transparency. Independent of any document, so one job can share it.
-struct ImagenPdf {
-    enum class Tipo { jpeg, pixeles };
-    Tipo tipo = Tipo::jpeg;
-    unsigned ancho = 0;
-    unsigned alto = 0;
-    unsigned componentes = 0;         // JPEG: 1 grey, 3 colour, 4 CMYK
-    bool invertida = false;           // JPEG CMYK stored inverted (Adobe)
-    bool gris = false;                // pixels: one grey byte each, else RGB
-    std::vector<unsigned char> datos; // the JPEG file, or the pixel rows
-    std::vector<unsigned char> alfa;  // one byte per pixel; empty when opaque
-};
-
-// Files larger than this are not taken as images.
-inline constexpr std::size_t IMAGEN_MAX_BYTES = std::size_t{256} << 20;
-inline constexpr unsigned long long IMAGEN_MAX_PIXELES = 64'000'000;
-
-// The bytes of an image file ready to draw, or nullptr when they are not a
-// complete JPEG or PNG that the writer can embed (truncated, damaged, another
-// format, too large). Never throws for bad data.
-std::shared_ptr<const ImagenPdf> preparar_imagen(std::vector<unsigned char> bytes);
 
 class EscritorPdf {
 public:

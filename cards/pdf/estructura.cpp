@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "pdf/escritor_pdf.h"
+#include "pdf/error_pdf.h"
 #include "pdf/salida.h"
 #include "pdf/sintaxis.h"
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "pdf/escritor_pdf.h"
+#include "pdf/fuentes_estandar_pdf.h"
 #include "sistema/texto.h"
 
 namespace cards::pdf {

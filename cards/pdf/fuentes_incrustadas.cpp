@@ -15,7 +15,7 @@
 #include <QFile>
 
 #include "pdf/compresor.h"
-#include "pdf/escritor_pdf.h"
+#include "pdf/error_pdf.h"
 #include "pdf/estructura.h"
 #include "pdf/fuentes_sistema.h"
 #include "pdf/salida.h"

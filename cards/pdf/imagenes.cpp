@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "pdf/compresor.h"
-#include "pdf/escritor_pdf.h"
+#include "pdf/error_pdf.h"
 #include "pdf/estructura.h"
+#include "pdf/imagen_pdf.h"
 #include "pdf/salida.h"
 #include "pdf/sintaxis.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Images into the document: a JPEG passes through as its own bytes
 // (/DCTDecode), decoded pixels are deflated, and transparency goes as a soft
-// mask. Checking and decoding the files is preparar_imagen's (pdf_writer.h).
+// mask. Checking and decoding the files is preparar_imagen's (imagen_pdf.h).
 
 #include <cstdint>
 

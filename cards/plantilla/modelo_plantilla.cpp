@@ -5,7 +5,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "pdf/escritor_pdf.h"
+#include "pdf/fuentes_estandar_pdf.h"
 #include "plantilla/valores.h"
 #include "sistema/rutas.h"
 #include "sistema/texto.h"

@@ -25,6 +25,7 @@
 #include "hoja/hoja.h"
 #include "sistema/rutas.h"
 #include "trabajo/dialogos.h"
+#include "textos_qt.h"
 
 namespace app {
 
@@ -37,7 +38,7 @@ const QString SIN_ETIQUETAS = QStringLiteral("Ninguna (papel en blanco)");
 const QString SIN_CALIBRACION = QStringLiteral("Sin calibración");
 constexpr int MARGEN_MINIATURA_PX = 8;
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+using comun::qs;
 
 // A widget that paints and takes clicks through the dialog's lambdas.
 class Lienzo : public QWidget {

@@ -41,6 +41,8 @@
 #include "sistema/rutas.h"
 #include "tema.h"
 #include "trabajo/trabajo.h"
+#include "guardia_eventos.h"
+#include "textos_qt.h"
 
 namespace app {
 
@@ -97,11 +99,12 @@ struct EstadoVentana {
     std::optional<EleccionQsos> eleccion;
 };
 
-std::string& anterior(EstadoVentana& e, editor::CarpetaRecordada cual) {
+std::string& anterior(EstadoVentana& e, comun::CarpetaRecordada cual) {
     return e.carpeta_anterior[static_cast<std::size_t>(cual)];
 }
 
-QString qs(const std::string& texto) { return QString::fromStdString(texto); }
+using comun::boton;
+using comun::qs;
 
 std::string carpeta_de(const std::string& archivo) {
     return QFileInfo(qs(archivo)).absolutePath().toStdString();
@@ -111,13 +114,6 @@ std::string carpeta_de(const std::string& archivo) {
 QString sin_ultima_extension(const QString& nombre) {
     const qsizetype punto = nombre.lastIndexOf(QLatin1Char('.'));
     return punto > 0 ? nombre.left(punto) : nombre;
-}
-
-QPushButton* boton(const QString& texto, const char* nombre, const char* rol, QWidget* padre) {
-    auto* b = new QPushButton(texto, padre);
-    b->setObjectName(QLatin1String(nombre));
-    b->setProperty(PROPIEDAD_ROL, QLatin1String(rol));
-    return b;
 }
 
 // A label that the layout may cut short: long file names must not widen the
@@ -225,10 +221,10 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
 
     auto estado = std::make_shared<EstadoVentana>();
     estado->ultima_carpeta = contexto.plataforma->carpeta_trabajo();
-    editor::Ajustes* ajustes = contexto.ajustes;
+    comun::AjustesPrograma* ajustes = contexto.ajustes;
     if (ajustes) {
-        for (auto cual : {editor::CarpetaRecordada::log, editor::CarpetaRecordada::plantilla,
-                          editor::CarpetaRecordada::salida})
+        for (auto cual : {comun::CarpetaRecordada::log, comun::CarpetaRecordada::plantilla,
+                          comun::CarpetaRecordada::salida})
             anterior(*estado, cual) = ajustes->carpeta(cual);
     }
 
@@ -250,7 +246,7 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
 
     auto* entrada = new QGroupBox(QStringLiteral("Selección de Archivos y Plantilla"), contenido);
     entrada->setObjectName(QStringLiteral("input_container"));
-    entrada->setProperty(PROPIEDAD_ROL, QStringLiteral("info"));
+    entrada->setProperty(comun::PROPIEDAD_ROL, QStringLiteral("info"));
     auto* fila = new QHBoxLayout(entrada);
     fila->setContentsMargins(15, 10, 15, 10);
     fila->setSpacing(0);
@@ -287,7 +283,7 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
     auto* por_qsl =
         new QCheckBox(QStringLiteral("Generar un PDF por QSL (según plantilla)"), contenido);
     por_qsl->setObjectName(QStringLiteral("generar_por_qsl_check"));
-    por_qsl->setProperty(PROPIEDAD_ROL, QStringLiteral("info"));
+    por_qsl->setProperty(comun::PROPIEDAD_ROL, QStringLiteral("info"));
     if (ajustes) por_qsl->setChecked(ajustes->por_qsl());
     pila->addSpacing(4);
     pila->addWidget(por_qsl, 0, Qt::AlignHCenter);
@@ -333,7 +329,7 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
     auto actualizar_estado_generar_pdf = [estado, generar] {
         estado->listo = !estado->ruta_adi.empty() && !estado->ruta_plantilla.empty();
         generar->setText(texto_generar(estado->listo));
-        poner_rol(generar, estado->listo ? "success" : "danger");
+        comun::poner_rol(generar, estado->listo ? "success" : "danger");
     };
 
     auto mostrar_nombres = [estado, etiqueta_adi, etiqueta_plantilla, separador, linea_estado] {
@@ -350,12 +346,12 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
     });
 
     // The folder a dialog for files of kind `cual` opens in.
-    auto carpeta_para = [estado](editor::CarpetaRecordada cual) {
+    auto carpeta_para = [estado](comun::CarpetaRecordada cual) {
         const std::string& previa = anterior(*estado, cual);
         return previa.empty() ? estado->ultima_carpeta : previa;
     };
     // After a successful choice: the folder to open next, now and in later runs.
-    auto recordar = [estado, ajustes](editor::CarpetaRecordada cual, const std::string& carpeta) {
+    auto recordar = [estado, ajustes](comun::CarpetaRecordada cual, const std::string& carpeta) {
         estado->ultima_carpeta = carpeta;
         anterior(*estado, cual).clear();
         if (ajustes) ajustes->recordar_carpeta(cual, carpeta);
@@ -402,7 +398,7 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
 
     auto seleccionar_adi = [=] {
         const auto ruta = dialogos->abrir_archivo(
-            "Selecciona archivo ADIF", carpeta_para(editor::CarpetaRecordada::log), tipos_log());
+            "Selecciona archivo ADIF", carpeta_para(comun::CarpetaRecordada::log), tipos_log());
         if (!ruta) return;
         // A file that is not a log is not kept; the next try opens beside it.
         if (const auto motivo = cards::motivo_no_es_log(cards::ruta_desde_utf8(*ruta))) {
@@ -411,7 +407,7 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
             return;
         }
         estado->ruta_adi = *ruta;
-        recordar(editor::CarpetaRecordada::log, carpeta_de(*ruta));
+        recordar(comun::CarpetaRecordada::log, carpeta_de(*ruta));
         estado->nombre_adi = QFileInfo(qs(*ruta)).fileName();
         etiqueta_adi->setToolTip(QDir::toNativeSeparators(qs(*ruta)));
         mostrar_nombres();
@@ -429,10 +425,10 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
 
     auto cargar_plantilla_directo = [=] {
         const auto ruta = dialogos->abrir_archivo("Selecciona plantilla JSON",
-                                                  carpeta_para(editor::CarpetaRecordada::plantilla),
+                                                  carpeta_para(comun::CarpetaRecordada::plantilla),
                                                   {{"Perfil JSON", "*.json"}});
         if (!ruta) return;
-        recordar(editor::CarpetaRecordada::plantilla, carpeta_de(*ruta));
+        recordar(comun::CarpetaRecordada::plantilla, carpeta_de(*ruta));
         poner_plantilla(*ruta);
     };
 
@@ -472,7 +468,7 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
         dialogo->open();
     };
     QObject::connect(boton_qsos, &QPushButton::clicked, ventana,
-                     [=] { sin_fallos("abrir_qsos", abrir_qsos); });
+                     [=] { comun::sin_escapar(dialogos, "Mostrar los QSOs a imprimir", abrir_qsos); });
     editor::vincular(etiqueta_lectura, [dialogos, etiqueta_lectura](QEvent* ev) {
         if (ev->type() != QEvent::MouseButtonRelease || etiqueta_lectura->text().isEmpty()) return false;
         dialogos->info(TITULO_LECTURA, etiqueta_lectura->toolTip().toStdString());
@@ -485,17 +481,17 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
         if (por_qsl->isChecked()) {
             const auto carpeta = dialogos->elegir_carpeta(
                 "Selecciona carpeta de destino para las QSL",
-                carpeta_para(editor::CarpetaRecordada::salida));
+                carpeta_para(comun::CarpetaRecordada::salida));
             if (!carpeta) return;
-            recordar(editor::CarpetaRecordada::salida, *carpeta);
+            recordar(comun::CarpetaRecordada::salida, *carpeta);
             generar_pdf_desde_paths(ventana, estado->ruta_adi, estado->ruta_plantilla, std::nullopt,
                                     *carpeta, true, cola_elegida());
         } else {
             const auto pdf = dialogos->guardar_archivo(
-                "Guardar PDF como", carpeta_para(editor::CarpetaRecordada::salida), ".pdf",
+                "Guardar PDF como", carpeta_para(comun::CarpetaRecordada::salida), ".pdf",
                 {{"PDF", "*.pdf"}});
             if (!pdf) return;
-            recordar(editor::CarpetaRecordada::salida, carpeta_de(*pdf));
+            recordar(comun::CarpetaRecordada::salida, carpeta_de(*pdf));
             generar_pdf_desde_paths(ventana, estado->ruta_adi, estado->ruta_plantilla, *pdf,
                                     std::nullopt, false, cola_elegida());
         }
@@ -507,11 +503,11 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
     }
 
     QObject::connect(elegir_adi, &QPushButton::clicked, ventana,
-                     [=] { sin_fallos("seleccionar_adi", seleccionar_adi); });
+                     [=] { comun::sin_escapar(dialogos, "Elegir el log", seleccionar_adi); });
     QObject::connect(cargar_plantilla, &QPushButton::clicked, ventana,
-                     [=] { sin_fallos("cargar_perfil_directo", cargar_plantilla_directo); });
+                     [=] { comun::sin_escapar(dialogos, "Cargar la plantilla", cargar_plantilla_directo); });
     QObject::connect(generar, &QPushButton::clicked, ventana, [=] {
-        sin_fallos("generar_pdf_desde_gui", [&] {
+        comun::sin_escapar(dialogos, "Generar el PDF", [&] {
             if (!estado->listo) {
                 dialogos->aviso("Faltan archivos", "Selecciona ADIF y plantilla.");
                 return;
@@ -534,7 +530,7 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
     };
     const CrearEditor abrir_editor = contexto.abrir_editor;
     QObject::connect(editor_btn, &QPushButton::clicked, ventana, [=] {
-        sin_fallos("crear_perfil", [&] {
+        comun::sin_escapar(dialogos, "Abrir el editor de plantillas", [&] {
             editor::ContextoEditor c = contexto_editor;
             c.plantilla = estado->ruta_plantilla;
             abrir_editor(ventana, c);

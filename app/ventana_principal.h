@@ -10,7 +10,7 @@
 
 #include <QString>
 
-#include "ajustes.h"
+#include "ajustes_programa.h"
 #include "cola/cola_qsl.h"
 #include "editor_ventana.h"
 #include "sistema/plataforma.h"
@@ -45,7 +45,7 @@ struct ContextoVentana {
     CrearEditor abrir_editor = editor::abrir_editor;
     // Where folders and choices are remembered between runs; without it the
     // window remembers nothing.
-    editor::Ajustes* ajustes = nullptr;
+    comun::AjustesPrograma* ajustes = nullptr;
     // ruta_recurso in the program.
     std::function<QString(const QString&)> recurso;
     // The print choice and the calibrations ("Hoja e impresión"); without

@@ -155,7 +155,7 @@ TEST_F(VentanaPrincipal, TieneTituloTamanoFijoIconoYLosWidgetsDeLaDisposicion) {
         SCOPED_TRACE(b.nombre);
         auto* w = hijo<QPushButton>(b.nombre);
         EXPECT_EQ(w->text(), b.texto);
-        EXPECT_EQ(w->property(app::PROPIEDAD_ROL).toString(), QLatin1String(b.rol));
+        EXPECT_EQ(w->property(comun::PROPIEDAD_ROL).toString(), QLatin1String(b.rol));
     }
     EXPECT_EQ(texto("adi_label"), QStringLiteral("ADIF: (no seleccionado)"));
     EXPECT_EQ(texto("perfil_label"), QStringLiteral("Plantilla: (no seleccionada)"));
@@ -163,10 +163,10 @@ TEST_F(VentanaPrincipal, TieneTituloTamanoFijoIconoYLosWidgetsDeLaDisposicion) {
     auto* por_qsl = hijo<QCheckBox>("generar_por_qsl_check");
     EXPECT_EQ(por_qsl->text(), QStringLiteral("Generar un PDF por QSL (según plantilla)"));
     EXPECT_FALSE(por_qsl->isChecked());
-    EXPECT_EQ(por_qsl->property(app::PROPIEDAD_ROL).toString(), QStringLiteral("info"));
+    EXPECT_EQ(por_qsl->property(comun::PROPIEDAD_ROL).toString(), QStringLiteral("info"));
     auto* entrada = hijo<QGroupBox>("input_container");
     EXPECT_EQ(entrada->title(), QStringLiteral("Selección de Archivos y Plantilla"));
-    EXPECT_EQ(entrada->property(app::PROPIEDAD_ROL).toString(), QStringLiteral("info"));
+    EXPECT_EQ(entrada->property(comun::PROPIEDAD_ROL).toString(), QStringLiteral("info"));
     auto* credito = hijo<QLabel>("footer_label");
     EXPECT_TRUE(credito->text().contains(QStringLiteral("VELCARTA")));
     EXPECT_TRUE(credito->text().contains(QStringLiteral("v1.11")));
@@ -275,7 +275,7 @@ TEST_F(VentanaPrincipal, BotonGenerarPasaAListoConLosDosArchivosEnCualquierOrden
 
         // One file only: still missing, and pressing it only warns.
         EXPECT_EQ(generar->text(), GENERAR_FALTAN);
-        EXPECT_EQ(generar->property(app::PROPIEDAD_ROL).toString(), QStringLiteral("danger"));
+        EXPECT_EQ(generar->property(comun::PROPIEDAD_ROL).toString(), QStringLiteral("danger"));
         dialogos.limpiar();
         pulsar("generar_pdf_btn");
         const auto aviso = dialogos.unico();
@@ -287,7 +287,7 @@ TEST_F(VentanaPrincipal, BotonGenerarPasaAListoConLosDosArchivosEnCualquierOrden
         dialogos.responder_ruta(en(tmp, log_primero ? "A/t.json" : "A/log.adi"));
         pulsar(log_primero ? "cargar_plantilla_btn" : "elegir_adi_btn");
         EXPECT_EQ(generar->text(), GENERAR_LISTO);
-        EXPECT_EQ(generar->property(app::PROPIEDAD_ROL).toString(), QStringLiteral("success"));
+        EXPECT_EQ(generar->property(comun::PROPIEDAD_ROL).toString(), QStringLiteral("success"));
         delete ventana;
     }
 }
@@ -571,7 +571,7 @@ TEST_F(VentanaPrincipal, CerrarConEditoresSinGuardarPreguntaPorCadaUno) {
     }
 }
 
-TEST_F(VentanaPrincipal, UnFalloEnUnaOrdenSeEscribeYLaVentanaSigue) {
+TEST_F(VentanaPrincipal, UnFalloEnUnaOrdenSeAvisaYLaVentanaSigue) {
     app::ContextoVentana contexto;
     contexto.dialogos = &dialogos;
     contexto.plataforma = &plataforma;
@@ -588,7 +588,11 @@ TEST_F(VentanaPrincipal, UnFalloEnUnaOrdenSeEscribeYLaVentanaSigue) {
     dialogos.responder_ruta(en(tmp, "A/x.pdf"));
     testing::internal::CaptureStderr();
     pulsar("generar_pdf_btn");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Error] generar_pdf_desde_gui: disco lleno\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[VELCARTA] Generar el PDF: disco lleno\n");
+    const pruebas::DialogoMostrado aviso = dialogos.mostrados().back();
+    EXPECT_EQ(aviso.tipo, "error");
+    EXPECT_EQ(aviso.titulo, "Error inesperado");
+    EXPECT_EQ(aviso.texto, "No se pudo completar: Generar el PDF.\n\ndisco lleno");
     EXPECT_TRUE(ventana->isVisible());
     EXPECT_EQ(carpeta_del_siguiente_dialogo(), en(tmp, "A"));
 }

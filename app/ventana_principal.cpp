@@ -30,12 +30,13 @@
 #include <vector>
 
 #include "adif/informe_lectura.h"
-#include "adif/lector_adif.h"
+#include "adif/log_leido.h"
 #include "adif/reconocer_log.h"
 #include "consola.h"
 #include "dialogo_marcar.h"
 #include "dialogo_qsos.h"
 #include "fila_hoja.h"
+#include "lector_segundo_plano.h"
 #include "filtro_eventos.h"
 #include "plantilla/plantilla.h"
 #include "sistema/rutas.h"
@@ -65,6 +66,8 @@ constexpr int SEPARACION_ESTADO = 4;  // on either side of " | "
 constexpr char TITULO_NO_ES_LOG[] = "Archivo no válido";
 constexpr char TEXTO_BOTON_QSOS[] = "QSOs a imprimir…";
 constexpr char TITULO_LECTURA[] = "Lectura del log";
+constexpr char LEYENDO[] = "Leyendo el log…";
+constexpr char LECTURA_CANCELADA[] = "Lectura del log cancelada";
 
 const std::vector<cards::TipoArchivo>& tipos_log() {
     static const std::vector<cards::TipoArchivo> tipos{{"Archivo ADIF", "*.adi *.adif *.adx"},
@@ -93,9 +96,11 @@ struct EstadoVentana {
     // The names on show in the status line, whole.
     QString nombre_adi;
     QString nombre_plantilla;
-    // The chosen log as read, for "QSOs a imprimir", and the QSOs chosen
-    // there for the next job (none: every QSO).
-    std::shared_ptr<const std::vector<cards::Qso>> qsos;
+    // The chosen log as last read (none while it is read, when it could not
+    // be read or the reading was cancelled): the reading line, "QSOs a
+    // imprimir" and the job all use this one reading. And the QSOs chosen in
+    // "QSOs a imprimir" for the next job (none: every QSO).
+    std::shared_ptr<const cards::LogLeido> log;
     std::optional<EleccionQsos> eleccion;
 };
 
@@ -199,6 +204,17 @@ QFrame* crear_pie(QWidget* padre) {
     capas->addWidget(credito);
     capas->addSpacing(6);
     return pie;
+}
+
+// Whether the log's file is no longer as it was read: another size or time,
+// or no fingerprint taken (it changed while it was read).
+bool cambiado_en_disco(const cards::LogLeido& log) {
+    if (!log.huella) return true;
+    std::error_code ec;
+    const std::uintmax_t tamano = std::filesystem::file_size(log.ruta, ec);
+    if (ec) return true;
+    const auto modificado = std::filesystem::last_write_time(log.ruta, ec);
+    return ec || tamano != log.huella->tamano || modificado != log.huella->modificado;
 }
 
 // ---- The builders: the widgets and their layout, nothing wired ----
@@ -371,7 +387,8 @@ class ControlVentana : public QObject {
 public:
     ControlVentana(QWidget* ventana, const ContextoVentana& contexto, const PiezasVentana& piezas,
                    std::shared_ptr<EstadoVentana> estado)
-        : QObject(ventana), ventana_(ventana), contexto_(contexto), p_(piezas), estado_(std::move(estado)) {
+        : QObject(ventana), ventana_(ventana), contexto_(contexto), p_(piezas), estado_(std::move(estado)),
+          lector_(new LectorSegundoPlano(ventana, contexto.leer_log)) {
         setObjectName(QLatin1String(NOMBRE_CONTROL));
     }
 
@@ -392,13 +409,17 @@ public:
         std::error_code ec;
         if (!std::filesystem::equivalent(cards::ruta_desde_utf8(estado_->ruta_adi), log, ec)) return;
         std::optional<EleccionQsos> eleccion = estado_->eleccion;
-        leer_log_elegido();
-        if (eleccion && estado_->qsos) {
+        if (eleccion) {
             eleccion->excluidas.clear();
             eleccion->indices.clear();
-            estado_->eleccion = std::move(eleccion);
         }
+        leer_log_elegido([this, eleccion = std::move(eleccion)] {
+            if (eleccion && estado_->log) estado_->eleccion = eleccion;
+        });
     }
+
+    std::shared_ptr<const cards::LogLeido> log() const { return estado_->log; }
+    bool leyendo() const { return lector_->leyendo(); }
 
 private:
     // The folders and the mode of an earlier run.
@@ -441,26 +462,63 @@ private:
         if (contexto_.ajustes) contexto_.ajustes->recordar_carpeta(cual, carpeta);
     }
 
-    // The chosen log read once: the line of what the reader repaired, its
-    // detail as the tooltip, and the QSOs for "QSOs a imprimir".
-    void leer_log_elegido() {
-        QLabel* etiqueta_lectura = p_.lectura.etiqueta_lectura;
-        estado_->qsos.reset();
+    // The chosen log read once, off the GUI thread: the line of what the
+    // reader repaired, its detail as the tooltip, and the QSOs for "QSOs a
+    // imprimir". `despues` runs once it is read, unless cancelled.
+    void leer_log_elegido(std::function<void()> despues = {}) {
+        estado_->log.reset();
         estado_->eleccion.reset();
-        cards::InformeLectura informe;
-        try {
-            auto qsos = std::make_shared<std::vector<cards::Qso>>(
-                cards::leer_adif(cards::ruta_desde_utf8(estado_->ruta_adi), &informe));
-            etiqueta_lectura->setText(qs(cards::resumen_lectura(qsos->size(), informe)));
-            const std::string detalle = cards::detalle_lectura(informe);
+        p_.lectura.boton_qsos->setEnabled(false);
+        p_.lectura.etiqueta_lectura->setText(QString::fromUtf8(LEYENDO));
+        p_.lectura.etiqueta_lectura->setToolTip(QString());
+        if (despues) tras_lectura_.push_back(std::move(despues));
+        lector_->leer(cards::ruta_desde_utf8(estado_->ruta_adi),
+                      [this](const ResultadoLectura& r) { mostrar_lectura(r); });
+    }
+
+    void mostrar_lectura(const ResultadoLectura& r) {
+        QLabel* etiqueta_lectura = p_.lectura.etiqueta_lectura;
+        if (r.log) {
+            etiqueta_lectura->setText(qs(cards::resumen_lectura(r.log->qsos.size(), r.log->informe)));
+            const std::string detalle = cards::detalle_lectura(r.log->informe);
             etiqueta_lectura->setToolTip(detalle.empty() ? QStringLiteral("El log se ha leído sin reparar nada.")
                                                          : qs(detalle));
-            estado_->qsos = std::move(qsos);
-        } catch (const std::exception& e) {
+        } else if (r.cancelada) {
+            etiqueta_lectura->setText(QString::fromUtf8(LECTURA_CANCELADA));
+            etiqueta_lectura->setToolTip(QString());
+        } else {
             etiqueta_lectura->setText(QStringLiteral("No se pudo leer el log"));
-            etiqueta_lectura->setToolTip(qs(e.what()));
+            etiqueta_lectura->setToolTip(qs(r.error));
         }
-        p_.lectura.boton_qsos->setEnabled(estado_->qsos && !estado_->qsos->empty());
+        estado_->log = r.log;
+        p_.lectura.boton_qsos->setEnabled(estado_->log && !estado_->log->qsos.empty());
+        std::vector<std::function<void()>> siguen = std::move(tras_lectura_);
+        tras_lectura_.clear();
+        if (r.cancelada) return;
+        for (const auto& f : siguen)
+            comun::sin_escapar(contexto_.dialogos, "Leer el log", f);
+    }
+
+    // Runs `trabajo` with the chosen log as it is on disk: a log changed since
+    // it was read (its size or time) is read again first, and a reading in
+    // course is waited for.
+    void con_log_al_dia(std::function<void()> trabajo) {
+        if (!lector_->leyendo() && estado_->log && cambiado_en_disco(*estado_->log)) {
+            // The filters and order stay; the unticked rows were positions in the old reading.
+            std::optional<EleccionQsos> eleccion = estado_->eleccion;
+            if (eleccion) {
+                eleccion->excluidas.clear();
+                eleccion->indices.clear();
+            }
+            leer_log_elegido([this, eleccion] {
+                if (eleccion && estado_->log) estado_->eleccion = eleccion;
+            });
+        }
+        if (lector_->leyendo()) {
+            tras_lectura_.push_back(std::move(trabajo));
+            return;
+        }
+        trabajo();
     }
 
     void seleccionar_adi() {
@@ -475,6 +533,7 @@ private:
             return;
         }
         estado_->ruta_adi = *ruta;
+        tras_lectura_.clear();  // they were for the log chosen before
         recordar(comun::CarpetaRecordada::log, carpeta_de(*ruta));
         estado_->nombre_adi = QFileInfo(qs(*ruta)).fileName();
         p_.archivos.etiqueta_adi->setToolTip(QDir::toNativeSeparators(qs(*ruta)));
@@ -526,7 +585,7 @@ private:
     }
 
     void abrir_qsos() {
-        if (!estado_->qsos) return;
+        if (!estado_->log) return;
         // The card count follows the template's QSOs per card when one is chosen.
         long long tamano = 1;
         if (!estado_->ruta_plantilla.empty()) {
@@ -537,13 +596,13 @@ private:
             }
         }
         ContextoDialogoQsos c;
-        c.qsos = estado_->qsos.get();
+        c.qsos = &estado_->log->qsos;
         c.tamano_grupo = tamano;
         c.dialogos = contexto_.dialogos;
         if (estado_->eleccion) c.inicial = *estado_->eleccion;
         // The dialog keeps the log it shows alive even if another is chosen meanwhile.
-        c.aceptar = [estado = estado_, qsos = estado_->qsos](const EleccionQsos& e) {
-            if (estado->qsos == qsos) estado->eleccion = e;
+        c.aceptar = [estado = estado_, log = estado_->log](const EleccionQsos& e) {
+            if (estado->log == log) estado->eleccion = e;
         };
         QDialog* dialogo = crear_dialogo_qsos(ventana_, c);
         dialogo->open();
@@ -565,21 +624,30 @@ private:
     // The output location is remembered before the job runs, even if it fails.
     void generar_pdf_desde_gui() {
         cards::Dialogos* dialogos = contexto_.dialogos;
-        const GenerarPdf& generar_pdf_desde_paths = contexto_.generar_pdf_desde_paths;
         if (p_.ordenes.por_qsl->isChecked()) {
             const auto carpeta = dialogos->elegir_carpeta("Selecciona carpeta de destino para las QSL",
                                                           carpeta_para(comun::CarpetaRecordada::salida));
             if (!carpeta) return;
             recordar(comun::CarpetaRecordada::salida, *carpeta);
-            generar_pdf_desde_paths(ventana_, estado_->ruta_adi, estado_->ruta_plantilla, std::nullopt, *carpeta,
-                                    true, cola_elegida());
+            con_log_al_dia([this, carpeta = *carpeta] {
+                comun::sin_escapar(contexto_.dialogos, "Generar el PDF", [&] {
+                    // At integration the job's entry also takes the log read here: estado_->log.
+                    contexto_.generar_pdf_desde_paths(ventana_, estado_->ruta_adi, estado_->ruta_plantilla,
+                                                      std::nullopt, carpeta, true, cola_elegida());
+                });
+            });
         } else {
             const auto pdf = dialogos->guardar_archivo(
                 "Guardar PDF como", carpeta_para(comun::CarpetaRecordada::salida), ".pdf", {{"PDF", "*.pdf"}});
             if (!pdf) return;
             recordar(comun::CarpetaRecordada::salida, carpeta_de(*pdf));
-            generar_pdf_desde_paths(ventana_, estado_->ruta_adi, estado_->ruta_plantilla, *pdf, std::nullopt,
-                                    false, cola_elegida());
+            con_log_al_dia([this, pdf = *pdf] {
+                comun::sin_escapar(contexto_.dialogos, "Generar el PDF", [&] {
+                    // At integration the job's entry also takes the log read here: estado_->log.
+                    contexto_.generar_pdf_desde_paths(ventana_, estado_->ruta_adi, estado_->ruta_plantilla, pdf,
+                                                      std::nullopt, false, cola_elegida());
+                });
+            });
         }
     }
 
@@ -608,6 +676,8 @@ private:
                                                contexto_.componentes.escritor_pdf_disponible,
                                                contexto_.componentes.imagenes_disponibles, contexto_.ajustes,
                                                [estado] { return estado->ruta_adi; }};
+        // At integration the editor's "Vista con el log" takes the log read
+        // here: contexto_editor.log_de_la_ventana = [estado] { return estado->log; };
         contexto_editor.guardada = [estado, control = QPointer<ControlVentana>(this)](const std::string& antes,
                                                                                   const std::string& despues) {
             if (!control || estado->ruta_plantilla.empty() || antes.empty()) return;
@@ -650,6 +720,10 @@ private:
     ContextoVentana contexto_;
     PiezasVentana p_;
     std::shared_ptr<EstadoVentana> estado_;
+    LectorSegundoPlano* lector_;
+    // What waits for the reading in course: it runs once the log is read (or
+    // could not be), and is dropped when the reading is cancelled.
+    std::vector<std::function<void()>> tras_lectura_;
 };
 
 ControlVentana* control_de(QWidget* ventana) {
@@ -668,6 +742,16 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
     auto* control = new ControlVentana(ventana, contexto, piezas, estado);
     control->cablear();
     return ventana;
+}
+
+std::shared_ptr<const cards::LogLeido> log_de_la_ventana(QWidget* ventana) {
+    const ControlVentana* control = control_de(ventana);
+    return control ? control->log() : nullptr;
+}
+
+bool leyendo_log(QWidget* ventana) {
+    const ControlVentana* control = control_de(ventana);
+    return control && control->leyendo();
 }
 
 void releer_log_marcado(QWidget* ventana, const std::filesystem::path& log) {

@@ -17,11 +17,11 @@
 #include <system_error>
 
 #include "adif/informe_lectura.h"
+#include "guardia_eventos.h"
 #include "sistema/rutas.h"
 #include "sistema/rutas_qt.h"
-#include "trabajo/envio_qsl.h"
-#include "guardia_eventos.h"
 #include "textos_qt.h"
+#include "trabajo/envio_qsl.h"
 
 namespace app {
 

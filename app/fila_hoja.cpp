@@ -11,15 +11,15 @@
 
 #include "dialogo_hoja.h"
 #include "filtro_eventos.h"
+#include "guardia_eventos.h"
 #include "hoja/eleccion_impresion.h"
 #include "hoja/existencias_etiquetas.h"
 #include "plantilla/modelo_plantilla.h"
 #include "plantilla/plantilla.h"
 #include "sistema/rutas.h"
 #include "tema.h"
-#include "trabajo/dialogos.h"
-#include "guardia_eventos.h"
 #include "textos_qt.h"
+#include "trabajo/dialogos.h"
 
 namespace app {
 

@@ -1,7 +1,5 @@
 #include "ventana_principal.h"
 
-#include "filtro_eventos.h"
-
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
@@ -36,14 +34,14 @@
 #include "dialogo_marcar.h"
 #include "dialogo_qsos.h"
 #include "fila_hoja.h"
-#include "lector_segundo_plano.h"
 #include "filtro_eventos.h"
+#include "guardia_eventos.h"
+#include "lector_segundo_plano.h"
 #include "plantilla/plantilla.h"
 #include "sistema/rutas.h"
 #include "tema.h"
-#include "trabajo/trabajo.h"
-#include "guardia_eventos.h"
 #include "textos_qt.h"
+#include "trabajo/trabajo.h"
 
 namespace app {
 

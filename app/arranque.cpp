@@ -6,7 +6,6 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPointer>
-#include <QSettings>
 #include <QTranslator>
 #include <QWidget>
 
@@ -17,7 +16,6 @@
 #include "dialogo_marcar.h"
 #include "dialogos_qt.h"
 #include "recursos.h"
-#include "sistema/nombre_ajustes.h"
 #include "tema.h"
 #include "trabajo_gui.h"
 
@@ -47,10 +45,10 @@ bool verificar_version_windows(cards::Plataforma& plataforma, cards::Dialogos& d
 
 int ejecutar(cards::Plataforma& plataforma, cards::Dialogos& dialogos,
              const Componentes& componentes, RegistroTrabajos& trabajos,
-             editor::Ajustes* ajustes, QSettings* ajustes_impresion) {
+             comun::AjustesPrograma* ajustes, QSettings* ajustes_impresion) {
     if (!verificar_version_windows(plataforma, dialogos)) return 1;
 
-    aplicar_tema(*qApp);
+    comun::aplicar_tema(*qApp);
 
     EntornoTrabajo entorno;
     entorno.dialogos = &dialogos;
@@ -95,14 +93,11 @@ int main(int argc, char** argv) {
                            QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         aplicacion.installTranslator(&traduccion_qt);
     cards::PlataformaSistema plataforma;
-    DialogosQt dialogos;
+    comun::DialogosQt dialogos;
     RegistroTrabajos trabajos;
-    editor::Ajustes ajustes;
-    // The print choice and the calibrations, shared with the batch command.
-    QSettings ajustes_impresion(QString::fromLatin1(cards::ORGANIZACION_AJUSTES),
-                                QString::fromLatin1(cards::PROGRAMA_AJUSTES));
+    comun::AjustesPrograma ajustes;
     const int estado =
-        ejecutar(plataforma, dialogos, sondear_componentes(), trabajos, &ajustes, &ajustes_impresion);
+        ejecutar(plataforma, dialogos, sondear_componentes(), trabajos, &ajustes, &ajustes.impresion());
     if (trabajos.hay_en_curso()) {
         // An abandoned worker may still be using the dialogs, the platform or
         // the application: leave without destroying anything under it.

@@ -2,7 +2,6 @@
 // Start-up: the component probe, the check of the Windows release, and the
 // program's main steps as a function that returns the exit status.
 
-
 #include "sistema/plataforma.h"
 #include "trabajo/dialogos.h"
 #include "ventana_principal.h"
@@ -26,10 +25,11 @@ bool verificar_version_windows(cards::Plataforma& plataforma, cards::Dialogos& d
 // its event loop until the window is closed. Returns the exit status. Jobs
 // started from the window are noted in `trabajos`; folders and choices are
 // remembered in `ajustes` when given, the print choice and calibrations in
-// `ajustes_impresion`.
+// `ajustes_impresion` (in the program, the same settings:
+// ajustes->impresion()).
 int ejecutar(cards::Plataforma& plataforma, cards::Dialogos& dialogos,
              const Componentes& componentes, RegistroTrabajos& trabajos,
-             editor::Ajustes* ajustes = nullptr, QSettings* ajustes_impresion = nullptr);
+             comun::AjustesPrograma* ajustes = nullptr, QSettings* ajustes_impresion = nullptr);
 
 // The whole program, from the program's entry.
 int main(int argc, char** argv);

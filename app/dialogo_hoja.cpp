@@ -9,8 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -19,14 +17,18 @@
 
 #include <memory>
 
-#include "caja_decimal.h"
+#include "dialogo_calibracion.h"
 #include "hoja/dibujo_hojas.h"
 #include "hoja/eleccion_impresion.h"
 #include "hoja/hoja.h"
+#include "miniatura_hoja.h"
 #include "sistema/rutas.h"
+#include "textos_qt.h"
 #include "trabajo/dialogos.h"
 
 namespace app {
+
+using comun::qs;
 
 namespace {
 
@@ -35,158 +37,8 @@ const QString UNA_POR_PAGINA = QStringLiteral("Una tarjeta por página");
 const QString OTRO_TAMANO = QStringLiteral("Otro tamaño (mm)");
 const QString SIN_ETIQUETAS = QStringLiteral("Ninguna (papel en blanco)");
 const QString SIN_CALIBRACION = QStringLiteral("Sin calibración");
-constexpr int MARGEN_MINIATURA_PX = 8;
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-// A widget that paints and takes clicks through the dialog's lambdas.
-class Lienzo : public QWidget {
-public:
-    using QWidget::QWidget;
-    std::function<void(QPainter&)> pintar;
-    std::function<void(QPointF)> pulsar;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (pintar) pintar(p);
-    }
-    void mousePressEvent(QMouseEvent* e) override {
-        if (pulsar && e->button() == Qt::LeftButton) pulsar(e->position());
-    }
-};
-
-// Sheet mm to widget pixels, the sheet centred and as large as fits.
-struct Escala {
-    double px_por_mm = 1, x0 = 0, y0 = 0;
-    Escala(double ancho_mm, double alto_mm, QSize area) {
-        const double w = area.width() - 2 * MARGEN_MINIATURA_PX, alto = area.height() - 2 * MARGEN_MINIATURA_PX;
-        px_por_mm = std::min(w / ancho_mm, alto / alto_mm);
-        x0 = (area.width() - ancho_mm * px_por_mm) / 2;
-        y0 = (area.height() - alto_mm * px_por_mm) / 2;
-    }
-    Escala(const cards::DisposicionHoja& h, QSize area) : Escala(h.ancho_mm, h.alto_mm, area) {}
-    QPointF a_px(double x, double y) const { return {x0 + x * px_por_mm, y0 + y * px_por_mm}; }
-    QRectF a_px(const cards::RectMm& r) const {
-        return {a_px(r.x, r.y), QSizeF(r.ancho * px_por_mm, r.alto * px_por_mm)};
-    }
-    cards::PuntoMm a_mm(QPointF p) const { return {(p.x() - x0) / px_por_mm, (p.y() - y0) / px_por_mm}; }
-};
-
-// Takes "11,2" and "11.2" alike, whatever the locale.
-QDoubleSpinBox* caja_mm(const char* nombre, double minimo, double maximo, QWidget* padre,
-                        const QString& sufijo = QStringLiteral(" mm")) {
-    auto* s = new editor::CajaDecimal(padre);
-    s->setObjectName(QLatin1String(nombre));
-    s->setRange(minimo, maximo);
-    s->setDecimals(2);
-    s->setSingleStep(0.5);
-    s->setSuffix(sufijo);
-    return s;
-}
 
 }  // namespace
-
-QPointF punto_miniatura(double ancho_hoja_mm, double alto_hoja_mm, QSize tamano, double x_mm, double y_mm) {
-    return Escala(ancho_hoja_mm, alto_hoja_mm, tamano).a_px(x_mm, y_mm);
-}
-
-QDialog* crear_dialogo_calibracion(QWidget* padre, QSettings* ajustes, const cards::Calibracion& inicial,
-                                   double ancho_hoja, double alto_hoja,
-                                   std::function<void(const cards::Calibracion&)> guardada) {
-    auto* d = new QDialog(padre);
-    d->setObjectName(QStringLiteral("dialogo_calibracion"));
-    d->setWindowTitle(QStringLiteral("Calibración de la impresora"));
-    d->setAttribute(Qt::WA_DeleteOnClose);
-    auto* forma = new QFormLayout;
-    auto* nombre = new QLineEdit(qs(inicial.nombre), d);
-    nombre->setObjectName(QStringLiteral("calibracion_nombre_entry"));
-    nombre->setPlaceholderText(QStringLiteral("Mi láser"));
-    auto* dx = caja_mm("calibracion_dx_spin", -50, 50, d);
-    auto* dy = caja_mm("calibracion_dy_spin", -50, 50, d);
-    auto* sx = caja_mm("calibracion_escala_x_spin", 50, 200, d, QStringLiteral(" %"));
-    auto* sy = caja_mm("calibracion_escala_y_spin", 50, 200, d, QStringLiteral(" %"));
-    for (auto* s : {sx, sy}) s->setSingleStep(0.1);
-    dx->setValue(inicial.dx_mm);
-    dy->setValue(inicial.dy_mm);
-    sx->setValue(inicial.escala_x_pct);
-    sy->setValue(inicial.escala_y_pct);
-    forma->addRow(QStringLiteral("Nombre:"), nombre);
-    forma->addRow(QStringLiteral("Desplazamiento X:"), dx);
-    forma->addRow(QStringLiteral("Desplazamiento Y:"), dy);
-    forma->addRow(QStringLiteral("Escala X:"), sx);
-    forma->addRow(QStringLiteral("Escala Y:"), sy);
-
-    // What the user measured on the printed test sheet: the top-left and the
-    // bottom-right crosshairs, from the paper's left and top edges.
-    const auto hoja = cards::hoja_prueba_calibracion(ancho_hoja, alto_hoja, "");
-    const cards::PuntoMm nominal_a = hoja.cruces[0], nominal_b = hoja.cruces[3];
-    auto* medidas = new QGroupBox(QStringLiteral("Desde la hoja de prueba impresa"), d);
-    auto* forma_medidas = new QFormLayout(medidas);
-    auto fila_medida = [&](const char* nx, const char* ny, cards::PuntoMm nominal) {
-        auto* x = caja_mm(nx, 0, 2000, medidas);
-        auto* y = caja_mm(ny, 0, 2000, medidas);
-        x->setValue(nominal.x);
-        y->setValue(nominal.y);
-        auto* fila = new QHBoxLayout;
-        fila->addWidget(x);
-        fila->addWidget(y);
-        forma_medidas->addRow(QStringLiteral("Cruz de x %1 · y %2 mm, medida en:")
-                                  .arg(qs(cards::numero_mm(nominal.x)), qs(cards::numero_mm(nominal.y))),
-                              fila);
-        return std::pair{x, y};
-    };
-    const auto [ax, ay] = fila_medida("calibracion_medida_a_x_spin", "calibracion_medida_a_y_spin", nominal_a);
-    const auto [bx, by] = fila_medida("calibracion_medida_b_x_spin", "calibracion_medida_b_y_spin", nominal_b);
-    auto* calcular = new QPushButton(QStringLiteral("Calcular desde lo medido"), medidas);
-    calcular->setObjectName(QStringLiteral("calibracion_calcular_boton"));
-    forma_medidas->addRow(calcular);
-
-    auto* error = new QLabel(d);
-    error->setObjectName(QStringLiteral("calibracion_error_label"));
-    error->setWordWrap(true);
-    error->setStyleSheet(QStringLiteral("color: #ff0039;"));
-    auto* botones = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, d);
-    botones->setObjectName(QStringLiteral("calibracion_botones"));
-    botones->button(QDialogButtonBox::Save)->setText(QStringLiteral("Guardar"));
-    botones->button(QDialogButtonBox::Save)->setObjectName(QStringLiteral("calibracion_guardar_boton"));
-    botones->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancelar"));
-
-    auto* columna = new QVBoxLayout(d);
-    columna->addLayout(forma);
-    columna->addWidget(medidas);
-    columna->addWidget(error);
-    columna->addWidget(botones);
-
-    QObject::connect(calcular, &QPushButton::clicked, d, [=, ax = ax, ay = ay, bx = bx, by = by] {
-        try {
-            const cards::Calibracion c = cards::calibracion_desde_medidas(
-                nominal_a, {ax->value(), ay->value()}, nominal_b, {bx->value(), by->value()});
-            dx->setValue(c.dx_mm);
-            dy->setValue(c.dy_mm);
-            sx->setValue(c.escala_x_pct);
-            sy->setValue(c.escala_y_pct);
-            error->clear();
-        } catch (const cards::ErrorHoja& e) {
-            error->setText(QString::fromUtf8(e.what()));
-        }
-    });
-    QObject::connect(botones, &QDialogButtonBox::rejected, d, &QDialog::reject);
-    QObject::connect(botones, &QDialogButtonBox::accepted, d, [=] {
-        const cards::Calibracion c{nombre->text().trimmed().toStdString(), dx->value(), dy->value(),
-                                   sx->value(), sy->value()};
-        try {
-            cards::guardar_calibracion(*ajustes, c);
-        } catch (const cards::ErrorHoja& e) {
-            error->setText(QString::fromUtf8(e.what()));
-            return;
-        }
-        if (guardada) guardada(c);
-        d->accept();
-    });
-    return d;
-}
 
 QDialog* crear_dialogo_hoja(QWidget* padre, const ContextoDialogoHoja& contexto) {
     auto* d = new QDialog(padre);
@@ -261,11 +113,7 @@ QDialog* crear_dialogo_hoja(QWidget* padre, const ContextoDialogoHoja& contexto)
     forma->addRow(QStringLiteral("Marcas:"), marcas);
     forma->addRow(QStringLiteral("Calibración:"), fila_calibracion);
 
-    auto* miniatura = new Lienzo(d);
-    miniatura->setObjectName(QStringLiteral("hoja_miniatura"));
-    miniatura->setFixedSize(ANCHO_MINIATURA, ALTO_MINIATURA);
-    miniatura->setCursor(Qt::PointingHandCursor);
-    miniatura->setToolTip(QStringLiteral("Pulse en un hueco para empezar por él"));
+    auto* miniatura = new MiniaturaHoja(d);
     auto* resumen = new QLabel(d);
     resumen->setObjectName(QStringLiteral("hoja_resumen_label"));
     resumen->setWordWrap(true);
@@ -380,47 +228,12 @@ QDialog* crear_dialogo_hoja(QWidget* padre, const ContextoDialogoHoja& contexto)
         resumen->setStyleSheet(valida ? QString() : QStringLiteral("color: #ff0039;"));
         aceptar->setEnabled(valida);
         prueba->setEnabled(estado->disposicion.has_value());
-        miniatura->update();
+        miniatura->mostrar(estado->disposicion, estado->contexto.tarjetas, e.en_hoja ? QString() : UNA_POR_PAGINA);
         estado->actualizando = false;
     };
 
-    miniatura->pintar = [=](QPainter& p) {
-        if (!estado->disposicion) {
-            p.setPen(QColor(0x7e, 0x80, 0x81));
-            p.drawText(miniatura->rect(), Qt::AlignCenter | Qt::TextWordWrap,
-                       eleccion().en_hoja ? QString() : UNA_POR_PAGINA);
-            return;
-        }
-        const cards::DisposicionHoja& h = *estado->disposicion;
-        const Escala e(h, miniatura->size());
-        p.setPen(QPen(QColor(0x7e, 0x80, 0x81), 1));
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(e.a_px(0, 0), e.a_px(h.ancho_mm, h.alto_mm)));
-        const std::size_t en_la_primera =
-            estado->contexto.tarjetas ? *estado->contexto.tarjetas : static_cast<std::size_t>(h.por_hoja());
-        QFont letra = p.font();
-        letra.setPixelSize(std::max(7, static_cast<int>(std::min(h.huecos[0].alto, h.huecos[0].ancho) *
-                                                       e.px_por_mm / 3)));
-        p.setFont(letra);
-        for (int i = 0; i < h.por_hoja(); ++i) {
-            const QRectF r = e.a_px(h.huecos[static_cast<std::size_t>(i)]);
-            const int desde_inicio = i - (h.empezar_en - 1);
-            const bool usada = desde_inicio >= 0 && static_cast<std::size_t>(desde_inicio) < en_la_primera;
-            p.setBrush(usada ? QColor(0xd4, 0xe6, 0xfa) : QColor(0xee, 0xee, 0xee));
-            p.setPen(i == h.empezar_en - 1 ? QPen(QColor(0xff, 0x75, 0x18), 2)
-                                           : QPen(QColor(0x7e, 0x80, 0x81), 0.5));
-            p.drawRect(r);
-            p.setPen(QColor(0x37, 0x3a, 0x3c));
-            p.drawText(r, Qt::AlignCenter, QString::number(i + 1));
-        }
-        p.setPen(QPen(Qt::black, 0.5));
-        if (h.marcas == cards::Marcas::corte)
-            for (const cards::SegmentoMm& m : cards::marcas_corte(h)) p.drawLine(e.a_px(m.x1, m.y1), e.a_px(m.x2, m.y2));
-    };
-    miniatura->pulsar = [=](QPointF punto) {
-        if (!estado->disposicion || !empezar->isEnabled()) return;
-        const cards::PuntoMm mm = Escala(*estado->disposicion, miniatura->size()).a_mm(punto);
-        if (const auto hueco = cards::hueco_en(*estado->disposicion, mm.x, mm.y)) empezar->setValue(*hueco + 1);
+    miniatura->hueco_pulsado = [=](int hueco) {
+        if (empezar->isEnabled()) empezar->setValue(hueco + 1);
     };
 
     // The last choice, or one card per page for a new user.

@@ -17,16 +17,17 @@
 #include <system_error>
 
 #include "adif/informe_lectura.h"
-#include "consola.h"
+#include "guardia_eventos.h"
 #include "sistema/rutas.h"
 #include "sistema/rutas_qt.h"
+#include "textos_qt.h"
 #include "trabajo/envio_qsl.h"
 
 namespace app {
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+using comun::qs;
 std::string nativa(const std::filesystem::path& ruta) { return QDir::toNativeSeparators(cards::ruta_qt(ruta)).toStdString(); }
 
 // QSL_SENT_VIA written with the marks: none, or one of ADIF's routes.
@@ -113,7 +114,7 @@ QDialog* preguntar_marcar_enviadas(QWidget* ventana, cards::Dialogos& dialogos,
     };
 
     QObject::connect(aparte, &QPushButton::clicked, dialogo, [=, &dialogos] {
-        sin_fallos("ADIF de tarjetas enviadas", [&] {
+        comun::sin_escapar(&dialogos, "Guardar el ADIF de tarjetas enviadas", [&] {
             const std::filesystem::path& log = hecho->trabajo.ruta_log;
             const auto elegido = dialogos.guardar_archivo(
                 "Guardar ADIF de tarjetas enviadas", cards::ruta_a_utf8(log.parent_path()), ".adi",
@@ -140,7 +141,7 @@ QDialog* preguntar_marcar_enviadas(QWidget* ventana, cards::Dialogos& dialogos,
         });
     });
     QObject::connect(en_log, &QPushButton::clicked, dialogo, [=, &dialogos] {
-        sin_fallos("marcar el log", [&] {
+        comun::sin_escapar(&dialogos, "Marcar el log", [&] {
             try {
                 const cards::LogMarcado hecho_log = cards::marcar_enviadas(hecho->trabajo, hecho->resultado, marca());
                 dialogos.info(TITULO_MARCAR, "Se han marcado " + cards::con_miles(hecho_log.registros) +

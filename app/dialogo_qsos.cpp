@@ -19,6 +19,7 @@
 
 #include "modelo_qsos.h"
 #include "sistema/rutas.h"
+#include "textos_qt.h"
 
 namespace app {
 
@@ -40,7 +41,7 @@ constexpr std::array<Via, 5> VIAS = {{{'B', "Buró", "via_b_check"},
                                       {'M', "Mánager", "via_m_check"},
                                       {'-', "Sin vía", "via_sin_check"}}};
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+using comun::qs;
 
 QString agrupado(std::size_t n) {
     const std::string cifras = std::to_string(n);

@@ -9,22 +9,23 @@
 #include <QPushButton>
 #include <QSettings>
 
-#include "consola.h"
 #include "dialogo_hoja.h"
 #include "filtro_eventos.h"
+#include "guardia_eventos.h"
 #include "hoja/eleccion_impresion.h"
 #include "hoja/existencias_etiquetas.h"
 #include "plantilla/modelo_plantilla.h"
 #include "plantilla/plantilla.h"
 #include "sistema/rutas.h"
 #include "tema.h"
+#include "textos_qt.h"
 #include "trabajo/dialogos.h"
 
 namespace app {
 
 namespace {
 
-QString qs(const std::string& texto) { return QString::fromStdString(texto); }
+using comun::qs;
 
 // The loaded template's card size, when it can be read.
 void tamano_tarjeta(const std::string& archivo_plantilla, ContextoDialogoHoja& contexto) {
@@ -66,7 +67,7 @@ QWidget* crear_fila_hoja(QWidget* padre, QWidget* ventana, QSettings* ajustes, c
     derecha_capas->setSpacing(8);
     auto* boton = new QPushButton(QStringLiteral("\U0001F5A8\uFE0F Hoja e impresión…"), derecha);
     boton->setObjectName(QStringLiteral("boton_hoja"));
-    boton->setProperty(PROPIEDAD_ROL, QStringLiteral("secondary"));
+    boton->setProperty(comun::PROPIEDAD_ROL, QStringLiteral("secondary"));
     auto* eleccion = new QLabel(derecha);
     eleccion->setObjectName(QStringLiteral("hoja_eleccion_label"));
     eleccion->setMinimumWidth(1);  // a long choice is cut, the window keeps its size
@@ -93,7 +94,7 @@ QWidget* crear_fila_hoja(QWidget* padre, QWidget* ventana, QSettings* ajustes, c
     boton->setEnabled(ajustes != nullptr);
 
     QObject::connect(boton, &QPushButton::clicked, fila, [=] {
-        sin_fallos("hoja_e_impresion", [&] {
+        comun::sin_escapar(dialogos, "Abrir la hoja e impresión", [&] {
             ContextoDialogoHoja contexto;
             contexto.ajustes = ajustes;
             contexto.dialogos = dialogos;

@@ -1,12 +1,13 @@
 #include "modelo_qsos.h"
 
 #include "sistema/texto.h"
+#include "textos_qt.h"
 
 namespace app {
 
 namespace {
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+using comun::qs;
 
 // "20240105" shows as "2024-01-05", "1234" or "123456" as "12:34".
 QString fecha_legible(std::string_view f) {

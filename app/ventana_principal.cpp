@@ -1,7 +1,5 @@
 #include "ventana_principal.h"
 
-#include "filtro_eventos.h"
-
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
@@ -30,16 +28,19 @@
 #include <vector>
 
 #include "adif/informe_lectura.h"
-#include "adif/lector_adif.h"
+#include "adif/log_leido.h"
 #include "adif/reconocer_log.h"
 #include "consola.h"
 #include "dialogo_marcar.h"
 #include "dialogo_qsos.h"
 #include "fila_hoja.h"
 #include "filtro_eventos.h"
+#include "guardia_eventos.h"
+#include "lector_segundo_plano.h"
 #include "plantilla/plantilla.h"
 #include "sistema/rutas.h"
 #include "tema.h"
+#include "textos_qt.h"
 #include "trabajo/trabajo.h"
 
 namespace app {
@@ -63,6 +64,8 @@ constexpr int SEPARACION_ESTADO = 4;  // on either side of " | "
 constexpr char TITULO_NO_ES_LOG[] = "Archivo no válido";
 constexpr char TEXTO_BOTON_QSOS[] = "QSOs a imprimir…";
 constexpr char TITULO_LECTURA[] = "Lectura del log";
+constexpr char LEYENDO[] = "Leyendo el log…";
+constexpr char LECTURA_CANCELADA[] = "Lectura del log cancelada";
 
 const std::vector<cards::TipoArchivo>& tipos_log() {
     static const std::vector<cards::TipoArchivo> tipos{{"Archivo ADIF", "*.adi *.adif *.adx"},
@@ -91,17 +94,20 @@ struct EstadoVentana {
     // The names on show in the status line, whole.
     QString nombre_adi;
     QString nombre_plantilla;
-    // The chosen log as read, for "QSOs a imprimir", and the QSOs chosen
-    // there for the next job (none: every QSO).
-    std::shared_ptr<const std::vector<cards::Qso>> qsos;
+    // The chosen log as last read (none while it is read, when it could not
+    // be read or the reading was cancelled): the reading line, "QSOs a
+    // imprimir" and the job all use this one reading. And the QSOs chosen in
+    // "QSOs a imprimir" for the next job (none: every QSO).
+    std::shared_ptr<const cards::LogLeido> log;
     std::optional<EleccionQsos> eleccion;
 };
 
-std::string& anterior(EstadoVentana& e, editor::CarpetaRecordada cual) {
+std::string& anterior(EstadoVentana& e, comun::CarpetaRecordada cual) {
     return e.carpeta_anterior[static_cast<std::size_t>(cual)];
 }
 
-QString qs(const std::string& texto) { return QString::fromStdString(texto); }
+using comun::boton;
+using comun::qs;
 
 std::string carpeta_de(const std::string& archivo) {
     return QFileInfo(qs(archivo)).absolutePath().toStdString();
@@ -111,13 +117,6 @@ std::string carpeta_de(const std::string& archivo) {
 QString sin_ultima_extension(const QString& nombre) {
     const qsizetype punto = nombre.lastIndexOf(QLatin1Char('.'));
     return punto > 0 ? nombre.left(punto) : nombre;
-}
-
-QPushButton* boton(const QString& texto, const char* nombre, const char* rol, QWidget* padre) {
-    auto* b = new QPushButton(texto, padre);
-    b->setObjectName(QLatin1String(nombre));
-    b->setProperty(PROPIEDAD_ROL, QLatin1String(rol));
-    return b;
 }
 
 // A label that the layout may cut short: long file names must not widen the
@@ -137,14 +136,6 @@ void mostrar_nombre(QLabel* etiqueta, const QString& prefijo, const QString& nom
     etiqueta->setText(prefijo + medida.elidedText(nombre, Qt::ElideMiddle, para_nombre));
     etiqueta->setMaximumWidth(std::max(1, ancho));
 }
-
-// The window's hook for a log marked in place, found by its name.
-constexpr char NOMBRE_RELECTURA[] = "relectura_log";
-class RelecturaLog : public QObject {
-public:
-    using QObject::QObject;
-    std::function<void(const std::filesystem::path&)> releer;
-};
 
 // Why an image could not be read, in the program's words.
 std::string motivo_imagen(const QImageReader& lector) {
@@ -213,25 +204,135 @@ QFrame* crear_pie(QWidget* padre) {
     return pie;
 }
 
-}  // namespace
+// Whether the log's file is no longer as it was read: another size or time,
+// or no fingerprint taken (it changed while it was read).
+bool cambiado_en_disco(const cards::LogLeido& log) {
+    if (!log.huella) return true;
+    std::error_code ec;
+    const std::uintmax_t tamano = std::filesystem::file_size(log.ruta, ec);
+    if (ec) return true;
+    const auto modificado = std::filesystem::last_write_time(log.ruta, ec);
+    return ec || tamano != log.huella->tamano || modificado != log.huella->modificado;
+}
 
-QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
+// ---- The builders: the widgets and their layout, nothing wired ----
+
+// The window itself: title, icon, fixed size.
+QWidget* crear_marco(const ContextoVentana& contexto) {
     auto* ventana = new QWidget;
     ventana->setObjectName(QStringLiteral("ventana_principal"));
     ventana->setAttribute(Qt::WA_DeleteOnClose);
     ventana->setWindowIcon(QIcon(contexto.recurso(QLatin1String(RUTA_ICONO))));
     ventana->setWindowTitle(QLatin1String(TITULO));
     ventana->setFixedSize(ANCHO_VENTANA, ALTO_VENTANA);
+    return ventana;
+}
 
-    auto estado = std::make_shared<EstadoVentana>();
-    estado->ultima_carpeta = contexto.plataforma->carpeta_trabajo();
-    editor::Ajustes* ajustes = contexto.ajustes;
-    if (ajustes) {
-        for (auto cual : {editor::CarpetaRecordada::log, editor::CarpetaRecordada::plantilla,
-                          editor::CarpetaRecordada::salida})
-            anterior(*estado, cual) = ajustes->carpeta(cual);
-    }
+// The row of the log and the template: their buttons and the status line,
+// where each name has half of it.
+struct FilaArchivos {
+    QGroupBox* caja = nullptr;
+    QPushButton* elegir_adi = nullptr;
+    QPushButton* cargar_plantilla = nullptr;
+    QWidget* linea_estado = nullptr;
+    QLabel* etiqueta_adi = nullptr;
+    QLabel* separador = nullptr;
+    QLabel* etiqueta_plantilla = nullptr;
+};
 
+FilaArchivos crear_fila_archivos(QWidget* padre) {
+    FilaArchivos f;
+    f.caja = new QGroupBox(QStringLiteral("Selección de Archivos y Plantilla"), padre);
+    f.caja->setObjectName(QStringLiteral("input_container"));
+    f.caja->setProperty(comun::PROPIEDAD_ROL, QStringLiteral("info"));
+    auto* fila = new QHBoxLayout(f.caja);
+    fila->setContentsMargins(15, 10, 15, 10);
+    fila->setSpacing(0);
+    f.elegir_adi = boton(QStringLiteral("\U0001F4C2 Elegir ADI"), "elegir_adi_btn", "primary", f.caja);
+    f.cargar_plantilla =
+        boton(QStringLiteral("\U0001F4C1 Cargar plantilla"), "cargar_plantilla_btn", "info", f.caja);
+    f.linea_estado = new QWidget(f.caja);
+    f.linea_estado->setObjectName(QStringLiteral("estado_archivos"));
+    f.linea_estado->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* estado_fila = new QHBoxLayout(f.linea_estado);
+    estado_fila->setContentsMargins(0, 0, 0, 0);
+    estado_fila->setSpacing(0);
+    f.etiqueta_adi = etiqueta_recortable(QLatin1String(ADIF_SIN_ELEGIR), "adi_label", f.linea_estado);
+    f.separador = new QLabel(QStringLiteral(" | "), f.linea_estado);
+    f.separador->setObjectName(QStringLiteral("separador_label"));
+    f.etiqueta_plantilla =
+        etiqueta_recortable(QLatin1String(PLANTILLA_SIN_ELEGIR), "perfil_label", f.linea_estado);
+    fila->addWidget(f.elegir_adi);
+    fila->addSpacing(8);
+    fila->addWidget(f.cargar_plantilla);
+    fila->addSpacing(8 + 12);
+    estado_fila->addWidget(f.etiqueta_adi);
+    estado_fila->addSpacing(SEPARACION_ESTADO);
+    estado_fila->addWidget(f.separador);
+    estado_fila->addSpacing(SEPARACION_ESTADO);
+    estado_fila->addWidget(f.etiqueta_plantilla);
+    estado_fila->addStretch(1);
+    fila->addWidget(f.linea_estado, 1);
+    return f;
+}
+
+// The output mode and the two commands, centred one under the other.
+struct Ordenes {
+    QCheckBox* por_qsl = nullptr;
+    QPushButton* generar = nullptr;
+    QPushButton* editor = nullptr;
+};
+
+Ordenes crear_ordenes(QVBoxLayout* pila, QWidget* padre) {
+    Ordenes o;
+    o.por_qsl = new QCheckBox(QStringLiteral("Generar un PDF por QSL (según plantilla)"), padre);
+    o.por_qsl->setObjectName(QStringLiteral("generar_por_qsl_check"));
+    o.por_qsl->setProperty(comun::PROPIEDAD_ROL, QStringLiteral("info"));
+    pila->addSpacing(4);
+    pila->addWidget(o.por_qsl, 0, Qt::AlignHCenter);
+
+    o.generar = boton(texto_generar(false), "generar_pdf_btn", "danger", padre);
+    pila->addSpacing(8);
+    pila->addWidget(o.generar, 0, Qt::AlignHCenter);
+    pila->addSpacing(8);
+
+    o.editor = boton(QStringLiteral("\u270F\uFE0F Crear o Editar plantilla"), "editor_btn", "primary", padre);
+    pila->addWidget(o.editor, 0, Qt::AlignHCenter);
+    return o;
+}
+
+// The QSL queue's row: the choice of QSOs and, beside it, the reading line
+// (what reading the log found).
+struct FilaLectura {
+    QHBoxLayout* fila = nullptr;
+    QPushButton* boton_qsos = nullptr;
+    QLabel* etiqueta_lectura = nullptr;
+};
+
+FilaLectura crear_fila_lectura(QWidget* padre) {
+    FilaLectura f;
+    f.fila = new QHBoxLayout;
+    f.fila->setContentsMargins(0, 0, 0, 0);
+    f.boton_qsos = boton(QString::fromUtf8(TEXTO_BOTON_QSOS), "boton_qsos", "info", padre);
+    f.boton_qsos->setEnabled(false);
+    f.etiqueta_lectura = etiqueta_recortable(QString(), "lectura_label", padre);
+    f.etiqueta_lectura->setCursor(Qt::PointingHandCursor);
+    f.fila->addWidget(f.boton_qsos);
+    f.fila->addSpacing(8);
+    f.fila->addWidget(f.etiqueta_lectura, 1);
+    return f;
+}
+
+struct PiezasVentana {
+    FilaArchivos archivos;
+    Ordenes ordenes;
+    FilaLectura lectura;
+};
+
+// The whole layout: the free area (the rows above, the logo, the print row)
+// in its margin, and the footer.
+PiezasVentana crear_piezas(QWidget* ventana, const ContextoVentana& contexto,
+                           std::function<std::string()> plantilla_elegida) {
     auto* raiz = new QVBoxLayout(ventana);
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
@@ -248,58 +349,12 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
     pila->setContentsMargins(6, 0, 6, 0);
     pila->setSpacing(0);
 
-    auto* entrada = new QGroupBox(QStringLiteral("Selección de Archivos y Plantilla"), contenido);
-    entrada->setObjectName(QStringLiteral("input_container"));
-    entrada->setProperty(PROPIEDAD_ROL, QStringLiteral("info"));
-    auto* fila = new QHBoxLayout(entrada);
-    fila->setContentsMargins(15, 10, 15, 10);
-    fila->setSpacing(0);
-    QPushButton* elegir_adi =
-        boton(QStringLiteral("\U0001F4C2 Elegir ADI"), "elegir_adi_btn", "primary", entrada);
-    QPushButton* cargar_plantilla = boton(QStringLiteral("\U0001F4C1 Cargar plantilla"),
-                                          "cargar_plantilla_btn", "info", entrada);
-    // The status line: each name has half of it.
-    auto* linea_estado = new QWidget(entrada);
-    linea_estado->setObjectName(QStringLiteral("estado_archivos"));
-    linea_estado->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto* estado_fila = new QHBoxLayout(linea_estado);
-    estado_fila->setContentsMargins(0, 0, 0, 0);
-    estado_fila->setSpacing(0);
-    QLabel* etiqueta_adi = etiqueta_recortable(QLatin1String(ADIF_SIN_ELEGIR), "adi_label", linea_estado);
-    QLabel* separador = new QLabel(QStringLiteral(" | "), linea_estado);
-    separador->setObjectName(QStringLiteral("separador_label"));
-    QLabel* etiqueta_plantilla =
-        etiqueta_recortable(QLatin1String(PLANTILLA_SIN_ELEGIR), "perfil_label", linea_estado);
-    fila->addWidget(elegir_adi);
-    fila->addSpacing(8);
-    fila->addWidget(cargar_plantilla);
-    fila->addSpacing(8 + 12);
-    estado_fila->addWidget(etiqueta_adi);
-    estado_fila->addSpacing(SEPARACION_ESTADO);
-    estado_fila->addWidget(separador);
-    estado_fila->addSpacing(SEPARACION_ESTADO);
-    estado_fila->addWidget(etiqueta_plantilla);
-    estado_fila->addStretch(1);
-    fila->addWidget(linea_estado, 1);
-    pila->addWidget(entrada);
+    PiezasVentana p;
+    p.archivos = crear_fila_archivos(contenido);
+    pila->addWidget(p.archivos.caja);
     pila->addSpacing(12);
 
-    auto* por_qsl =
-        new QCheckBox(QStringLiteral("Generar un PDF por QSL (según plantilla)"), contenido);
-    por_qsl->setObjectName(QStringLiteral("generar_por_qsl_check"));
-    por_qsl->setProperty(PROPIEDAD_ROL, QStringLiteral("info"));
-    if (ajustes) por_qsl->setChecked(ajustes->por_qsl());
-    pila->addSpacing(4);
-    pila->addWidget(por_qsl, 0, Qt::AlignHCenter);
-
-    QPushButton* generar = boton(texto_generar(false), "generar_pdf_btn", "danger", contenido);
-    pila->addSpacing(8);
-    pila->addWidget(generar, 0, Qt::AlignHCenter);
-    pila->addSpacing(8);
-
-    QPushButton* editor_btn = boton(QStringLiteral("\u270F\uFE0F Crear o Editar plantilla"),
-                                    "editor_btn", "primary", contenido);
-    pila->addWidget(editor_btn, 0, Qt::AlignHCenter);
+    p.ordenes = crear_ordenes(pila, contenido);
 
     if (QLabel* logo = crear_logo(contexto, contenido)) {
         pila->addSpacing(10);
@@ -307,263 +362,398 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
         pila->addSpacing(5);
     }
 
-    // The QSL queue's row, left: the choice of QSOs and what reading the log found.
-    auto* fila_cola = new QHBoxLayout;
-    fila_cola->setContentsMargins(0, 0, 0, 0);
-    QPushButton* boton_qsos = boton(QString::fromUtf8(TEXTO_BOTON_QSOS), "boton_qsos", "info", contenido);
-    boton_qsos->setEnabled(false);
-    QLabel* etiqueta_lectura = etiqueta_recortable(QString(), "lectura_label", contenido);
-    etiqueta_lectura->setCursor(Qt::PointingHandCursor);
-    fila_cola->addWidget(boton_qsos);
-    fila_cola->addSpacing(8);
-    fila_cola->addWidget(etiqueta_lectura, 1);
-    pila->addLayout(fila_cola);
+    p.lectura = crear_fila_lectura(contenido);
+    pila->addLayout(p.lectura.fila);
     pila->addStretch(1);
 
     // The print choice: a row of its own at the foot of the free area.
     pila->addWidget(crear_fila_hoja(contenido, ventana, contexto.ajustes_impresion, contexto.dialogos,
-                                    [estado] { return estado->ruta_plantilla; }));
+                                    std::move(plantilla_elegida)));
     pila->addSpacing(8);
 
     raiz->addWidget(crear_pie(ventana));
+    return p;
+}
 
-    // The commands, over the window's state.
-    cards::Dialogos* dialogos = contexto.dialogos;
+// ---- The wiring: the commands over the window's state ----
 
-    auto actualizar_estado_generar_pdf = [estado, generar] {
-        estado->listo = !estado->ruta_adi.empty() && !estado->ruta_plantilla.empty();
-        generar->setText(texto_generar(estado->listo));
-        poner_rol(generar, estado->listo ? "success" : "danger");
-    };
+// The window's commands; a child of the window, found by its name when the
+// log chosen here was marked in place.
+constexpr char NOMBRE_CONTROL[] = "control_ventana";
 
-    auto mostrar_nombres = [estado, etiqueta_adi, etiqueta_plantilla, separador, linea_estado] {
-        const int mitad =
-            (linea_estado->width() - separador->sizeHint().width() - 2 * SEPARACION_ESTADO) / 2;
-        if (!estado->nombre_adi.isEmpty())
-            mostrar_nombre(etiqueta_adi, QLatin1String(PREFIJO_ADIF), estado->nombre_adi, mitad);
-        if (!estado->nombre_plantilla.isEmpty())
-            mostrar_nombre(etiqueta_plantilla, QLatin1String(PREFIJO_PLANTILLA), estado->nombre_plantilla, mitad);
-    };
-    editor::vincular(linea_estado, [mostrar_nombres](QEvent* ev) {
-        if (ev->type() == QEvent::Resize) mostrar_nombres();
-        return false;
-    });
+class ControlVentana : public QObject {
+public:
+    ControlVentana(QWidget* ventana, const ContextoVentana& contexto, const PiezasVentana& piezas,
+                   std::shared_ptr<EstadoVentana> estado)
+        : QObject(ventana), ventana_(ventana), contexto_(contexto), p_(piezas), estado_(std::move(estado)),
+          lector_(new LectorSegundoPlano(ventana, contexto.leer_log)) {
+        setObjectName(QLatin1String(NOMBRE_CONTROL));
+    }
 
-    // The folder a dialog for files of kind `cual` opens in.
-    auto carpeta_para = [estado](editor::CarpetaRecordada cual) {
-        const std::string& previa = anterior(*estado, cual);
-        return previa.empty() ? estado->ultima_carpeta : previa;
-    };
-    // After a successful choice: the folder to open next, now and in later runs.
-    auto recordar = [estado, ajustes](editor::CarpetaRecordada cual, const std::string& carpeta) {
-        estado->ultima_carpeta = carpeta;
-        anterior(*estado, cual).clear();
-        if (ajustes) ajustes->recordar_carpeta(cual, carpeta);
-    };
-
-    // The chosen log read once: the line of what the reader repaired, its
-    // detail as the tooltip, and the QSOs for "QSOs a imprimir".
-    auto leer_log_elegido = [estado, boton_qsos, etiqueta_lectura] {
-        estado->qsos.reset();
-        estado->eleccion.reset();
-        cards::InformeLectura informe;
-        try {
-            auto qsos = std::make_shared<std::vector<cards::Qso>>(
-                cards::leer_adif(cards::ruta_desde_utf8(estado->ruta_adi), &informe));
-            etiqueta_lectura->setText(qs(cards::resumen_lectura(qsos->size(), informe)));
-            const std::string detalle = cards::detalle_lectura(informe);
-            etiqueta_lectura->setToolTip(detalle.empty() ? QStringLiteral("El log se ha leído sin reparar nada.")
-                                                      : qs(detalle));
-            estado->qsos = std::move(qsos);
-        } catch (const std::exception& e) {
-            etiqueta_lectura->setText(QStringLiteral("No se pudo leer el log"));
-            etiqueta_lectura->setToolTip(qs(e.what()));
-        }
-        boton_qsos->setEnabled(estado->qsos && !estado->qsos->empty());
-    };
+    void cablear() {
+        recordar_lo_anterior();
+        cablear_archivos();
+        cablear_cola();
+        cablear_generar();
+        cablear_editor();
+        cablear_cierre();
+    }
 
     // The log marked in place, if it is the one chosen here: read again, so
     // that the queue no longer offers the QSOs just marked. The filters and
     // order stay; the unticked rows were positions in the old reading.
-    auto* relectura = new RelecturaLog(ventana);
-    relectura->setObjectName(QLatin1String(NOMBRE_RELECTURA));
-    relectura->releer = [estado, leer_log_elegido](const std::filesystem::path& log) {
-        if (estado->ruta_adi.empty()) return;
+    void releer(const std::filesystem::path& log) {
+        if (estado_->ruta_adi.empty()) return;
         std::error_code ec;
-        if (!std::filesystem::equivalent(cards::ruta_desde_utf8(estado->ruta_adi), log, ec)) return;
-        std::optional<EleccionQsos> eleccion = estado->eleccion;
-        leer_log_elegido();
-        if (eleccion && estado->qsos) {
+        if (!std::filesystem::equivalent(cards::ruta_desde_utf8(estado_->ruta_adi), log, ec)) return;
+        std::optional<EleccionQsos> eleccion = estado_->eleccion;
+        if (eleccion) {
             eleccion->excluidas.clear();
             eleccion->indices.clear();
-            estado->eleccion = std::move(eleccion);
         }
-    };
+        leer_log_elegido([this, eleccion = std::move(eleccion)] {
+            if (eleccion && estado_->log) estado_->eleccion = eleccion;
+        });
+    }
 
-    auto seleccionar_adi = [=] {
-        const auto ruta = dialogos->abrir_archivo(
-            "Selecciona archivo ADIF", carpeta_para(editor::CarpetaRecordada::log), tipos_log());
+    std::shared_ptr<const cards::LogLeido> log() const { return estado_->log; }
+    bool leyendo() const { return lector_->leyendo(); }
+
+private:
+    // The folders and the mode of an earlier run.
+    void recordar_lo_anterior() {
+        estado_->ultima_carpeta = contexto_.plataforma->carpeta_trabajo();
+        if (comun::AjustesPrograma* ajustes = contexto_.ajustes) {
+            for (auto cual : {comun::CarpetaRecordada::log, comun::CarpetaRecordada::plantilla,
+                              comun::CarpetaRecordada::salida})
+                anterior(*estado_, cual) = ajustes->carpeta(cual);
+            p_.ordenes.por_qsl->setChecked(ajustes->por_qsl());
+        }
+    }
+
+    void actualizar_estado_generar_pdf() {
+        estado_->listo = !estado_->ruta_adi.empty() && !estado_->ruta_plantilla.empty();
+        p_.ordenes.generar->setText(texto_generar(estado_->listo));
+        comun::poner_rol(p_.ordenes.generar, estado_->listo ? "success" : "danger");
+    }
+
+    void mostrar_nombres() {
+        const FilaArchivos& f = p_.archivos;
+        const int mitad =
+            (f.linea_estado->width() - f.separador->sizeHint().width() - 2 * SEPARACION_ESTADO) / 2;
+        if (!estado_->nombre_adi.isEmpty())
+            mostrar_nombre(f.etiqueta_adi, QLatin1String(PREFIJO_ADIF), estado_->nombre_adi, mitad);
+        if (!estado_->nombre_plantilla.isEmpty())
+            mostrar_nombre(f.etiqueta_plantilla, QLatin1String(PREFIJO_PLANTILLA), estado_->nombre_plantilla, mitad);
+    }
+
+    // The folder a dialog for files of kind `cual` opens in.
+    std::string carpeta_para(comun::CarpetaRecordada cual) const {
+        const std::string& previa = anterior(*estado_, cual);
+        return previa.empty() ? estado_->ultima_carpeta : previa;
+    }
+
+    // After a successful choice: the folder to open next, now and in later runs.
+    void recordar(comun::CarpetaRecordada cual, const std::string& carpeta) {
+        estado_->ultima_carpeta = carpeta;
+        anterior(*estado_, cual).clear();
+        if (contexto_.ajustes) contexto_.ajustes->recordar_carpeta(cual, carpeta);
+    }
+
+    // The chosen log read once, off the GUI thread: the line of what the
+    // reader repaired, its detail as the tooltip, and the QSOs for "QSOs a
+    // imprimir". `despues` runs once it is read, unless cancelled.
+    void leer_log_elegido(std::function<void()> despues = {}) {
+        estado_->log.reset();
+        estado_->eleccion.reset();
+        p_.lectura.boton_qsos->setEnabled(false);
+        p_.lectura.etiqueta_lectura->setText(QString::fromUtf8(LEYENDO));
+        p_.lectura.etiqueta_lectura->setToolTip(QString());
+        if (despues) tras_lectura_.push_back(std::move(despues));
+        lector_->leer(cards::ruta_desde_utf8(estado_->ruta_adi),
+                      [this](const ResultadoLectura& r) { mostrar_lectura(r); });
+    }
+
+    void mostrar_lectura(const ResultadoLectura& r) {
+        QLabel* etiqueta_lectura = p_.lectura.etiqueta_lectura;
+        if (r.log) {
+            etiqueta_lectura->setText(qs(cards::resumen_lectura(r.log->qsos.size(), r.log->informe)));
+            const std::string detalle = cards::detalle_lectura(r.log->informe);
+            etiqueta_lectura->setToolTip(detalle.empty() ? QStringLiteral("El log se ha leído sin reparar nada.")
+                                                         : qs(detalle));
+        } else if (r.cancelada) {
+            etiqueta_lectura->setText(QString::fromUtf8(LECTURA_CANCELADA));
+            etiqueta_lectura->setToolTip(QString());
+        } else {
+            etiqueta_lectura->setText(QStringLiteral("No se pudo leer el log"));
+            etiqueta_lectura->setToolTip(qs(r.error));
+        }
+        estado_->log = r.log;
+        p_.lectura.boton_qsos->setEnabled(estado_->log && !estado_->log->qsos.empty());
+        std::vector<std::function<void()>> siguen = std::move(tras_lectura_);
+        tras_lectura_.clear();
+        if (r.cancelada) return;
+        for (const auto& f : siguen)
+            comun::sin_escapar(contexto_.dialogos, "Leer el log", f);
+    }
+
+    // Runs `trabajo` with the chosen log as it is on disk: a log changed since
+    // it was read (its size or time) is read again first, and a reading in
+    // course is waited for.
+    void con_log_al_dia(std::function<void()> trabajo) {
+        if (!lector_->leyendo() && estado_->log && cambiado_en_disco(*estado_->log)) {
+            // The filters and order stay; the unticked rows were positions in the old reading.
+            std::optional<EleccionQsos> eleccion = estado_->eleccion;
+            if (eleccion) {
+                eleccion->excluidas.clear();
+                eleccion->indices.clear();
+            }
+            leer_log_elegido([this, eleccion] {
+                if (eleccion && estado_->log) estado_->eleccion = eleccion;
+            });
+        }
+        if (lector_->leyendo()) {
+            tras_lectura_.push_back(std::move(trabajo));
+            return;
+        }
+        trabajo();
+    }
+
+    void seleccionar_adi() {
+        cards::Dialogos* dialogos = contexto_.dialogos;
+        const auto ruta = dialogos->abrir_archivo("Selecciona archivo ADIF",
+                                                  carpeta_para(comun::CarpetaRecordada::log), tipos_log());
         if (!ruta) return;
         // A file that is not a log is not kept; the next try opens beside it.
         if (const auto motivo = cards::motivo_no_es_log(cards::ruta_desde_utf8(*ruta))) {
-            estado->ultima_carpeta = carpeta_de(*ruta);
+            estado_->ultima_carpeta = carpeta_de(*ruta);
             dialogos->aviso(TITULO_NO_ES_LOG, *motivo);
             return;
         }
-        estado->ruta_adi = *ruta;
-        recordar(editor::CarpetaRecordada::log, carpeta_de(*ruta));
-        estado->nombre_adi = QFileInfo(qs(*ruta)).fileName();
-        etiqueta_adi->setToolTip(QDir::toNativeSeparators(qs(*ruta)));
+        estado_->ruta_adi = *ruta;
+        tras_lectura_.clear();  // they were for the log chosen before
+        recordar(comun::CarpetaRecordada::log, carpeta_de(*ruta));
+        estado_->nombre_adi = QFileInfo(qs(*ruta)).fileName();
+        p_.archivos.etiqueta_adi->setToolTip(QDir::toNativeSeparators(qs(*ruta)));
         mostrar_nombres();
         actualizar_estado_generar_pdf();
         leer_log_elegido();
-    };
+    }
 
-    auto poner_plantilla = [=](const std::string& ruta) {
-        estado->ruta_plantilla = ruta;
-        estado->nombre_plantilla = sin_ultima_extension(QFileInfo(qs(ruta)).fileName());
-        etiqueta_plantilla->setToolTip(QDir::toNativeSeparators(qs(ruta)));
+    void poner_plantilla(const std::string& ruta) {
+        estado_->ruta_plantilla = ruta;
+        estado_->nombre_plantilla = sin_ultima_extension(QFileInfo(qs(ruta)).fileName());
+        p_.archivos.etiqueta_plantilla->setToolTip(QDir::toNativeSeparators(qs(ruta)));
         mostrar_nombres();
         actualizar_estado_generar_pdf();
-    };
+    }
 
-    auto cargar_plantilla_directo = [=] {
-        const auto ruta = dialogos->abrir_archivo("Selecciona plantilla JSON",
-                                                  carpeta_para(editor::CarpetaRecordada::plantilla),
-                                                  {{"Perfil JSON", "*.json"}});
+    void cargar_plantilla_directo() {
+        const auto ruta = contexto_.dialogos->abrir_archivo("Selecciona plantilla JSON",
+                                                            carpeta_para(comun::CarpetaRecordada::plantilla),
+                                                            {{"Perfil JSON", "*.json"}});
         if (!ruta) return;
-        recordar(editor::CarpetaRecordada::plantilla, carpeta_de(*ruta));
+        recordar(comun::CarpetaRecordada::plantilla, carpeta_de(*ruta));
         poner_plantilla(*ruta);
-    };
+    }
+
+    void cablear_archivos() {
+        editor::vincular(p_.archivos.linea_estado, [this](QEvent* ev) {
+            if (ev->type() == QEvent::Resize) mostrar_nombres();
+            return false;
+        });
+        cards::Dialogos* dialogos = contexto_.dialogos;
+        QObject::connect(p_.archivos.elegir_adi, &QPushButton::clicked, ventana_,
+                         [this, dialogos] { comun::sin_escapar(dialogos, "Elegir el log", [this] { seleccionar_adi(); }); });
+        QObject::connect(p_.archivos.cargar_plantilla, &QPushButton::clicked, ventana_, [this, dialogos] {
+            comun::sin_escapar(dialogos, "Cargar la plantilla", [this] { cargar_plantilla_directo(); });
+        });
+    }
 
     // What "QSOs a imprimir" chose, for the job; nothing chosen prints every QSO.
-    auto cola_elegida = [estado] {
+    cards::ColaQsl cola_elegida() const {
         cards::ColaQsl cola;
-        if (estado->eleccion) {
-            cola.filtro = estado->eleccion->filtro;
-            cola.orden = estado->eleccion->orden;
-            cola.pagina_resumen = estado->eleccion->pagina_resumen;
-            cola.excluidas = estado->eleccion->excluidas;
+        if (estado_->eleccion) {
+            cola.filtro = estado_->eleccion->filtro;
+            cola.orden = estado_->eleccion->orden;
+            cola.pagina_resumen = estado_->eleccion->pagina_resumen;
+            cola.excluidas = estado_->eleccion->excluidas;
         }
         return cola;
-    };
+    }
 
-    auto abrir_qsos = [=] {
-        if (!estado->qsos) return;
+    void abrir_qsos() {
+        if (!estado_->log) return;
         // The card count follows the template's QSOs per card when one is chosen.
         long long tamano = 1;
-        if (!estado->ruta_plantilla.empty()) {
+        if (!estado_->ruta_plantilla.empty()) {
             try {
-                tamano = cards::tamano_grupo(cards::leer_plantilla(cards::ruta_desde_utf8(estado->ruta_plantilla)));
+                tamano = cards::tamano_grupo(cards::leer_plantilla(cards::ruta_desde_utf8(estado_->ruta_plantilla)));
             } catch (const std::exception&) {
                 tamano = 1;
             }
         }
         ContextoDialogoQsos c;
-        c.qsos = estado->qsos.get();
+        c.qsos = &estado_->log->qsos;
         c.tamano_grupo = tamano;
-        c.dialogos = dialogos;
-        if (estado->eleccion) c.inicial = *estado->eleccion;
+        c.dialogos = contexto_.dialogos;
+        if (estado_->eleccion) c.inicial = *estado_->eleccion;
         // The dialog keeps the log it shows alive even if another is chosen meanwhile.
-        c.aceptar = [estado, qsos = estado->qsos](const EleccionQsos& e) {
-            if (estado->qsos == qsos) estado->eleccion = e;
+        c.aceptar = [estado = estado_, log = estado_->log](const EleccionQsos& e) {
+            if (estado->log == log) estado->eleccion = e;
         };
-        QDialog* dialogo = crear_dialogo_qsos(ventana, c);
+        QDialog* dialogo = crear_dialogo_qsos(ventana_, c);
         dialogo->open();
-    };
-    QObject::connect(boton_qsos, &QPushButton::clicked, ventana,
-                     [=] { sin_fallos("abrir_qsos", abrir_qsos); });
-    editor::vincular(etiqueta_lectura, [dialogos, etiqueta_lectura](QEvent* ev) {
-        if (ev->type() != QEvent::MouseButtonRelease || etiqueta_lectura->text().isEmpty()) return false;
-        dialogos->info(TITULO_LECTURA, etiqueta_lectura->toolTip().toStdString());
-        return true;
-    });
-
-    const GenerarPdf generar_pdf_desde_paths = contexto.generar_pdf_desde_paths;
-    auto generar_pdf_desde_gui = [=] {
-        // The output location is remembered before the job runs, even if it fails.
-        if (por_qsl->isChecked()) {
-            const auto carpeta = dialogos->elegir_carpeta(
-                "Selecciona carpeta de destino para las QSL",
-                carpeta_para(editor::CarpetaRecordada::salida));
-            if (!carpeta) return;
-            recordar(editor::CarpetaRecordada::salida, *carpeta);
-            generar_pdf_desde_paths(ventana, estado->ruta_adi, estado->ruta_plantilla, std::nullopt,
-                                    *carpeta, true, cola_elegida());
-        } else {
-            const auto pdf = dialogos->guardar_archivo(
-                "Guardar PDF como", carpeta_para(editor::CarpetaRecordada::salida), ".pdf",
-                {{"PDF", "*.pdf"}});
-            if (!pdf) return;
-            recordar(editor::CarpetaRecordada::salida, carpeta_de(*pdf));
-            generar_pdf_desde_paths(ventana, estado->ruta_adi, estado->ruta_plantilla, *pdf,
-                                    std::nullopt, false, cola_elegida());
-        }
-    };
-
-    if (ajustes) {
-        QObject::connect(por_qsl, &QCheckBox::toggled, ventana,
-                         [ajustes](bool marcado) { ajustes->recordar_por_qsl(marcado); });
     }
 
-    QObject::connect(elegir_adi, &QPushButton::clicked, ventana,
-                     [=] { sin_fallos("seleccionar_adi", seleccionar_adi); });
-    QObject::connect(cargar_plantilla, &QPushButton::clicked, ventana,
-                     [=] { sin_fallos("cargar_perfil_directo", cargar_plantilla_directo); });
-    QObject::connect(generar, &QPushButton::clicked, ventana, [=] {
-        sin_fallos("generar_pdf_desde_gui", [&] {
-            if (!estado->listo) {
-                dialogos->aviso("Faltan archivos", "Selecciona ADIF y plantilla.");
-                return;
-            }
-            generar_pdf_desde_gui();
+    void cablear_cola() {
+        cards::Dialogos* dialogos = contexto_.dialogos;
+        QLabel* etiqueta_lectura = p_.lectura.etiqueta_lectura;
+        QObject::connect(p_.lectura.boton_qsos, &QPushButton::clicked, ventana_, [this, dialogos] {
+            comun::sin_escapar(dialogos, "Mostrar los QSOs a imprimir", [this] { abrir_qsos(); });
         });
-    });
+        editor::vincular(etiqueta_lectura, [dialogos, etiqueta_lectura](QEvent* ev) {
+            if (ev->type() != QEvent::MouseButtonRelease || etiqueta_lectura->text().isEmpty()) return false;
+            dialogos->info(TITULO_LECTURA, etiqueta_lectura->toolTip().toStdString());
+            return true;
+        });
+    }
+
+    // The output location is remembered before the job runs, even if it fails.
+    void generar_pdf_desde_gui() {
+        cards::Dialogos* dialogos = contexto_.dialogos;
+        if (p_.ordenes.por_qsl->isChecked()) {
+            const auto carpeta = dialogos->elegir_carpeta("Selecciona carpeta de destino para las QSL",
+                                                          carpeta_para(comun::CarpetaRecordada::salida));
+            if (!carpeta) return;
+            recordar(comun::CarpetaRecordada::salida, *carpeta);
+            con_log_al_dia([this, carpeta = *carpeta] {
+                comun::sin_escapar(contexto_.dialogos, "Generar el PDF", [&] {
+                    // At integration the job's entry also takes the log read here: estado_->log.
+                    contexto_.generar_pdf_desde_paths(ventana_, estado_->ruta_adi, estado_->ruta_plantilla,
+                                                      std::nullopt, carpeta, true, cola_elegida());
+                });
+            });
+        } else {
+            const auto pdf = dialogos->guardar_archivo(
+                "Guardar PDF como", carpeta_para(comun::CarpetaRecordada::salida), ".pdf", {{"PDF", "*.pdf"}});
+            if (!pdf) return;
+            recordar(comun::CarpetaRecordada::salida, carpeta_de(*pdf));
+            con_log_al_dia([this, pdf = *pdf] {
+                comun::sin_escapar(contexto_.dialogos, "Generar el PDF", [&] {
+                    // At integration the job's entry also takes the log read here: estado_->log.
+                    contexto_.generar_pdf_desde_paths(ventana_, estado_->ruta_adi, estado_->ruta_plantilla, pdf,
+                                                      std::nullopt, false, cola_elegida());
+                });
+            });
+        }
+    }
+
+    void cablear_generar() {
+        if (comun::AjustesPrograma* ajustes = contexto_.ajustes) {
+            QObject::connect(p_.ordenes.por_qsl, &QCheckBox::toggled, ventana_,
+                             [ajustes](bool marcado) { ajustes->recordar_por_qsl(marcado); });
+        }
+        cards::Dialogos* dialogos = contexto_.dialogos;
+        QObject::connect(p_.ordenes.generar, &QPushButton::clicked, ventana_, [this, dialogos] {
+            comun::sin_escapar(dialogos, "Generar el PDF", [this, dialogos] {
+                if (!estado_->listo) {
+                    dialogos->aviso("Faltan archivos", "Selecciona ADIF y plantilla.");
+                    return;
+                }
+                generar_pdf_desde_gui();
+            });
+        });
+    }
 
     // The editor opens the template loaded here; when it saves that template,
     // here or under another name, the next job prints what it saved.
-    editor::ContextoEditor contexto_editor{contexto.dialogos, contexto.plataforma,
-                                           contexto.componentes.escritor_pdf_disponible,
-                                           contexto.componentes.imagenes_disponibles, ajustes,
-                                           [estado] { return estado->ruta_adi; }};
-    contexto_editor.guardada = [estado, poner_plantilla](const std::string& antes, const std::string& despues) {
-        if (estado->ruta_plantilla.empty() || antes.empty()) return;
-        std::error_code ec;
-        if (std::filesystem::equivalent(cards::ruta_desde_utf8(estado->ruta_plantilla), cards::ruta_desde_utf8(antes), ec))
-            poner_plantilla(despues);
-    };
-    const CrearEditor abrir_editor = contexto.abrir_editor;
-    QObject::connect(editor_btn, &QPushButton::clicked, ventana, [=] {
-        sin_fallos("crear_perfil", [&] {
-            editor::ContextoEditor c = contexto_editor;
-            c.plantilla = estado->ruta_plantilla;
-            abrir_editor(ventana, c);
-        });
-    });
+    void cablear_editor() {
+        auto estado = estado_;
+        editor::ContextoEditor contexto_editor{contexto_.dialogos, contexto_.plataforma,
+                                               contexto_.componentes.escritor_pdf_disponible,
+                                               contexto_.componentes.imagenes_disponibles, contexto_.ajustes,
+                                               [estado] { return estado->ruta_adi; }};
+        // At integration the editor's "Vista con el log" takes the log read
+        // here: contexto_editor.log_de_la_ventana = [estado] { return estado->log; };
+        contexto_editor.guardada = [estado, control = QPointer<ControlVentana>(this)](const std::string& antes,
+                                                                                  const std::string& despues) {
+            if (!control || estado->ruta_plantilla.empty() || antes.empty()) return;
+            std::error_code ec;
+            if (std::filesystem::equivalent(cards::ruta_desde_utf8(estado->ruta_plantilla),
+                                            cards::ruta_desde_utf8(antes), ec))
+                control->poner_plantilla(despues);
+        };
+        const CrearEditor abrir_editor = contexto_.abrir_editor;
+        QWidget* ventana = ventana_;
+        QObject::connect(p_.ordenes.editor, &QPushButton::clicked, ventana_,
+                         [estado, contexto_editor, abrir_editor, ventana, dialogos = contexto_.dialogos] {
+                             comun::sin_escapar(dialogos, "Abrir el editor de plantillas", [&] {
+                                 editor::ContextoEditor c = contexto_editor;
+                                 c.plantilla = estado->ruta_plantilla;
+                                 abrir_editor(ventana, c);
+                             });
+                         });
+    }
 
     // Closing the window closes its editors first, each as its own close
     // does: one that keeps its unsaved changes ("cancel") keeps the program open.
-    editor::vincular(ventana, [ventana](QEvent* evento) {
-        if (evento->type() != QEvent::Close) return false;
-        const auto editores =
-            ventana->findChildren<QWidget*>(QLatin1String(editor::NOMBRE_VENTANA_EDITOR), Qt::FindDirectChildrenOnly);
-        for (QWidget* hijo : editores) {
-            if (!hijo->close()) {
-                evento->ignore();
-                return true;
+    void cablear_cierre() {
+        QWidget* ventana = ventana_;
+        editor::vincular(ventana, [ventana](QEvent* evento) {
+            if (evento->type() != QEvent::Close) return false;
+            const auto editores = ventana->findChildren<QWidget*>(QLatin1String(editor::NOMBRE_VENTANA_EDITOR),
+                                                                  Qt::FindDirectChildrenOnly);
+            for (QWidget* hijo : editores) {
+                if (!hijo->close()) {
+                    evento->ignore();
+                    return true;
+                }
             }
-        }
-        return false;
-    });
+            return false;
+        });
+    }
 
+    QWidget* ventana_;
+    ContextoVentana contexto_;
+    PiezasVentana p_;
+    std::shared_ptr<EstadoVentana> estado_;
+    LectorSegundoPlano* lector_;
+    // What waits for the reading in course: it runs once the log is read (or
+    // could not be), and is dropped when the reading is cancelled.
+    std::vector<std::function<void()>> tras_lectura_;
+};
+
+ControlVentana* control_de(QWidget* ventana) {
+    return ventana ? ventana->findChild<ControlVentana*>(QLatin1String(NOMBRE_CONTROL), Qt::FindDirectChildrenOnly)
+                   : nullptr;
+}
+
+}  // namespace
+
+QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
+    QWidget* ventana = crear_marco(contexto);
+    // The state exists before the widgets: the print row asks it for the
+    // chosen template.
+    auto estado = std::make_shared<EstadoVentana>();
+    PiezasVentana piezas = crear_piezas(ventana, contexto, [estado] { return estado->ruta_plantilla; });
+    auto* control = new ControlVentana(ventana, contexto, piezas, estado);
+    control->cablear();
     return ventana;
 }
 
+std::shared_ptr<const cards::LogLeido> log_de_la_ventana(QWidget* ventana) {
+    const ControlVentana* control = control_de(ventana);
+    return control ? control->log() : nullptr;
+}
+
+bool leyendo_log(QWidget* ventana) {
+    const ControlVentana* control = control_de(ventana);
+    return control && control->leyendo();
+}
+
 void releer_log_marcado(QWidget* ventana, const std::filesystem::path& log) {
-    if (!ventana) return;
-    const auto hijos = ventana->findChildren<QObject*>(QLatin1String(NOMBRE_RELECTURA), Qt::FindDirectChildrenOnly);
-    for (QObject* hijo : hijos)
-        if (auto* r = dynamic_cast<RelecturaLog*>(hijo); r && r->releer) r->releer(log);
+    if (ControlVentana* control = control_de(ventana)) control->releer(log);
 }
 
 TrasCompletar preguntar_marcar_y_releer(cards::Dialogos& dialogos) {

@@ -10,9 +10,11 @@
 
 #include <QString>
 
-#include "ajustes.h"
+#include "adif/log_leido.h"
+#include "ajustes_programa.h"
 #include "cola/cola_qsl.h"
 #include "editor_ventana.h"
+#include "lector_segundo_plano.h"
 #include "sistema/plataforma.h"
 #include "trabajo/dialogos.h"
 #include "trabajo_gui.h"
@@ -45,12 +47,16 @@ struct ContextoVentana {
     CrearEditor abrir_editor = editor::abrir_editor;
     // Where folders and choices are remembered between runs; without it the
     // window remembers nothing.
-    editor::Ajustes* ajustes = nullptr;
+    comun::AjustesPrograma* ajustes = nullptr;
     // ruta_recurso in the program.
     std::function<QString(const QString&)> recurso;
     // The print choice and the calibrations ("Hoja e impresión"); without
     // them its button is disabled.
     QSettings* ajustes_impresion = nullptr;
+    // How the chosen log is read, off the GUI thread.
+    LeerLog leer_log = [](const std::filesystem::path& ruta, const cards::ControlLectura& control) {
+        return cards::leer_log(ruta, true, control);
+    };
 };
 
 inline constexpr int ANCHO_VENTANA = 640;
@@ -60,6 +66,15 @@ inline constexpr int LADO_LOGO = 110;
 // Builds the main window, not yet shown. It deletes itself when closed, and
 // takes with it every window it owns (editors, progress window).
 QWidget* crear_ventana_principal(const ContextoVentana& contexto);
+
+// The log chosen in `ventana` as last read: the one reading that the reading
+// line, "QSOs a imprimir", the job and the editor's "Vista con el log" share.
+// None when no log is chosen, while it is read, when it could not be read or
+// its reading was cancelled.
+std::shared_ptr<const cards::LogLeido> log_de_la_ventana(QWidget* ventana);
+
+// Whether `ventana` is reading its log now.
+bool leyendo_log(QWidget* ventana);
 
 // After `log` was marked in place: a main window whose chosen log is that
 // file reads it again (the reading line, "QSOs a imprimir" and its counts

@@ -146,21 +146,21 @@ bool tiene_color(QWidget& w, const char* color) {
 // A role changed at run time must reach the screen; a check button shows its
 // role in the indicator.
 TEST(Tema, ElRolSeDibujaYCambiaEnMarcha) {
-    app::aplicar_tema(*qApp);
+    comun::aplicar_tema(*qApp);
     QPushButton boton(QStringLiteral("GENERAR PDF"));
-    boton.setProperty(app::PROPIEDAD_ROL, QStringLiteral("danger"));
+    boton.setProperty(comun::PROPIEDAD_ROL, QStringLiteral("danger"));
     boton.resize(boton.sizeHint());
-    EXPECT_TRUE(tiene_color(boton, app::cosmo::DANGER));
-    app::poner_rol(&boton, "success");
-    EXPECT_TRUE(tiene_color(boton, app::cosmo::SUCCESS));
-    EXPECT_FALSE(tiene_color(boton, app::cosmo::DANGER));
+    EXPECT_TRUE(tiene_color(boton, comun::cosmo::DANGER));
+    comun::poner_rol(&boton, "success");
+    EXPECT_TRUE(tiene_color(boton, comun::cosmo::SUCCESS));
+    EXPECT_FALSE(tiene_color(boton, comun::cosmo::DANGER));
 
     QCheckBox casilla(QStringLiteral("Generar un PDF por QSL"));
-    casilla.setProperty(app::PROPIEDAD_ROL, QStringLiteral("info"));
+    casilla.setProperty(comun::PROPIEDAD_ROL, QStringLiteral("info"));
     casilla.resize(casilla.sizeHint());
-    EXPECT_FALSE(tiene_color(casilla, app::cosmo::INFO));
+    EXPECT_FALSE(tiene_color(casilla, comun::cosmo::INFO));
     casilla.setChecked(true);
-    EXPECT_TRUE(tiene_color(casilla, app::cosmo::INFO));
+    EXPECT_TRUE(tiene_color(casilla, comun::cosmo::INFO));
 }
 
 }  // namespace

@@ -91,6 +91,7 @@ protected:
 TEST_F(ColaTrasMarcar, LasQsosMarcadasDejanDeEstarPendientes) {
     dialogos.responder_ruta(cards::ruta_a_utf8(tmp / "log.adi"));
     pulsar(ventana, "elegir_adi_btn");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app::leyendo_log(ventana); }, 10000));
     dialogos.responder_ruta(cards::ruta_a_utf8(tmp / "plantilla.json"));
     pulsar(ventana, "cargar_plantilla_btn");
     const QString lectura_antes = ventana->findChild<QLabel*>(QStringLiteral("lectura_label"))->text();
@@ -116,6 +117,7 @@ TEST_F(ColaTrasMarcar, LasQsosMarcadasDejanDeEstarPendientes) {
     ASSERT_EQ(dialogos.unico().titulo, "Tarjetas enviadas");
 
     // The filter stays; the two marked QSOs are no longer pending.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app::leyendo_log(ventana); }, 10000));
     EXPECT_EQ(filas(), 0);
     EXPECT_FALSE(ventana->findChild<QLabel*>(QStringLiteral("lectura_label"))->text().isEmpty());
     EXPECT_EQ(ventana->findChild<QLabel*>(QStringLiteral("lectura_label"))->text(), lectura_antes);

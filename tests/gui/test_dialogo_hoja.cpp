@@ -23,6 +23,7 @@
 #include "dialogos_guion.h"
 #include "hoja/calibracion.h"
 #include "hoja/eleccion_impresion.h"
+#include "miniatura_hoja.h"
 #include "pdf_leido.h"
 #include "sistema/rutas_qt.h"
 

@@ -40,16 +40,16 @@ TEST(CarpetaExistente, LaCarpetaOLaMasCercanaQueExiste) {
     pruebas::CarpetaTemporal tmp;
     std::filesystem::create_directories(tmp / "a/b");
     pruebas::escribir_archivo(tmp / "a/log.adi", "<EOR>");
-    EXPECT_EQ(app::carpeta_existente((tmp / "a/b").string()), qs(tmp / "a/b"));
-    EXPECT_EQ(app::carpeta_existente((tmp / "perfiles").string()), qs(tmp.ruta()));
-    EXPECT_EQ(app::carpeta_existente((tmp / "x/y/z").string()), qs(tmp.ruta()));
-    EXPECT_EQ(app::carpeta_existente((tmp / "a/log.adi").string()), qs(tmp / "a"));
-    EXPECT_EQ(app::carpeta_existente(""), QString());
+    EXPECT_EQ(comun::carpeta_existente((tmp / "a/b").string()), qs(tmp / "a/b"));
+    EXPECT_EQ(comun::carpeta_existente((tmp / "perfiles").string()), qs(tmp.ruta()));
+    EXPECT_EQ(comun::carpeta_existente((tmp / "x/y/z").string()), qs(tmp.ruta()));
+    EXPECT_EQ(comun::carpeta_existente((tmp / "a/log.adi").string()), qs(tmp / "a"));
+    EXPECT_EQ(comun::carpeta_existente(""), QString());
 }
 
 TEST(DialogosQt, UnaCarpetaQueNoExisteNoLlenaLaCajaDelNombre) {
     pruebas::CarpetaTemporal tmp;
-    app::DialogosQt dialogos;
+    comun::DialogosQt dialogos;
     for (const bool abrir : {true, false}) {
         SCOPED_TRACE(abrir ? "abrir" : "guardar");
         QString carpeta, nombre;

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "carpeta_temporal.h"
+#include "dialogo_calibracion.h"
 #include "dialogo_hoja.h"
 #include "editor_prueba.h"
 #include "hoja/calibracion.h"

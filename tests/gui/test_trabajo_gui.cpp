@@ -423,7 +423,7 @@ struct CasoPregunta {
 };
 
 TEST(DialogosQt, PreguntaDesdeUnTrabajadorSeMuestraEnElHiloGui) {
-    app::DialogosQt dialogos;
+    comun::DialogosQt dialogos;
     const auto boton = [](const char* texto) {
         return [texto](QMessageBox* caja) {
             for (QAbstractButton* b : caja->buttons())
@@ -465,7 +465,7 @@ TEST(DialogosQt, PreguntaDesdeUnTrabajadorSeMuestraEnElHiloGui) {
 }
 
 TEST(DialogosQt, EnElHiloGuiSeLlamaDirectamente) {
-    app::DialogosQt dialogos;
+    comun::DialogosQt dialogos;
     QString titulo;
     al_aparecer_modal([&](QWidget* modal) {
         titulo = modal->windowTitle();
@@ -477,7 +477,7 @@ TEST(DialogosQt, EnElHiloGuiSeLlamaDirectamente) {
 
 TEST(DialogosQt, GuardarAbreEnLaCarpetaConTiposYExtensionPorDefecto) {
     pruebas::CarpetaTemporal tmp;
-    app::DialogosQt dialogos;
+    comun::DialogosQt dialogos;
     QString titulo, carpeta, sufijo;
     QStringList filtros;
     al_aparecer_modal([&](QWidget* modal) {

@@ -9,7 +9,9 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QComboBox>
 #include <QDialog>
@@ -19,13 +21,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "adif/lector_adif.h"
+#include "adif/log_leido.h"
 #include "carpeta_temporal.h"
 #include "dialogos_guion.h"
 #include "hoja/eleccion_impresion.h"
@@ -69,6 +76,7 @@ protected:
     std::filesystem::path base_recursos = VELCARTA_SOURCE_DIR;
     editor::Ajustes* ajustes = nullptr;  // nothing remembered unless a test gives one
     QSettings* ajustes_impresion = nullptr;  // the print choice, when a test gives one
+    app::LeerLog leer_log;                   // the program's reader unless a test gives one
 
     void SetUp() override { plataforma.trabajo = en(tmp, "inicio"); }
     void TearDown() override { delete ventana; }
@@ -81,6 +89,7 @@ protected:
         contexto.componentes = componentes;
         contexto.ajustes = ajustes;
         contexto.ajustes_impresion = ajustes_impresion;
+        if (leer_log) contexto.leer_log = leer_log;
         contexto.recurso = [base = base_recursos](const QString& relativo) {
             return QString::fromStdString(base.generic_string()) + QLatin1Char('/') + relativo;
         };
@@ -107,8 +116,16 @@ protected:
         EXPECT_NE(w, nullptr) << nombre;
         return w;
     }
-    void pulsar(const char* nombre) { QTest::mouseClick(hijo<QPushButton>(nombre), Qt::LeftButton); }
+    // Choosing a log waits until the window has read it.
+    void pulsar(const char* nombre) {
+        QTest::mouseClick(hijo<QPushButton>(nombre), Qt::LeftButton);
+        if (std::string_view(nombre) == "elegir_adi_btn") esperar_lectura();
+    }
     QString texto(const char* nombre) { return hijo<QLabel>(nombre)->text(); }
+    // Until the window has read its log (it reads it off the GUI thread).
+    void esperar_lectura() {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !app::leyendo_log(ventana); }, 10000));
+    }
     QRect en_ventana(QWidget* w) { return QRect(w->mapTo(ventana, QPoint(0, 0)), w->size()); }
 
     // Chooses the log and the template from the scripted dialogs.
@@ -155,7 +172,7 @@ TEST_F(VentanaPrincipal, TieneTituloTamanoFijoIconoYLosWidgetsDeLaDisposicion) {
         SCOPED_TRACE(b.nombre);
         auto* w = hijo<QPushButton>(b.nombre);
         EXPECT_EQ(w->text(), b.texto);
-        EXPECT_EQ(w->property(app::PROPIEDAD_ROL).toString(), QLatin1String(b.rol));
+        EXPECT_EQ(w->property(comun::PROPIEDAD_ROL).toString(), QLatin1String(b.rol));
     }
     EXPECT_EQ(texto("adi_label"), QStringLiteral("ADIF: (no seleccionado)"));
     EXPECT_EQ(texto("perfil_label"), QStringLiteral("Plantilla: (no seleccionada)"));
@@ -163,10 +180,10 @@ TEST_F(VentanaPrincipal, TieneTituloTamanoFijoIconoYLosWidgetsDeLaDisposicion) {
     auto* por_qsl = hijo<QCheckBox>("generar_por_qsl_check");
     EXPECT_EQ(por_qsl->text(), QStringLiteral("Generar un PDF por QSL (según plantilla)"));
     EXPECT_FALSE(por_qsl->isChecked());
-    EXPECT_EQ(por_qsl->property(app::PROPIEDAD_ROL).toString(), QStringLiteral("info"));
+    EXPECT_EQ(por_qsl->property(comun::PROPIEDAD_ROL).toString(), QStringLiteral("info"));
     auto* entrada = hijo<QGroupBox>("input_container");
     EXPECT_EQ(entrada->title(), QStringLiteral("Selección de Archivos y Plantilla"));
-    EXPECT_EQ(entrada->property(app::PROPIEDAD_ROL).toString(), QStringLiteral("info"));
+    EXPECT_EQ(entrada->property(comun::PROPIEDAD_ROL).toString(), QStringLiteral("info"));
     auto* credito = hijo<QLabel>("footer_label");
     EXPECT_TRUE(credito->text().contains(QStringLiteral("VELCARTA")));
     EXPECT_TRUE(credito->text().contains(QStringLiteral("v1.11")));
@@ -275,7 +292,7 @@ TEST_F(VentanaPrincipal, BotonGenerarPasaAListoConLosDosArchivosEnCualquierOrden
 
         // One file only: still missing, and pressing it only warns.
         EXPECT_EQ(generar->text(), GENERAR_FALTAN);
-        EXPECT_EQ(generar->property(app::PROPIEDAD_ROL).toString(), QStringLiteral("danger"));
+        EXPECT_EQ(generar->property(comun::PROPIEDAD_ROL).toString(), QStringLiteral("danger"));
         dialogos.limpiar();
         pulsar("generar_pdf_btn");
         const auto aviso = dialogos.unico();
@@ -287,7 +304,7 @@ TEST_F(VentanaPrincipal, BotonGenerarPasaAListoConLosDosArchivosEnCualquierOrden
         dialogos.responder_ruta(en(tmp, log_primero ? "A/t.json" : "A/log.adi"));
         pulsar(log_primero ? "cargar_plantilla_btn" : "elegir_adi_btn");
         EXPECT_EQ(generar->text(), GENERAR_LISTO);
-        EXPECT_EQ(generar->property(app::PROPIEDAD_ROL).toString(), QStringLiteral("success"));
+        EXPECT_EQ(generar->property(comun::PROPIEDAD_ROL).toString(), QStringLiteral("success"));
         delete ventana;
     }
 }
@@ -571,7 +588,7 @@ TEST_F(VentanaPrincipal, CerrarConEditoresSinGuardarPreguntaPorCadaUno) {
     }
 }
 
-TEST_F(VentanaPrincipal, UnFalloEnUnaOrdenSeEscribeYLaVentanaSigue) {
+TEST_F(VentanaPrincipal, UnFalloEnUnaOrdenSeAvisaYLaVentanaSigue) {
     app::ContextoVentana contexto;
     contexto.dialogos = &dialogos;
     contexto.plataforma = &plataforma;
@@ -588,7 +605,11 @@ TEST_F(VentanaPrincipal, UnFalloEnUnaOrdenSeEscribeYLaVentanaSigue) {
     dialogos.responder_ruta(en(tmp, "A/x.pdf"));
     testing::internal::CaptureStderr();
     pulsar("generar_pdf_btn");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Error] generar_pdf_desde_gui: disco lleno\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[VELCARTA] Generar el PDF: disco lleno\n");
+    const pruebas::DialogoMostrado aviso = dialogos.mostrados().back();
+    EXPECT_EQ(aviso.tipo, "error");
+    EXPECT_EQ(aviso.titulo, "Error inesperado");
+    EXPECT_EQ(aviso.texto, "No se pudo completar: Generar el PDF.\n\ndisco lleno");
     EXPECT_TRUE(ventana->isVisible());
     EXPECT_EQ(carpeta_del_siguiente_dialogo(), en(tmp, "A"));
 }
@@ -770,6 +791,114 @@ TEST_F(VentanaPrincipal, GuardarEnElEditorRefrescaLaPlantillaCargada) {
     dialogos.responder_ruta(en(tmp, "cuarta.json"));
     QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("guardar_como_btn")), Qt::LeftButton);
     EXPECT_EQ(texto("perfil_label"), QStringLiteral("Plantilla: otra"));
+}
+
+// ---- The chosen log, read once off the GUI thread ----
+
+// A reader that counts its readings, and that waits for its cancellation on a
+// log named "lento.adi" (a reading that lasts until the window stops it).
+struct LectorContado {
+    std::shared_ptr<std::atomic<int>> lecturas = std::make_shared<std::atomic<int>>(0);
+
+    app::LeerLog lector() const {
+        return [lecturas = lecturas](const std::filesystem::path& ruta, const cards::ControlLectura& control) {
+            ++*lecturas;
+            if (ruta.filename() == "lento.adi") {
+                while (!control.cancelar->load()) std::this_thread::yield();
+                throw cards::LecturaCancelada();
+            }
+            return cards::leer_log(ruta, true, control);
+        };
+    }
+};
+
+// The reading line and "QSOs a imprimir" show the one reading the window
+// keeps, which is also what the job and the editor are given.
+TEST_F(VentanaPrincipal, LaLineaDeLecturaYLaColaSalenDeUnaSolaLectura) {
+    LectorContado contado;
+    leer_log = contado.lector();
+    abrir();
+    const std::string log = en(tmp, "log.adi");
+    pruebas::escribir_archivo(log, "<EOH>\n<CALL:4>EA4X <QSL_SENT:1>R <EOR>\n<CALL:4>DL1A <EOR>\n");
+    pruebas::escribir_archivo(en(tmp, "t.json"), "{}");
+    elegir(log, en(tmp, "t.json"));
+    EXPECT_EQ(*contado.lecturas, 1);
+    const auto leido = app::log_de_la_ventana(ventana);
+    ASSERT_NE(leido, nullptr);
+    EXPECT_EQ(leido->ruta, cards::ruta_desde_utf8(log));
+    EXPECT_EQ(texto("lectura_label").toStdString(), cards::resumen_lectura(2, leido->informe));
+
+    pulsar("boton_qsos");
+    auto* dialogo = ventana->findChild<QDialog*>(QStringLiteral("dialogo_qsos"));
+    ASSERT_NE(dialogo, nullptr);
+    EXPECT_EQ(dialogo->findChild<QAbstractItemView*>(QStringLiteral("qsos_table"))->model()->rowCount(), 2);
+    dialogo->reject();
+    dialogos.responder_ruta(en(tmp, "a.pdf"));
+    pulsar("generar_pdf_btn");
+    EXPECT_EQ(trabajos.size(), 1u);
+    EXPECT_EQ(*contado.lecturas, 1);
+    EXPECT_EQ(app::log_de_la_ventana(ventana), leido);
+}
+
+// A reading cancelled leaves no log read and says so; a log chosen while
+// another is being read takes its place.
+TEST_F(VentanaPrincipal, UnaLecturaCanceladaOSustituidaNoDejaLog) {
+    LectorContado contado;
+    leer_log = contado.lector();
+    abrir();
+    const std::string lento = en(tmp, "lento.adi");
+    const std::string log = en(tmp, "log.adi");
+    pruebas::escribir_archivo(lento, "<EOH>\n<CALL:4>EA4X <EOR>\n");
+    pruebas::escribir_archivo(log, "<EOH>\n<CALL:4>EA4X <EOR>\n<CALL:4>DL1A <EOR>\n<CALL:4>F5ZZ <EOR>\n");
+
+    dialogos.responder_ruta(lento);
+    QTest::mouseClick(hijo<QPushButton>("elegir_adi_btn"), Qt::LeftButton);
+    EXPECT_TRUE(app::leyendo_log(ventana));
+    EXPECT_EQ(texto("lectura_label"), QStringLiteral("Leyendo el log…"));
+    EXPECT_FALSE(hijo<QPushButton>("boton_qsos")->isEnabled());
+    auto* progreso = ventana->findChild<QProgressDialog*>(QStringLiteral("lectura_progreso"));
+    ASSERT_NE(progreso, nullptr);
+    progreso->findChild<QPushButton*>()->click();  // "Cancelar"
+    EXPECT_FALSE(app::leyendo_log(ventana));
+    EXPECT_EQ(texto("lectura_label"), QStringLiteral("Lectura del log cancelada"));
+    EXPECT_FALSE(hijo<QPushButton>("boton_qsos")->isEnabled());
+    EXPECT_EQ(app::log_de_la_ventana(ventana), nullptr);
+
+    dialogos.responder_ruta(lento);
+    QTest::mouseClick(hijo<QPushButton>("elegir_adi_btn"), Qt::LeftButton);
+    ASSERT_TRUE(app::leyendo_log(ventana));
+    elegir(log, en(tmp, "t.json"));
+    const auto leido = app::log_de_la_ventana(ventana);
+    ASSERT_NE(leido, nullptr);
+    EXPECT_EQ(leido->ruta, cards::ruta_desde_utf8(log));
+    EXPECT_EQ(texto("lectura_label").toStdString(), cards::resumen_lectura(3, leido->informe));
+    EXPECT_TRUE(hijo<QPushButton>("boton_qsos")->isEnabled());
+}
+
+// A log changed on disk since it was read is read again before the job.
+TEST_F(VentanaPrincipal, ElLogCambiadoSeReleeAntesDelTrabajo) {
+    LectorContado contado;
+    leer_log = contado.lector();
+    abrir();
+    const std::string log = en(tmp, "log.adi");
+    pruebas::escribir_archivo(log, "<EOH>\n<CALL:4>EA4X <EOR>\n");
+    pruebas::escribir_archivo(en(tmp, "t.json"), "{}");
+    elegir(log, en(tmp, "t.json"));
+    dialogos.responder_ruta(en(tmp, "a.pdf"));
+    pulsar("generar_pdf_btn");
+    ASSERT_EQ(trabajos.size(), 1u);
+    EXPECT_EQ(*contado.lecturas, 1);
+
+    pruebas::escribir_archivo(log, "<EOH>\n<CALL:4>EA4X <EOR>\n<CALL:4>DL1A <EOR>\n");
+    dialogos.responder_ruta(en(tmp, "b.pdf"));
+    pulsar("generar_pdf_btn");
+    esperar_lectura();
+    ASSERT_EQ(trabajos.size(), 2u);
+    EXPECT_EQ(*contado.lecturas, 2);
+    const auto leido = app::log_de_la_ventana(ventana);
+    ASSERT_NE(leido, nullptr);
+    EXPECT_EQ(leido->qsos.size(), 2u);
+    EXPECT_EQ(texto("lectura_label").toStdString(), cards::resumen_lectura(2, leido->informe));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <exception>
 #include <utility>
 
-namespace app {
+namespace comun {
 
 // Runs `accion` on the thread of `receptor` (an object of the GUI thread) and
 // waits until it has run. On that thread itself it is called directly: a
@@ -38,4 +38,4 @@ bool en_hilo_gui(QObject* receptor, Accion&& accion) {
     return entregado && hecho;
 }
 
-}  // namespace app
+}  // namespace comun

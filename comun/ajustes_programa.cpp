@@ -1,11 +1,11 @@
-#include "ajustes.h"
+#include "ajustes_programa.h"
 
 #include <QSettings>
 #include <QString>
 
 #include "sistema/nombre_ajustes.h"
 
-namespace editor {
+namespace comun {
 
 namespace {
 
@@ -26,36 +26,36 @@ const char* clave_carpeta(CarpetaRecordada cual) {
 
 }  // namespace
 
-Ajustes::Ajustes()
+AjustesPrograma::AjustesPrograma()
     : ajustes_(std::make_unique<QSettings>(QString::fromLatin1(cards::ORGANIZACION_AJUSTES),
                                            QString::fromLatin1(cards::PROGRAMA_AJUSTES))) {}
 
-Ajustes::Ajustes(const std::string& archivo)
+AjustesPrograma::AjustesPrograma(const std::string& archivo)
     : ajustes_(std::make_unique<QSettings>(QString::fromStdString(archivo), QSettings::IniFormat)) {}
 
-Ajustes::~Ajustes() = default;
+AjustesPrograma::~AjustesPrograma() = default;
 
-std::string Ajustes::carpeta(CarpetaRecordada cual) const {
+std::string AjustesPrograma::carpeta(CarpetaRecordada cual) const {
     return ajustes_->value(QLatin1String(clave_carpeta(cual))).toString().toStdString();
 }
 
-void Ajustes::recordar_carpeta(CarpetaRecordada cual, const std::string& carpeta) {
+void AjustesPrograma::recordar_carpeta(CarpetaRecordada cual, const std::string& carpeta) {
     escribir(clave_carpeta(cual), QString::fromStdString(carpeta));
 }
 
-bool Ajustes::por_qsl() const { return ajustes_->value(QLatin1String(CLAVE_POR_QSL), false).toBool(); }
+bool AjustesPrograma::por_qsl() const { return ajustes_->value(QLatin1String(CLAVE_POR_QSL), false).toBool(); }
 
-void Ajustes::recordar_por_qsl(bool marcado) { escribir(CLAVE_POR_QSL, marcado); }
+void AjustesPrograma::recordar_por_qsl(bool marcado) { escribir(CLAVE_POR_QSL, marcado); }
 
-QByteArray Ajustes::lugar_editor() const {
+QByteArray AjustesPrograma::lugar_editor() const {
     return ajustes_->value(QLatin1String(CLAVE_LUGAR_EDITOR)).toByteArray();
 }
 
-void Ajustes::recordar_lugar_editor(const QByteArray& lugar) { escribir(CLAVE_LUGAR_EDITOR, lugar); }
+void AjustesPrograma::recordar_lugar_editor(const QByteArray& lugar) { escribir(CLAVE_LUGAR_EDITOR, lugar); }
 
-void Ajustes::escribir(const char* clave, const QVariant& valor) {
+void AjustesPrograma::escribir(const char* clave, const QVariant& valor) {
     ajustes_->setValue(QLatin1String(clave), valor);
     ajustes_->sync();
 }
 
-}  // namespace editor
+}  // namespace comun

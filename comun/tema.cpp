@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QVariant>
@@ -14,7 +15,7 @@
 
 #include <array>
 
-namespace app {
+namespace comun {
 
 namespace {
 
@@ -189,4 +190,11 @@ void poner_rol(QWidget* widget, std::string_view rol) {
     widget->update();
 }
 
-}  // namespace app
+QPushButton* boton(const QString& texto, const char* nombre, const char* rol, QWidget* padre) {
+    auto* b = new QPushButton(texto, padre);
+    b->setObjectName(QLatin1String(nombre));
+    b->setProperty(PROPIEDAD_ROL, QLatin1String(rol));
+    return b;
+}
+
+}  // namespace comun

@@ -9,12 +9,11 @@
 #include <QStringList>
 
 #include "hilo_gui.h"
+#include "textos_qt.h"
 
-namespace app {
+namespace comun {
 
 namespace {
-
-QString qs(const std::string& texto) { return QString::fromStdString(texto); }
 
 // The dialog sits over whatever holds the input at the moment: the progress
 // window during a job, otherwise the active window.
@@ -127,4 +126,4 @@ std::optional<std::string> DialogosQt::elegir_carpeta(const std::string& titulo,
     return ruta;
 }
 
-}  // namespace app
+}  // namespace comun

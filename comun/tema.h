@@ -5,9 +5,11 @@
 #include <string_view>
 
 class QApplication;
+class QPushButton;
+class QString;
 class QWidget;
 
-namespace app {
+namespace comun {
 
 inline constexpr char PROPIEDAD_ROL[] = "rol";
 
@@ -32,4 +34,8 @@ void aplicar_tema(QApplication& app);
 // draw it again: a property changed at run time is not picked up otherwise.
 void poner_rol(QWidget* widget, std::string_view rol);
 
-}  // namespace app
+// A push button with its object name and colour role, as every window makes
+// them.
+QPushButton* boton(const QString& texto, const char* nombre, const char* rol, QWidget* padre);
+
+}  // namespace comun

@@ -8,7 +8,7 @@
 
 #include "trabajo/dialogos.h"
 
-namespace app {
+namespace comun {
 
 class DialogosQt : public cards::Dialogos {
 public:
@@ -45,4 +45,4 @@ QString carpeta_existente(const std::string& carpeta);
 // "Archivo ADIF (*.adi);;Todos (*.*)": the filter text of a Qt file dialog.
 QString filtro_qt(const std::vector<cards::TipoArchivo>& tipos);
 
-}  // namespace app
+}  // namespace comun

@@ -1,0 +1,30 @@
+#pragma once
+// The editor of one named printer calibration: offsets and scales typed, or
+// worked out from the crosshairs measured on the printed test sheet.
+
+#include <functional>
+
+#include <QString>
+
+#include "hoja/calibracion.h"
+
+class QDialog;
+class QDoubleSpinBox;
+class QSettings;
+class QWidget;
+
+namespace app {
+
+// A box of millimetres (or of `sufijo`) that takes "11,2" and "11.2" alike,
+// whatever the locale.
+QDoubleSpinBox* caja_mm(const char* nombre, double minimo, double maximo, QWidget* padre,
+                        const QString& sufijo = QStringLiteral(" mm"));
+
+// The editor of the calibration `inicial`, for the test sheet of a
+// `ancho_hoja_mm` × `alto_hoja_mm` paper. `guardada` is called with the
+// calibration saved in `ajustes`.
+QDialog* crear_dialogo_calibracion(QWidget* padre, QSettings* ajustes, const cards::Calibracion& inicial,
+                                   double ancho_hoja_mm, double alto_hoja_mm,
+                                   std::function<void(const cards::Calibracion&)> guardada);
+
+}  // namespace app

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -263,8 +264,8 @@ bool guardar_plantilla_en(EstadoEditor& e, const std::optional<std::filesystem::
         }
         marcar_guardado(e);
         mostrar_archivo(e);
-        sin_escapar("actualizar_canvas_preview", e.actualizar_lienzo_vista);
-        if (e.al_guardar) sin_escapar("al_guardar", [&] { e.al_guardar(antes, destino); });
+        e.actualizar_lienzo_vista();
+        if (e.al_guardar) sin_escapar(e, "Anotar la plantilla guardada", [&] { e.al_guardar(antes, destino); });
         return true;
     } catch (const std::exception& ex) {
         e.dialogos->error("Guardar", ex.what());
@@ -421,11 +422,11 @@ void construir_cabecera(EstadoEditor& e, QVBoxLayout* columna) {
     columna->addWidget(cabecera);
 
     QObject::connect(cargar, &QPushButton::clicked, cargar, [&e] {
-        if (!e.destruyendo) sin_escapar("cargar_plantilla_existente", [&e] { cargar_plantilla_existente(e); });
+        if (!e.destruyendo) sin_escapar(e, "Cargar la plantilla", [&e] { cargar_plantilla_existente(e); });
     });
     QObject::connect(guardar, &QPushButton::clicked, guardar, [&e] {
         if (e.destruyendo) return;
-        sin_escapar("guardar_perfil", [&e] {
+        sin_escapar(e, "Guardar la plantilla", [&e] {
             if (guardar_plantilla_en(e, std::nullopt))
                 e.dialogos->info(TITULO_PLANTILLA, "Plantilla '" + utf8(e.caja_nombre->text()) + "' guardada en " +
                                                        utf8(QDir::toNativeSeparators(e.ruta_plantilla)) + ".");
@@ -433,7 +434,7 @@ void construir_cabecera(EstadoEditor& e, QVBoxLayout* columna) {
     });
     QObject::connect(guardar_como, &QPushButton::clicked, guardar_como, [&e] {
         if (e.destruyendo) return;
-        sin_escapar("guardar_perfil_como", [&e] {
+        sin_escapar(e, "Guardar la plantilla como", [&e] {
             const auto elegida = e.dialogos->guardar_archivo(
                 "Guardar plantilla como...", carpeta_de_carga(e), ".json",
                 tipos_plantilla());
@@ -500,7 +501,7 @@ void construir_datos_plantilla(EstadoEditor& e, QGroupBox* frame) {
     // renderer leave out what they cannot draw.
     QObject::connect(buscar, &QPushButton::clicked, buscar, [&e] {
         if (e.destruyendo) return;
-        sin_escapar("seleccionar_fondo", [&e] {
+        sin_escapar(e, "Elegir el fondo", [&e] {
             const auto elegida = e.dialogos->abrir_archivo("Selecciona imagen de fondo (JPG/PNG)",
                                                            e.plataforma->carpeta_trabajo(),
                                                            {{"Imagen", "*.jpg *.png"}});
@@ -665,7 +666,7 @@ void construir_deshacer(EstadoEditor& e, QWidget* barra, QHBoxLayout* fila) {
     }
     const auto paso = [&e](bool atras) {
         if (e.destruyendo) return;
-        sin_escapar(atras ? "deshacer" : "rehacer", [&e, atras] {
+        sin_escapar(e, atras ? "Deshacer" : "Rehacer", [&e, atras] {
             e.destroy_active_editor();
             confirmar_cambio(e);
             if (atras) e.historial->undo();
@@ -714,27 +715,32 @@ QWidget* abrir_editor(QWidget* root, const ContextoEditor& contexto) {
     e.cache_vista = crear_cache_fondo_vista();
 
     e.actualizar_lienzo_vista = [&e] {
-        // Told beside the path: a background that is set but cannot be read
-        // prints nothing.
-        if (e.etiqueta_fondo_no_encontrado)
-            e.etiqueta_fondo_no_encontrado->setVisible(cards::fondo_falta(
-                utf8(e.ruta_fondo_completa), cards::ruta_desde_utf8(utf8(e.ruta_plantilla))));
-        if (!e.lienzo_vista) return;
-        // What cannot be drawn is said on the card itself; the console gets a line.
-        sin_escapar("actualizar_canvas_preview", [&e] {
-            editor::actualizar_lienzo_vista(e.lienzo_vista, datos_vista(e), e.imagenes_disponibles,
-                                              *e.cache_vista);
+        sin_escapar_redibujo(e, "Actualizar la vista", [&e] {
+            // Told beside the path: a background that is set but cannot be
+            // read prints nothing.
+            if (e.etiqueta_fondo_no_encontrado)
+                e.etiqueta_fondo_no_encontrado->setVisible(cards::fondo_falta(
+                    utf8(e.ruta_fondo_completa), cards::ruta_desde_utf8(utf8(e.ruta_plantilla))));
+            if (!e.lienzo_vista) return;
+            // A box that holds no number is said on the card itself, as the
+            // user types; the console gets a line.
+            try {
+                editor::actualizar_lienzo_vista(e.lienzo_vista, datos_vista(e), e.imagenes_disponibles,
+                                                  *e.cache_vista);
+            } catch (const std::invalid_argument& ex) {
+                std::cerr << "[Editor] Actualizar la vista: " << ex.what() << std::endl;
+            }
+            marcar_seleccion(e.lienzo_vista, e.seleccion);
+            if (e.actualizar_deshacer) e.actualizar_deshacer();
         });
-        marcar_seleccion(e.lienzo_vista, e.seleccion);
-        if (e.actualizar_deshacer) e.actualizar_deshacer();
     };
     e.set_changed_and_refresh = [&e] {
         confirmar_cambio(e);
-        sin_escapar("actualizar_canvas_preview", e.actualizar_lienzo_vista);
+        e.actualizar_lienzo_vista();
     };
     // A write to an option redraws; the change is committed by the widget's
     // own command (a click, Return, the focus leaving).
-    const auto redibujar = [&e] { sin_escapar("actualizar_canvas_preview", e.actualizar_lienzo_vista); };
+    const auto redibujar = [&e] { e.actualizar_lienzo_vista(); };
     e.imprimir_etiquetas.observar(redibujar);
     e.posicion_etiqueta.observar(redibujar);
     e.qsos_por_tarjeta.observar(redibujar);
@@ -805,7 +811,7 @@ QWidget* abrir_editor(QWidget* root, const ContextoEditor& contexto) {
     // Typing in the width or height redraws; Return or the focus leaving commits.
     for (auto [entrada, regla] : {std::pair{e.caja_ancho, REGLA_ANCHO}, std::pair{e.caja_alto, REGLA_ALTO}}) {
         QObject::connect(entrada, &QLineEdit::textEdited, entrada, [&e] {
-            if (!e.destruyendo) sin_escapar("actualizar_canvas_preview", e.actualizar_lienzo_vista);
+            if (!e.destruyendo) e.actualizar_lienzo_vista();
         });
         confirmar_al_salir(e, entrada);
         validar_al_teclear(entrada, entrada, regla);
@@ -828,11 +834,13 @@ QWidget* abrir_editor(QWidget* root, const ContextoEditor& contexto) {
     fila_barra->addWidget(con_log);
     QObject::connect(con_log, &QCheckBox::clicked, con_log, [&e, con_log](bool marcada) {
         if (e.destruyendo) return;
-        sin_escapar("vista_con_log", [&e, con_log, marcada] {
+        const bool hecho = sin_escapar(e, "Vista con el log", [&e, con_log, marcada] {
             e.qsos_primera_llamada.reset();
             if (marcada && !leer_primera_llamada(e)) con_log->setChecked(false);
-            sin_escapar("actualizar_canvas_preview", e.actualizar_lienzo_vista);
         });
+        // A log that could not be taken leaves the sample shown.
+        if (!hecho) con_log->setChecked(false);
+        e.actualizar_lienzo_vista();
     });
     fila_barra->addStretch(1);
     auto* ayuda = new QLabel(QString::fromUtf8(TEXTO_AYUDA_ARRASTRE_CORTO), barra);
@@ -843,14 +851,14 @@ QWidget* abrir_editor(QWidget* root, const ContextoEditor& contexto) {
     columna->addWidget(barra);
     QObject::connect(pdf, &QPushButton::clicked, pdf, [&e] {
         if (e.destruyendo) return;
-        sin_escapar("generar_preview_pdf", [&e] {
+        sin_escapar(e, "Generar la vista previa PDF", [&e] {
             generar_pdf_vista(datos_vista(e), *e.dialogos, *e.plataforma, e.escritor_pdf_disponible);
         });
     });
 
     e.campo_elegido = campos_adif_disponibles().front();
     e.actualizar_campos_disponibles();
-    sin_escapar("actualizar_canvas_preview", e.actualizar_lienzo_vista);
+    e.actualizar_lienzo_vista();
     empezar_historial(e);
     if (!contexto.plantilla.empty()) {
         // A template that cannot be opened leaves a new one, after saying why.

@@ -28,7 +28,7 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 
-#include "adif/lector_adif.h"
+#include "adif/log_leido.h"
 #include "arrastre.h"
 #include "carpeta_plantillas.h"
 #include "estado_editor.h"
@@ -324,27 +324,35 @@ PlantillaLeida leer_para_editor(const cards::Plantilla& plantilla) {
     return leida;
 }
 
-// The log of the main window (or one chosen now) read for the preview: the
-// QSOs of its first call sign in the job's order. False, after saying why,
-// when there is none.
-bool leer_primera_llamada(EstadoEditor& e) {
+// The QSOs of the log the main window has read; else of its log (or one
+// chosen now), read here. Nothing, after saying why, when there are none.
+std::optional<std::vector<cards::Qso>> qsos_del_log(EstadoEditor& e) {
+    if (const std::shared_ptr<const cards::LogLeido> leido = e.log_de_la_ventana ? e.log_de_la_ventana() : nullptr)
+        return leido->qsos;
     std::string ruta = e.ruta_log ? e.ruta_log() : std::string();
     if (ruta.empty()) {
         const auto elegida = e.dialogos->abrir_archivo("Selecciona log ADIF", e.plataforma->carpeta_trabajo(),
                                                        {{"Log ADIF", "*.adi *.adif *.adx"}});
-        if (!elegida) return false;
+        if (!elegida) return std::nullopt;
         ruta = *elegida;
     }
-    std::vector<cards::Qso> qsos;
     try {
-        qsos = cards::leer_adif(cards::ruta_desde_utf8(ruta));
+        // The preview never marks the log: no fingerprint.
+        return cards::leer_log(cards::ruta_desde_utf8(ruta), false).qsos;
     } catch (const std::exception& ex) {
         e.dialogos->error("Vista con el log", ex.what());
-        return false;
+        return std::nullopt;
     }
+}
+
+// The log read for the preview: the QSOs of its first call sign in the
+// job's order. False, after saying why, when there is none.
+bool leer_primera_llamada(EstadoEditor& e) {
+    std::optional<std::vector<cards::Qso>> qsos = qsos_del_log(e);
+    if (!qsos) return false;
     // One group as large as the first call sign's QSOs: its first rows are
     // the job's first card whatever the group size.
-    std::vector<cards::Grupo> grupos = cards::agrupar_qsos(std::move(qsos), std::numeric_limits<long long>::max());
+    std::vector<cards::Grupo> grupos = cards::agrupar_qsos(std::move(*qsos), std::numeric_limits<long long>::max());
     if (grupos.empty()) {
         e.dialogos->aviso("Vista con el log", "El log no tiene QSOs.");
         return false;
@@ -712,6 +720,7 @@ QWidget* abrir_editor(QWidget* root, const ContextoEditor& contexto) {
     e.escritor_pdf_disponible = contexto.escritor_pdf_disponible;
     e.imagenes_disponibles = contexto.imagenes_disponibles;
     e.ruta_log = contexto.ruta_log;
+    e.log_de_la_ventana = contexto.log_de_la_ventana;
     e.cache_vista = crear_cache_fondo_vista();
 
     e.actualizar_lienzo_vista = [&e] {

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "adif/log_leido.h"
 #include "arrastre.h"
 #include "campos.h"
 #include "guardia_eventos.h"
@@ -68,6 +69,8 @@ struct EstadoEditor {
     // The log's chosen path (from the main window) and, while "Vista con el
     // log" is ticked, every QSO of the log's first call sign in job order.
     std::function<std::string()> ruta_log{};
+    // The log the main window has read, if any: used instead of reading one.
+    std::function<std::shared_ptr<const cards::LogLeido>()> log_de_la_ventana{};
     std::optional<cards::Grupo> qsos_primera_llamada{};
     cards::Grupo primera_tarjeta{};
 

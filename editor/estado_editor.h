@@ -122,6 +122,11 @@ struct EstadoEditor {
     std::function<void()> actualizar_textos_lineas{};
 };
 
+// The editor's current values as the previews and Save read them. With a
+// log's first call sign kept, its first card: as many of its QSOs as a card
+// holds (one when the group box holds no number yet).
+DatosVista datos_vista(EstadoEditor& e);
+
 // Runs the work of one event of the window; a failure ends that event only,
 // is shown through the window's dialogs ("No se pudo completar: <que>."),
 // and the window stays usable. Returns whether the work finished.

@@ -105,7 +105,7 @@ void instalar_arrastre(EstadoEditor& e, QGraphicsView* canvas) {
             const double paso = raton->modifiers().testFlag(Qt::ControlModifier) ? PASO_AJUSTE_MM : PASO_MM;
             const QPointF nueva = ajustar_posicion(a.inicio_mm + delta, paso);
             if (destino->posicion(a.que.clave) == nueva) return true;
-            sin_escapar("arrastrar", [&] {
+            sin_escapar_redibujo(e, "Mover el elemento", [&] {
                 destino->mover(a.que.clave, nueva);
                 a.movido = true;
                 e.actualizar_lienzo_vista();
@@ -143,7 +143,7 @@ void instalar_arrastre(EstadoEditor& e, QGraphicsView* canvas) {
         const double paso = tecla->modifiers().testFlag(Qt::ShiftModifier) ? PASO_GRANDE_MM : PASO_MM;
         const QPointF nueva = ajustar_posicion(*desde + direccion * paso, PASO_MM);
         if (nueva == *desde) return true;
-        sin_escapar("mover_con_flechas", [&] {
+        sin_escapar_redibujo(e, "Mover el elemento", [&] {
             a->mover(e.seleccion.clave, nueva);
             e.set_changed_and_refresh();
         });

@@ -2,10 +2,12 @@
 // The template editor window.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <QWidget>
 
+#include "adif/log_leido.h"
 #include "ajustes.h"
 #include "sistema/plataforma.h"
 #include "trabajo/dialogos.h"
@@ -25,6 +27,9 @@ struct ContextoEditor {
     Ajustes* ajustes = nullptr;        // the place on screen is remembered here
     // The log chosen in the main window, if any (UTF-8); may be empty.
     std::function<std::string()> ruta_log{};
+    // The log the main window has already read, if any; null when it has
+    // none. "Vista con el log" takes its QSOs and reads nothing.
+    std::function<std::shared_ptr<const cards::LogLeido>()> log_de_la_ventana{};
     // The template to open (UTF-8); empty for a new one.
     std::string plantilla{};
     // Told after each save: the file the editor showed before it (empty for a

@@ -3,19 +3,21 @@
 // lives. The window's handlers are closures over it; the field table's
 // builder (tabla_campos.h) fills in its part.
 
-#include <exception>
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <QPointer>
 #include <QString>
 
+#include "adif/log_leido.h"
 #include "arrastre.h"
 #include "campos.h"
+#include "guardia_eventos.h"
+#include "guardia_redibujo.h"
 #include "historial.h"
 #include "sistema/plataforma.h"
 #include "trabajo/dialogos.h"
@@ -67,6 +69,8 @@ struct EstadoEditor {
     // The log's chosen path (from the main window) and, while "Vista con el
     // log" is ticked, every QSO of the log's first call sign in job order.
     std::function<std::string()> ruta_log{};
+    // The log the main window has read, if any: used instead of reading one.
+    std::function<std::shared_ptr<const cards::LogLeido>()> log_de_la_ventana{};
     std::optional<cards::Grupo> qsos_primera_llamada{};
     cards::Grupo primera_tarjeta{};
 
@@ -84,6 +88,9 @@ struct EstadoEditor {
     SeleccionLienzo seleccion{};
     TablaArrastre arrastrables{};
 
+    // Redraws and drags show a failure once until a redraw finishes.
+    GuardiaRedibujo guardia_redibujo{};
+
     // Set while the window is being destroyed: late events do nothing.
     bool destruyendo = false;
 
@@ -98,8 +105,8 @@ struct EstadoEditor {
     QLabel* etiqueta_fondo_no_encontrado = nullptr;
     QLabel* etiqueta_archivo = nullptr;  // the header's file
 
-    // Operations shared by the window and the field table. The redraws
-    // throw what the preview throws; callers decide how to report it.
+    // Operations shared by the window and the field table. The redraw
+    // reports its own failures (see GuardiaRedibujo) and never throws.
     // set_changed_and_refresh: one committed change (a step of the history)
     // and a redraw.
     std::function<void()> set_changed_and_refresh{};
@@ -115,17 +122,24 @@ struct EstadoEditor {
     std::function<void()> actualizar_textos_lineas{};
 };
 
-// Runs the work of one event; a failure ends that event only: one console
-// line, and the window stays usable.
+// The editor's current values as the previews and Save read them. With a
+// log's first call sign kept, its first card: as many of its QSOs as a card
+// holds (one when the group box holds no number yet).
+DatosVista datos_vista(EstadoEditor& e);
+
+// Runs the work of one event of the window; a failure ends that event only,
+// is shown through the window's dialogs ("No se pudo completar: <que>."),
+// and the window stays usable. Returns whether the work finished.
 template <typename F>
-void sin_escapar(const char* que, F&& trabajo) {
-    try {
-        trabajo();
-    } catch (const std::exception& e) {
-        std::cerr << "[Editor] " << que << ": " << e.what() << std::endl;
-    } catch (...) {
-        std::cerr << "[Editor] " << que << ": error desconocido" << std::endl;
-    }
+bool sin_escapar(const EstadoEditor& e, const std::string& que, F&& trabajo) noexcept {
+    return comun::sin_escapar(e.dialogos, que, std::forward<F>(trabajo));
+}
+
+// A redraw or a drag step: as sin_escapar, but a failure that repeats is
+// shown only once until a redraw finishes.
+template <typename F>
+bool sin_escapar_redibujo(EstadoEditor& e, const std::string& que, F&& trabajo) noexcept {
+    return e.guardia_redibujo.intentar(e.dialogos, que, std::forward<F>(trabajo));
 }
 
 }  // namespace editor

@@ -385,7 +385,7 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
         tree->scrollToItem(fila_nueva);
     };
     QObject::connect(anadir, &QPushButton::clicked, anadir, [&e, anadir_campo_a_lista] {
-        if (!e.destruyendo) sin_escapar("añadir_campo_a_lista", anadir_campo_a_lista);
+        if (!e.destruyendo) sin_escapar(e, "Añadir el campo", anadir_campo_a_lista);
     });
 
     // Commit of an in-place edit, with what was fixed when the editor opened.
@@ -414,7 +414,7 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
             }
         } catch (const std::exception& ex) {
             e.dialogos->error(TITULO_VALOR_INVALIDO, ex.what());
-            sin_escapar("actualizar_treeview", e.actualizar_treeview);
+            sin_escapar(e, "Actualizar la lista de campos", e.actualizar_treeview);
         }
     };
 
@@ -482,7 +482,7 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
             if (ev->type() == QEvent::KeyPress) {
                 const int tecla = static_cast<QKeyEvent*>(ev)->key();
                 if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
-                    sin_escapar("on_text_edit_finish", confirmar);
+                    sin_escapar(e, "Cambiar el valor del campo", confirmar);
                     return true;
                 }
                 if (tecla == Qt::Key_Escape) {
@@ -501,11 +501,11 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
                     // neither happened.
                     QTimer::singleShot(0, w, [&e, w, confirmar] {
                         if (e.active_editor == w && !es_de(w, QApplication::focusWidget()))
-                            sin_escapar("on_text_edit_finish", confirmar);
+                            sin_escapar(e, "Cambiar el valor del campo", confirmar);
                     });
                     return false;
                 }
-                sin_escapar("on_text_edit_finish", confirmar);
+                sin_escapar(e, "Cambiar el valor del campo", confirmar);
             }
             return false;
         });
@@ -524,8 +524,8 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
                 }
                 return false;
             });
-            QObject::connect(lista, &QComboBox::activated, lista, [confirmar, lista_abierta](int) {
-                if (*lista_abierta) sin_escapar("on_text_edit_finish", confirmar);
+            QObject::connect(lista, &QComboBox::activated, lista, [&e, confirmar, lista_abierta](int) {
+                if (*lista_abierta) sin_escapar(e, "Cambiar el valor del campo", confirmar);
             });
         }
         w->show();
@@ -548,7 +548,7 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
         if (raton->button() != Qt::LeftButton) return false;
         const QPoint punto = raton->position().toPoint();
         bool detener = true;  // a failure ends the handling of this click
-        sin_escapar("treeview_click_master", [&] {
+        sin_escapar(e, "Editar la lista de campos", [&] {
             e.destroy_active_editor();
             if (on_treeview_click_delete(punto)) return;
             on_treeview_click(punto);

@@ -1,5 +1,7 @@
 #include "vista_previa.h"
 
+#include "fuentes_vista.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
@@ -48,26 +50,9 @@ namespace {
 using cards::ALTO_DEFECTO_MM;
 using cards::ANCHO_DEFECTO_MM;
 constexpr double ESCALA_MAXIMA = 3.0;        // pixels per millimetre
-// Screen fonts are made at this pixel size and their texts scaled to the
-// card's, so a size is shown exactly whatever the screen's resolution.
-constexpr int PIXELES_FUENTE_BASE = 100;
 // Sizes the PDF writer refuses are still shown, at least this large.
 constexpr double TAMANO_MINIMO_PT = 1;
-// Widths are measured at this size and scaled.
-constexpr double TAMANO_MEDIDA_PT = 100;
-// A large background is kept decoded at this many times the largest canvas, so
-// that a new card size is a quick rescale and the fitted image stays sharp.
-constexpr int FACTOR_REDUCCION_FONDO = 2;
 
-constexpr double ESPACIADO_SUSTITUTO_MM = cards::ESPACIADO_DEFECTO_MM;  // a spacing of 0 in the PDF preview
-constexpr const char* PREFIJO_CONSOLA = "[Vista previa PDF] ";
-constexpr const char* NOMBRE_SUSTITUTO = "PREVIEW";
-constexpr const char* TITULO_DEPENDENCIA = "Dependencia faltante";
-constexpr const char* TEXTO_DEPENDENCIA_PDF =
-    "No está disponible el componente que genera los PDF. "
-    "Instale el componente de PDF para ver la vista previa.";
-constexpr const char* TITULO_VISTA_PREVIA = "Vista previa";
-constexpr const char* TEXTO_SIN_CAMPOS = "Añade al menos un campo.";
 constexpr char PROPIEDAD_ESCALA[] = "px_por_mm";
 constexpr double MARGEN_AVISO_PX = 10;
 
@@ -201,68 +186,6 @@ Tarjeta componer_tarjeta(const DatosVista& datos, bool imagenes_disponibles,
         }
     }
     return t;
-}
-
-// Width in points of a text in a PDF font, as the PDF writer measures it
-// (fallback fonts included). Measured at a size the writer takes and scaled,
-// so that sizes it refuses are still shown. Throws for a font it refuses.
-double ancho_pdf(std::string_view texto, std::string_view fuente, double tamano, const std::filesystem::path& carpeta) {
-    return cards::ancho_texto_pdf(texto, fuente, TAMANO_MEDIDA_PT, carpeta) * tamano / TAMANO_MEDIDA_PT;
-}
-
-// The folder a relative font file path starts from: the template's, as for
-// the PDF.
-std::filesystem::path carpeta_fuentes(const DatosVista& datos) {
-    if (datos.ruta_plantilla.isEmpty()) return {};
-    return cards::ruta_desde_qt(QFileInfo(datos.ruta_plantilla).absolutePath());
-}
-
-// A font the PDF embeds is drawn with the same face: its file goes into Qt's
-// font database once and the face is asked for by its own family and style.
-// Unhinted and unkerned, so that its advances are the ones the PDF uses.
-std::optional<QFont> fuente_incrustada(std::string_view fuente_pdf, const std::filesystem::path& carpeta) {
-    const std::optional<cards::ArchivoFuentePdf> archivo = cards::archivo_de_fuente(fuente_pdf, carpeta);
-    if (!archivo) return std::nullopt;
-    static QSet<QString> cargados;
-    const QString ruta = cards::ruta_qt(archivo->ruta);
-    if (!cargados.contains(ruta)) {
-        cargados.insert(ruta);
-        QFontDatabase::addApplicationFont(ruta);
-    }
-    QFont f(QString::fromStdString(archivo->familia));
-    if (!archivo->estilo.empty()) f.setStyleName(QString::fromStdString(archivo->estilo));
-    f.setHintingPreference(QFont::PreferNoHinting);
-    f.setKerning(false);
-    f.setPixelSize(PIXELES_FUENTE_BASE);
-    return f;
-}
-
-// The screen font drawn for a PDF font: a face with the same metrics, weight
-// and slant ("Times-BoldItalic" in Liberation Serif or Times New Roman, bold
-// and italic), the embedded font's own face, or for a name the PDF writer
-// does not know that family.
-QFont fuente_pantalla(std::string_view fuente_pdf, const std::filesystem::path& carpeta) {
-    const QString nombre = QString::fromUtf8(fuente_pdf.data(), static_cast<qsizetype>(fuente_pdf.size()));
-    QFont f;
-    const QString familia = nombre.section(QLatin1Char('-'), 0, 0);
-    if (familia == QLatin1String("Helvetica"))
-        f.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
-                       QStringLiteral("Helvetica")});
-    else if (familia == QLatin1String("Times"))
-        f.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"),
-                       QStringLiteral("Nimbus Roman"), QStringLiteral("Times")});
-    else if (familia == QLatin1String("Courier"))
-        f.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
-                       QStringLiteral("Nimbus Mono PS"), QStringLiteral("Courier")});
-    else if (auto incrustada = fuente_incrustada(fuente_pdf, carpeta))
-        return *incrustada;
-    else
-        f.setFamily(nombre);
-    const QString estilo = nombre.section(QLatin1Char('-'), 1);
-    f.setBold(estilo.contains(QLatin1String("Bold")));
-    f.setItalic(estilo.contains(QLatin1String("Italic")) || estilo.contains(QLatin1String("Oblique")));
-    f.setPixelSize(PIXELES_FUENTE_BASE);
-    return f;
 }
 
 // The sample row: DUMMY_QSO, and "<NAME>" for a field the sample lacks.
@@ -489,20 +412,6 @@ private:
     QSize pedido_{MAX_CANVAS_WIDTH, MAX_CANVAS_HEIGHT};
 };
 
-QString crear_archivo_temporal(const std::string& carpeta) {
-    QTemporaryFile archivo(
-        QDir(QString::fromStdString(carpeta)).filePath(QStringLiteral("velcarta_vista_previa_XXXXXX.pdf")));
-    archivo.setAutoRemove(false);
-    if (!archivo.open()) {
-        const std::error_code causa = cards::ultimo_error_sistema();
-        throw std::runtime_error("No se pudo crear el archivo temporal en '" + carpeta +
-                                 "': " + cards::texto_error_archivo(archivo, causa));
-    }
-    const QString ruta = archivo.fileName();
-    archivo.close();
-    return ruta;
-}
-
 }  // namespace
 
 const cards::Qso& DUMMY_QSO() {
@@ -515,52 +424,6 @@ const cards::Qso& DUMMY_QSO() {
         {"MY_GRIDSQUARE", "IG00MM"}, {"QSLMSG", "TNX FOR QSO!"}, {"COMMENT", "TEST"},
     };
     return muestra;
-}
-
-QPixmap CacheFondoVista::fondo_sobre_tarjeta(const QString& ruta, QSize destino) {
-    const QFileInfo info(ruta);
-    const Archivo archivo{info.absoluteFilePath(), info.size(), info.lastModified()};
-    if (!leido_ || !(archivo == archivo_)) {
-        decodificar(archivo);
-        destino_ = QSize();
-        escalada_ = QPixmap();
-    }
-    if (destino == destino_) return escalada_;
-    destino_ = destino;
-    escalada_ = QPixmap();
-    if (reducida_.isNull() || original_.isEmpty()) return escalada_;
-
-    if (destino.isEmpty()) return escalada_;
-    escalada_ = QPixmap::fromImage(
-        reducida_.size() == destino
-            ? reducida_
-            : reducida_.scaled(destino, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    return escalada_;
-}
-
-void CacheFondoVista::decodificar(const Archivo& archivo) {
-    archivo_ = archivo;
-    leido_ = true;
-    original_ = QSize();
-    reducida_ = QImage();
-    ++decodificaciones_;
-
-    QImageReader lector(archivo.ruta);
-    lector.setAutoTransform(false);  // as the PDF draws it
-    QSize original = lector.size();
-    const QSize limite(MAX_CANVAS_WIDTH * FACTOR_REDUCCION_FONDO,
-                       MAX_CANVAS_HEIGHT * FACTOR_REDUCCION_FONDO);
-    if (original.isValid() && (original.width() > limite.width() || original.height() > limite.height()))
-        lector.setScaledSize(original.scaled(limite, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    QImage imagen = lector.read();
-    if (imagen.isNull()) return;
-    if (!original.isValid()) original = imagen.size();
-    original_ = original;
-    reducida_ = std::move(imagen);
-}
-
-std::shared_ptr<CacheFondoVista> crear_cache_fondo_vista() {
-    return std::make_shared<CacheFondoVista>();
 }
 
 QGraphicsView* crear_lienzo_vista(QWidget* parent) {
@@ -628,90 +491,6 @@ void actualizar_lienzo_vista(QGraphicsView* canvas, const DatosVista& datos,
 
 double escala_lienzo(const QGraphicsView* canvas) {
     return canvas && canvas->scene() ? canvas->scene()->property(PROPIEDAD_ESCALA).toDouble() : 0.0;
-}
-
-cards::Plantilla plantilla_del_editor(const DatosVista& datos) {
-    const double ancho =
-        datos.ancho_texto.isEmpty() ? ANCHO_DEFECTO_MM : leer_decimal(datos.ancho_texto, QString::fromUtf8(CAJA_ANCHO));
-    const double alto =
-        datos.alto_texto.isEmpty() ? ALTO_DEFECTO_MM : leer_decimal(datos.alto_texto, QString::fromUtf8(CAJA_ALTO));
-    const long long grupo = datos.leer_grupo();
-    const double espaciado = datos.leer_espaciado();
-
-    cards::Plantilla plantilla = cards::Plantilla::object();
-    plantilla["nombre"] = utf8(datos.nombre.trimmed());
-    plantilla["tamaño_mm"] = cards::Plantilla::array({ancho, alto});
-    plantilla["fondo"] = utf8(datos.fondo);
-    plantilla["imprimir_etiquetas"] = datos.etiquetas;
-    plantilla["posicion_etiqueta"] = utf8(datos.posicion);
-    plantilla["qso_group_size"] = grupo;
-    plantilla["qso_spacing_mm"] = espaciado;
-    cards::Plantilla campos = cards::Plantilla::object();
-    if (datos.campos) {
-        for (const CampoEntrada& campo : *datos.campos) {
-            const cards::Plantilla& nombre_campo = cards::requerir(campo, "nombre");
-            if (!nombre_campo.is_string())
-                throw cards::ErrorPlantilla("El nombre de un campo no es un texto: " + nombre_campo.dump());
-            // Each value with the JSON type it has, loaded or typed.
-            cards::Plantilla colocacion = cards::Plantilla::object();
-            for (const char* clave : {"x_mm", "y_mm", "font", "size"})
-                if (const cards::Plantilla* v = cards::buscar(campo, clave)) colocacion[clave] = *v;
-            campos[nombre_campo.get<std::string>()] = std::move(colocacion);
-        }
-    }
-    plantilla["campos"] = std::move(campos);
-    // Written only when there are some: other templates keep their form.
-    if (datos.textos && !datos.textos->empty()) plantilla["textos"] = *datos.textos;
-    if (datos.lineas && !datos.lineas->empty()) plantilla["lineas"] = *datos.lineas;
-    return plantilla;
-}
-
-cards::Plantilla plantilla_de_vista(const DatosVista& datos) {
-    cards::Plantilla plantilla = plantilla_del_editor(datos);
-    if (plantilla["nombre"].get_ref<const std::string&>().empty()) plantilla["nombre"] = std::string(NOMBRE_SUSTITUTO);
-    plantilla["qso_group_size"] = std::max(1LL, plantilla["qso_group_size"].get<long long>());
-    // Rows of the PDF preview never sit on top of each other.
-    if (plantilla["qso_spacing_mm"].get<double>() == 0.0) plantilla["qso_spacing_mm"] = ESPACIADO_SUSTITUTO_MM;
-    return plantilla;
-}
-
-void generar_pdf_vista(const DatosVista& datos, cards::Dialogos& dialogos,
-                         cards::Plataforma& plataforma, bool escritor_pdf_disponible) {
-    if (!escritor_pdf_disponible) {
-        dialogos.error(TITULO_DEPENDENCIA, TEXTO_DEPENDENCIA_PDF);
-        return;
-    }
-    if (!datos.campos || datos.campos->empty()) {
-        dialogos.aviso(TITULO_VISTA_PREVIA, TEXTO_SIN_CAMPOS);
-        return;
-    }
-
-    cards::Plantilla plantilla;
-    QString ruta;
-    try {
-        plantilla = plantilla_de_vista(datos);
-        ruta = crear_archivo_temporal(plataforma.carpeta_temporal());
-    } catch (const std::exception& e) {
-        // The console line for those who have one; the dialog for everyone
-        // (a GUI program on Windows has no console).
-        std::cerr << PREFIJO_CONSOLA << e.what() << std::endl;
-        dialogos.error(TITULO_VISTA_PREVIA, e.what());
-        return;
-    }
-
-    const long long copias = std::min(plantilla["qso_group_size"].get<long long>(), MAX_FILAS_PREVIEW);
-    const std::vector<cards::Grupo> grupos{datos.qsos && !datos.qsos->empty()
-                                               ? *datos.qsos
-                                               : cards::Grupo(static_cast<std::size_t>(copias), DUMMY_QSO())};
-    cards::OpcionesDibujo opciones;
-    opciones.escritor_pdf_disponible = escritor_pdf_disponible;
-    opciones.ruta_plantilla = cards::ruta_desde_utf8(utf8(datos.ruta_plantilla));
-    if (!cards::generar_pdf_con_dialogos(grupos, plantilla, utf8(ruta), dialogos, opciones)) return;
-    try {
-        plataforma.abrir_vista_previa(utf8(ruta));
-    } catch (...) {
-        // Opening the viewer is a courtesy; the file is there either way.
-    }
 }
 
 }  // namespace editor

@@ -1,10 +1,8 @@
 #pragma once
-// The editor's two previews: the live, scaled canvas and the PDF preview.
+// The editor's live, scaled canvas and the values both previews read
+// (the PDF preview is in vista_pdf.h).
 
-#include <QDateTime>
 #include <QGraphicsView>
-#include <QImage>
-#include <QPixmap>
 #include <QSize>
 #include <QString>
 
@@ -13,6 +11,7 @@
 #include <memory>
 
 #include "adif/qso.h"
+#include "cache_fondo_vista.h"
 #include "campos.h"
 #include "sistema/plataforma.h"
 #include "trabajo/dialogos.h"
@@ -73,40 +72,6 @@ struct DatosVista {
     const cards::Grupo* qsos = nullptr;
 };
 
-// Background image scaled for the canvas, kept between redraws so that an
-// unchanged file is not decoded again; also holds `imagen_fondo_vista`.
-// A file counts as changed when its path, size or modification time differs.
-class CacheFondoVista {
-public:
-    // The image stretched over a card of `destino` pixels, as the PDF draws
-    // it, or a null pixmap when the file cannot be read or the card is empty.
-    QPixmap fondo_sobre_tarjeta(const QString& ruta, QSize destino);
-
-    // The scaled image the canvas shows now (null when none).
-    const QPixmap& imagen_fondo_vista() const { return escalada_; }
-    // How many times an image file has been decoded.
-    std::size_t decodificaciones() const { return decodificaciones_; }
-
-private:
-    struct Archivo {
-        QString ruta;
-        qint64 bytes = -1;
-        QDateTime modificado;
-        friend bool operator==(const Archivo&, const Archivo&) = default;
-    };
-    void decodificar(const Archivo& archivo);
-
-    // The decoded file, reduced to a few times the canvas so that a new card
-    // size rescales it without decoding the file again.
-    Archivo archivo_{};
-    bool leido_ = false;
-    QSize original_{};
-    QImage reducida_{};
-    // The last scaled image, for the card size it was made for.
-    QSize destino_{};
-    QPixmap escalada_{};
-    std::size_t decodificaciones_ = 0;
-};
 std::shared_ptr<CacheFondoVista> crear_cache_fondo_vista();
 
 // The canvas `lienzo_vista`, a view over its own scene. Its requested size
@@ -124,26 +89,5 @@ double escala_lienzo(const QGraphicsView* canvas);
 // to the caller.
 void actualizar_lienzo_vista(QGraphicsView* canvas, const DatosVista& datos,
                                bool imagenes_disponibles, CacheFondoVista& cache);
-
-// The template record as Save writes it, built from the editor's values: the
-// name trimmed, 210 by 148 for empty sizes, the group size and spacing as
-// read, each field's values with their JSON type, then `textos` and
-// `lineas` as they are when the template has some. Throws
-// std::invalid_argument when a width, height, group size or spacing is not a
-// number, and cards::ErrorPlantilla for a field entry without a text name.
-cards::Plantilla plantilla_del_editor(const DatosVista& datos);
-
-// The template record the PDF preview hands to the renderer, built from the
-// editor's values ("PREVIEW" for an empty name, 210 by 148 for empty sizes,
-// a group size of at least 1, a spacing of 0 sent as 7.0). Throws
-// std::invalid_argument when a width, height, group size or spacing is not a
-// number, and cards::ErrorPlantilla for a field entry without a text name.
-cards::Plantilla plantilla_de_vista(const DatosVista& datos);
-
-// generar_pdf_vista: renders one card of sample QSOs into a temporary PDF
-// and opens it. A value that is not a number ends it before any file is made,
-// with an error dialog "Vista previa" that gives the reason.
-void generar_pdf_vista(const DatosVista& datos, cards::Dialogos& dialogos,
-                         cards::Plataforma& plataforma, bool escritor_pdf_disponible);
 
 }  // namespace editor

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QTableWidget>
 
+#include "adif/log_leido.h"
 #include "editor_prueba.h"
 #include "estado_editor.h"
 #include "plantilla/modelo_plantilla.h"
@@ -208,6 +209,46 @@ TEST_F(Fijos, VistaConElLogUsaElDeLaVentanaPrincipal) {
     EXPECT_EQ(d.titulo, "Vista con el log");
     EXPECT_EQ(d.texto, "El log no tiene QSOs.");
     EXPECT_FALSE(marca->isChecked());
+}
+
+// The main window's log, when it has one read, is used as it is: nothing is
+// read or asked for. Without one the editor reads the main window's path.
+TEST_F(Fijos, VistaConElLogTomaElLogLeidoDeLaVentanaPrincipal) {
+    const auto plantilla = escribir_plantilla("p.json", R"({"nombre": "P", "tamaño_mm": [140, 90],
+        "qso_group_size": 2, "campos": {"CALL": {"x_mm": 10, "y_mm": 10}, "BAND": {"x_mm": 10, "y_mm": 30}}})");
+    const auto log = tmp / "log.adi";
+    pruebas::escribir_archivo(log, "<EOH>\n<CALL:6>EA1AAA <BAND:3>40M <EOR>\n<CALL:6>EA1AAA <BAND:3>15M <EOR>\n");
+    auto leido = std::make_shared<cards::LogLeido>();
+    leido->ruta = tmp / "no_existe.adi";
+    leido->qsos = {cards::Qso{{"CALL", "ZZ9ZZ"}, {"BAND", "6M"}}, cards::Qso{{"CALL", "EA3BBB"}, {"BAND", "2M"}},
+                   cards::Qso{{"CALL", "EA3BBB"}, {"BAND", "70CM"}}};
+    struct Caso {
+        std::shared_ptr<const cards::LogLeido> de_la_ventana;
+        QStringList valores;
+    };
+    const Caso casos[] = {
+        {leido, {"EA3BBB", "2M", "70CM"}},
+        {nullptr, {"EA1AAA", "40M", "15M"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.de_la_ventana ? "con log leído" : "sin log leído");
+        editor::ContextoEditor contexto;
+        contexto.dialogos = &dialogos;
+        contexto.plataforma = &plataforma;
+        contexto.plantilla = cards::ruta_a_utf8(plantilla);
+        contexto.ruta_log = [&] { return cards::ruta_a_utf8(c.de_la_ventana ? tmp / "tampoco.adi" : log); };
+        contexto.log_de_la_ventana = [&c] { return c.de_la_ventana; };
+        ventana = editor::abrir_editor(&raiz, contexto);
+        dialogos.limpiar();
+        auto* marca = hijo<QCheckBox>("vista_con_log_check");
+        QTest::mouseClick(marca, Qt::LeftButton);
+        procesar();
+        EXPECT_EQ(dialogos.cuantos(), 0u);
+        EXPECT_TRUE(marca->isChecked());
+        EXPECT_EQ(textos_de(QStringLiteral("valor")), c.valores);
+        ventana->close();
+        procesar();
+    }
 }
 
 TEST_F(Fijos, LaListaOfreceTodoAdifYAdmiteNombresPropios) {

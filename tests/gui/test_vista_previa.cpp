@@ -1,5 +1,6 @@
 // The editor's live preview (the scene's items) and its PDF preview (the
 // record, the file left behind and what poppler reads back from it).
+#include "vista_pdf.h"
 #include "vista_previa.h"
 
 #include <QFontInfo>

@@ -1,0 +1,40 @@
+#pragma once
+// What the editor's panels share: the look of their cards and buttons, and
+// how an entry commits its text and shows whether Save takes it.
+
+#include <QString>
+
+#include "reglas_editor.h"
+
+class QGridLayout;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace editor {
+
+struct EstadoEditor;
+
+// The gap between cards and around their contents, in pixels.
+inline constexpr int MARGEN = 12;
+// Secondary text: the background's path, the canvas's help line.
+inline constexpr char COLOR_RUTA_FONDO[] = "#6b7280";
+
+// The width of `caracteres` digits in `w`'s font, with room for its frame.
+int ancho_caracteres(const QWidget* w, int caracteres);
+// A button with its object name and its theme role ("info", "secondary"...).
+QPushButton* boton(const QString& texto, const char* nombre, const char* rol, QWidget* padre);
+// One card of the body; see the definition for `apila_hijos`.
+QGroupBox* nueva_tarjeta(const QString& titulo, QWidget* padre, bool apila_hijos);
+// The grid of a card: labels in column 0, values in column 1.
+QGridLayout* rejilla_de_tarjeta(QGroupBox* frame);
+
+// An entry's text is one committed change when Return is pressed in it or
+// the focus leaves it; until then typing only redraws the preview.
+void confirmar_al_salir(EstadoEditor& e, QLineEdit* entrada);
+// A number box shows, as the user types, whether Save would take its text:
+// a red frame and the reason in its tooltip when not.
+void validar_al_teclear(QLineEdit* entrada, QWidget* marco, const ReglaCaja& regla);
+
+}  // namespace editor

@@ -1,0 +1,140 @@
+#include "vista_pdf.h"
+
+#include <QDir>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "lectura.h"
+#include "plantilla/modelo_plantilla.h"
+#include "plantilla/valores.h"
+#include "reglas_editor.h"
+#include "sistema/error_sistema.h"
+#include "sistema/rutas.h"
+#include "tarjeta/dibujo_tarjetas.h"
+
+namespace editor {
+
+namespace {
+
+using cards::ALTO_DEFECTO_MM;
+using cards::ANCHO_DEFECTO_MM;
+
+constexpr double ESPACIADO_SUSTITUTO_MM = cards::ESPACIADO_DEFECTO_MM;  // a spacing of 0 in the PDF preview
+constexpr const char* PREFIJO_CONSOLA = "[Vista previa PDF] ";
+constexpr const char* NOMBRE_SUSTITUTO = "PREVIEW";
+constexpr const char* TITULO_DEPENDENCIA = "Dependencia faltante";
+constexpr const char* TEXTO_DEPENDENCIA_PDF =
+    "No está disponible el componente que genera los PDF. "
+    "Instale el componente de PDF para ver la vista previa.";
+constexpr const char* TITULO_VISTA_PREVIA = "Vista previa";
+constexpr const char* TEXTO_SIN_CAMPOS = "Añade al menos un campo.";
+
+std::string utf8(const QString& s) { return s.toStdString(); }
+
+QString crear_archivo_temporal(const std::string& carpeta) {
+    QTemporaryFile archivo(
+        QDir(QString::fromStdString(carpeta)).filePath(QStringLiteral("velcarta_vista_previa_XXXXXX.pdf")));
+    archivo.setAutoRemove(false);
+    if (!archivo.open()) {
+        const std::error_code causa = cards::ultimo_error_sistema();
+        throw std::runtime_error("No se pudo crear el archivo temporal en '" + carpeta +
+                                 "': " + cards::texto_error_archivo(archivo, causa));
+    }
+    const QString ruta = archivo.fileName();
+    archivo.close();
+    return ruta;
+}
+
+}  // namespace
+
+cards::Plantilla plantilla_del_editor(const DatosVista& datos) {
+    const double ancho =
+        datos.ancho_texto.isEmpty() ? ANCHO_DEFECTO_MM : leer_decimal(datos.ancho_texto, QString::fromUtf8(CAJA_ANCHO));
+    const double alto =
+        datos.alto_texto.isEmpty() ? ALTO_DEFECTO_MM : leer_decimal(datos.alto_texto, QString::fromUtf8(CAJA_ALTO));
+    const long long grupo = datos.leer_grupo();
+    const double espaciado = datos.leer_espaciado();
+
+    cards::Plantilla plantilla = cards::Plantilla::object();
+    plantilla["nombre"] = utf8(datos.nombre.trimmed());
+    plantilla["tamaño_mm"] = cards::Plantilla::array({ancho, alto});
+    plantilla["fondo"] = utf8(datos.fondo);
+    plantilla["imprimir_etiquetas"] = datos.etiquetas;
+    plantilla["posicion_etiqueta"] = utf8(datos.posicion);
+    plantilla["qso_group_size"] = grupo;
+    plantilla["qso_spacing_mm"] = espaciado;
+    cards::Plantilla campos = cards::Plantilla::object();
+    if (datos.campos) {
+        for (const CampoEntrada& campo : *datos.campos) {
+            const cards::Plantilla& nombre_campo = cards::requerir(campo, "nombre");
+            if (!nombre_campo.is_string())
+                throw cards::ErrorPlantilla("El nombre de un campo no es un texto: " + nombre_campo.dump());
+            // Each value with the JSON type it has, loaded or typed.
+            cards::Plantilla colocacion = cards::Plantilla::object();
+            for (const char* clave : {"x_mm", "y_mm", "font", "size"})
+                if (const cards::Plantilla* v = cards::buscar(campo, clave)) colocacion[clave] = *v;
+            campos[nombre_campo.get<std::string>()] = std::move(colocacion);
+        }
+    }
+    plantilla["campos"] = std::move(campos);
+    // Written only when there are some: other templates keep their form.
+    if (datos.textos && !datos.textos->empty()) plantilla["textos"] = *datos.textos;
+    if (datos.lineas && !datos.lineas->empty()) plantilla["lineas"] = *datos.lineas;
+    return plantilla;
+}
+
+cards::Plantilla plantilla_de_vista(const DatosVista& datos) {
+    cards::Plantilla plantilla = plantilla_del_editor(datos);
+    if (plantilla["nombre"].get_ref<const std::string&>().empty()) plantilla["nombre"] = std::string(NOMBRE_SUSTITUTO);
+    plantilla["qso_group_size"] = std::max(1LL, plantilla["qso_group_size"].get<long long>());
+    // Rows of the PDF preview never sit on top of each other.
+    if (plantilla["qso_spacing_mm"].get<double>() == 0.0) plantilla["qso_spacing_mm"] = ESPACIADO_SUSTITUTO_MM;
+    return plantilla;
+}
+
+void generar_pdf_vista(const DatosVista& datos, cards::Dialogos& dialogos,
+                         cards::Plataforma& plataforma, bool escritor_pdf_disponible) {
+    if (!escritor_pdf_disponible) {
+        dialogos.error(TITULO_DEPENDENCIA, TEXTO_DEPENDENCIA_PDF);
+        return;
+    }
+    if (!datos.campos || datos.campos->empty()) {
+        dialogos.aviso(TITULO_VISTA_PREVIA, TEXTO_SIN_CAMPOS);
+        return;
+    }
+
+    cards::Plantilla plantilla;
+    QString ruta;
+    try {
+        plantilla = plantilla_de_vista(datos);
+        ruta = crear_archivo_temporal(plataforma.carpeta_temporal());
+    } catch (const std::exception& e) {
+        // The console line for those who have one; the dialog for everyone
+        // (a GUI program on Windows has no console).
+        std::cerr << PREFIJO_CONSOLA << e.what() << std::endl;
+        dialogos.error(TITULO_VISTA_PREVIA, e.what());
+        return;
+    }
+
+    const long long copias = std::min(plantilla["qso_group_size"].get<long long>(), MAX_FILAS_PREVIEW);
+    const std::vector<cards::Grupo> grupos{datos.qsos && !datos.qsos->empty()
+                                               ? *datos.qsos
+                                               : cards::Grupo(static_cast<std::size_t>(copias), DUMMY_QSO())};
+    cards::OpcionesDibujo opciones;
+    opciones.escritor_pdf_disponible = escritor_pdf_disponible;
+    opciones.ruta_plantilla = cards::ruta_desde_utf8(utf8(datos.ruta_plantilla));
+    if (!cards::generar_pdf_con_dialogos(grupos, plantilla, utf8(ruta), dialogos, opciones)) return;
+    try {
+        plataforma.abrir_vista_previa(utf8(ruta));
+    } catch (...) {
+        // Opening the viewer is a courtesy; the file is there either way.
+    }
+}
+
+}  // namespace editor

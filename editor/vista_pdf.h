@@ -1,0 +1,33 @@
+#pragma once
+// The template record built from the editor's values: as Save writes it, and
+// as the PDF preview hands it to the card renderer; and the PDF preview.
+
+#include "plantilla/plantilla.h"
+#include "sistema/plataforma.h"
+#include "trabajo/dialogos.h"
+#include "vista_previa.h"
+
+namespace editor {
+
+// The template record as Save writes it, built from the editor's values: the
+// name trimmed, 210 by 148 for empty sizes, the group size and spacing as
+// read, each field's values with their JSON type, then `textos` and
+// `lineas` as they are when the template has some. Throws
+// std::invalid_argument when a width, height, group size or spacing is not a
+// number, and cards::ErrorPlantilla for a field entry without a text name.
+cards::Plantilla plantilla_del_editor(const DatosVista& datos);
+
+// The template record the PDF preview hands to the renderer, built from the
+// editor's values ("PREVIEW" for an empty name, 210 by 148 for empty sizes,
+// a group size of at least 1, a spacing of 0 sent as 7.0). Throws
+// std::invalid_argument when a width, height, group size or spacing is not a
+// number, and cards::ErrorPlantilla for a field entry without a text name.
+cards::Plantilla plantilla_de_vista(const DatosVista& datos);
+
+// generar_pdf_vista: renders one card of sample QSOs into a temporary PDF
+// and opens it. A value that is not a number ends it before any file is made,
+// with an error dialog "Vista previa" that gives the reason.
+void generar_pdf_vista(const DatosVista& datos, cards::Dialogos& dialogos,
+                         cards::Plataforma& plataforma, bool escritor_pdf_disponible);
+
+}  // namespace editor

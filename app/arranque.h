@@ -4,7 +4,7 @@
 
 
 #include "sistema/plataforma.h"
-#include "trabajo/dialogos.h"
+#include "dialogos.h"
 #include "ventana_principal.h"
 
 class QSettings;

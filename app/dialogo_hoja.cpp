@@ -24,7 +24,7 @@
 #include "hoja/eleccion_impresion.h"
 #include "hoja/hoja.h"
 #include "sistema/rutas.h"
-#include "trabajo/dialogos.h"
+#include "dialogos.h"
 
 namespace app {
 

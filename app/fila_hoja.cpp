@@ -18,7 +18,7 @@
 #include "plantilla/plantilla.h"
 #include "sistema/rutas.h"
 #include "tema.h"
-#include "trabajo/dialogos.h"
+#include "dialogos.h"
 
 namespace app {
 

@@ -15,7 +15,7 @@
 
 #include "cola/cola_qsl.h"
 #include "sistema/plataforma.h"
-#include "trabajo/dialogos.h"
+#include "dialogos.h"
 #include "trabajo/resultado_trabajo.h"
 #include "trabajo/trabajo.h"
 

@@ -14,7 +14,7 @@
 #include "cola/cola_qsl.h"
 #include "editor_ventana.h"
 #include "sistema/plataforma.h"
-#include "trabajo/dialogos.h"
+#include "dialogos.h"
 #include "trabajo_gui.h"
 
 class QSettings;

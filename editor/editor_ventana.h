@@ -8,7 +8,7 @@
 
 #include "ajustes.h"
 #include "sistema/plataforma.h"
-#include "trabajo/dialogos.h"
+#include "dialogos.h"
 
 namespace editor {
 

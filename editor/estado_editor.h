@@ -18,7 +18,7 @@
 #include "campos.h"
 #include "historial.h"
 #include "sistema/plataforma.h"
-#include "trabajo/dialogos.h"
+#include "dialogos.h"
 #include "variable_observable.h"
 #include "vista_previa.h"
 

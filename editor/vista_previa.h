@@ -15,7 +15,7 @@
 #include "adif/qso.h"
 #include "campos.h"
 #include "sistema/plataforma.h"
-#include "trabajo/dialogos.h"
+#include "dialogos.h"
 
 namespace editor {
 

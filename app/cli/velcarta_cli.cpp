@@ -37,7 +37,8 @@
 #include "sistema/nombre_ajustes.h"
 #include "sistema/plataforma.h"
 #include "sistema/rutas.h"
-#include "trabajo/dialogos.h"
+#include "dialogos.h"
+#include "presentar_mensaje.h"
 #include "trabajo/envio_qsl.h"
 #include "trabajo/salidas_trabajo.h"
 #include "trabajo/trabajo.h"
@@ -303,9 +304,12 @@ int main(int argc, char** argv) {
     DialogosConsola dialogos;
     PlataformaConsola plataforma;
     const bool modo_qsl = carpeta.has_value();
-    auto trabajo = cards::preparar_trabajo(posicionales[0], posicionales[1], salida_pdf, carpeta,
-                                           modo_qsl, dialogos, cola);
-    if (!trabajo) return SALIDA_FALLO;
+    auto preparacion = cards::preparar_trabajo(posicionales[0], posicionales[1], salida_pdf, carpeta, modo_qsl, cola);
+    if (const auto* parada = std::get_if<cards::Mensaje>(&preparacion)) {
+        cards::presentar(*parada, dialogos);
+        return SALIDA_FALLO;
+    }
+    cards::TrabajoPdf* trabajo = &std::get<cards::TrabajoPdf>(preparacion);
     // The template's own files are known once it is read; nothing is written yet.
     if (const std::string choque =
             cards::choque_salidas(cards::entradas_plantilla(trabajo->plantilla, trabajo->ruta_plantilla), salidas);
@@ -328,6 +332,7 @@ int main(int argc, char** argv) {
     }
 
     cards::OpcionesTrabajo opciones;
+    opciones.avisar = [&dialogos](const cards::Mensaje& mensaje) { cards::presentar(mensaje, dialogos); };
     if (VELCARTA_ISATTY(VELCARTA_FILENO(stderr))) {
         opciones.progreso = [&](std::size_t hechas, std::size_t total) {
             std::cerr << "\rTarjetas: " << hechas << "/" << total << std::flush;
@@ -337,7 +342,7 @@ int main(int argc, char** argv) {
 
     cards::ResultadoTrabajo resultado;
     try {
-        resultado = cards::generar(*trabajo, dialogos, plataforma, opciones);
+        resultado = cards::generar(*trabajo, plataforma, opciones);
     } catch (const std::exception& e) {
         if (dialogos.linea_abierta) std::cerr << '\n';
         std::cerr << "Error: " << e.what() << std::endl;

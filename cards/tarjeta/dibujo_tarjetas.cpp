@@ -318,12 +318,4 @@ std::optional<FalloDibujo> dibujar_pdf(const std::vector<Grupo>& qso_groups, con
     return sin_excepciones(opciones, [&] { dibujar_documento(qso_groups, plantilla, ruta_pdf, opciones); });
 }
 
-bool generar_pdf_con_dialogos(const std::vector<Grupo>& qso_groups, const Plantilla& plantilla, const std::string& ruta_pdf,
-                        Dialogos& dialogos, const OpcionesDibujo& opciones) {
-    const auto fallo = dibujar_pdf(qso_groups, plantilla, ruta_pdf, opciones);
-    // Outside any handler: the dialog may wait for the user.
-    if (fallo) dialogos.error(fallo->titulo, fallo->texto);
-    return !fallo;
-}
-
 }  // namespace cards

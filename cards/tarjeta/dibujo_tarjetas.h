@@ -16,7 +16,6 @@
 #include "plantilla/modelo_plantilla.h"
 #include "plantilla/plantilla.h"
 #include "tarjeta/diseno_tarjeta.h"
-#include "trabajo/dialogos.h"
 
 namespace cards {
 
@@ -81,10 +80,5 @@ std::string aviso_sin_glifo_fijo(std::string_view texto, char32_t caracter);
 // Returns the failure, if any, without telling anyone.
 std::optional<FalloDibujo> dibujar_pdf(const std::vector<Grupo>& qso_groups, const Plantilla& plantilla,
                                        const std::string& ruta_pdf, const OpcionesDibujo& opciones = {});
-
-// The same, reporting its failure through `dialogos`; false then.
-bool generar_pdf_con_dialogos(const std::vector<Grupo>& qso_groups, const Plantilla& plantilla,
-                        const std::string& ruta_pdf, Dialogos& dialogos,
-                        const OpcionesDibujo& opciones = {});
 
 }  // namespace cards

@@ -37,31 +37,30 @@ bool existe(const std::string& ruta) {
 // The queue's choice, checked before the template is read: a log that
 // cannot be marked as asked, or a choice that leaves nothing, stops the job
 // with its message.
-bool elegir_qsos(TrabajoPdf& trabajo, const ColaQsl& cola, Dialogos& dialogos) {
-    if (cola.marcar_log && !trabajo.no_marcable.empty()) {
-        dialogos.error(TITULO_NO_MARCABLE, trabajo.no_marcable);
-        return false;
-    }
+std::optional<Mensaje> elegir_qsos(TrabajoPdf& trabajo, const ColaQsl& cola) {
+    if (cola.marcar_log && !trabajo.no_marcable.empty())
+        return Mensaje{TipoMensaje::error, TITULO_NO_MARCABLE, trabajo.no_marcable};
     trabajo.cola = cola;
     // Nothing chosen: the selection stays empty, which is every QSO.
-    if (cola.elige_todas()) return true;
+    if (cola.elige_todas()) return std::nullopt;
     SeleccionQsl seleccion = seleccionar_qsos(trabajo.qsos, cola.filtro);
-    if (seleccion.vaciada_por) {
-        dialogos.info(TITULO_SIN_QSOS, mensaje_sin_qsos(*seleccion.vaciada_por, cola.filtro));
-        return false;
-    }
+    if (seleccion.vaciada_por)
+        return Mensaje{TipoMensaje::info, TITULO_SIN_QSOS, mensaje_sin_qsos(*seleccion.vaciada_por, cola.filtro)};
     if (!cola.excluidas.empty()) {
         std::vector<std::size_t> fuera = cola.excluidas;
         std::sort(fuera.begin(), fuera.end());
         std::erase_if(seleccion.indices,
                       [&](std::size_t i) { return std::binary_search(fuera.begin(), fuera.end(), i); });
-        if (seleccion.indices.empty()) {
-            dialogos.info(TITULO_SIN_QSOS, "Todas las QSOs elegidas se han dejado fuera de la lista.");
-            return false;
-        }
+        if (seleccion.indices.empty())
+            return Mensaje{TipoMensaje::info, TITULO_SIN_QSOS,
+                           "Todas las QSOs elegidas se han dejado fuera de la lista."};
     }
     trabajo.seleccion = std::move(seleccion.indices);
-    return true;
+    return std::nullopt;
+}
+
+Mensaje error(std::string titulo, std::string texto) {
+    return Mensaje{TipoMensaje::error, std::move(titulo), std::move(texto)};
 }
 
 std::string cuenta_tarjetas(std::size_t n) { return con_miles(n) + (n == 1 ? " tarjeta" : " tarjetas"); }
@@ -86,31 +85,25 @@ void recortar_tarjetas(ResultadoTrabajo& resultado, std::size_t hechas) {
 
 }  // namespace
 
-std::optional<TrabajoPdf> preparar_trabajo(const std::string& ruta_adif,
-                                           const std::string& ruta_plantilla,
-                                           const std::optional<std::string>& pdf_salida,
-                                           const std::optional<std::string>& carpeta_salida,
-                                           bool modo_qsl, Dialogos& dialogos, const ColaQsl& cola) {
-    if (!existe(ruta_adif) || !existe(ruta_plantilla)) {
-        dialogos.aviso("Faltan archivos", "Selecciona el archivo ADIF y la plantilla.");
-        return std::nullopt;
-    }
+std::optional<Mensaje> comprobar_archivos(const std::string& ruta_adif, const std::string& ruta_plantilla) {
+    if (!existe(ruta_adif) || !existe(ruta_plantilla))
+        return Mensaje{TipoMensaje::aviso, "Faltan archivos", "Selecciona el archivo ADIF y la plantilla."};
+    return std::nullopt;
+}
+
+TrabajoPreparado preparar_trabajo(const std::string& ruta_adif, const std::string& ruta_plantilla,
+                                  const std::optional<std::string>& pdf_salida,
+                                  const std::optional<std::string>& carpeta_salida, bool modo_qsl,
+                                  const ColaQsl& cola) {
+    if (auto falta = comprobar_archivos(ruta_adif, ruta_plantilla)) return std::move(*falta);
     TrabajoPdf trabajo;
     trabajo.modo_qsl = modo_qsl;
     if (modo_qsl) {
-        if (!carpeta_salida || carpeta_salida->empty()) {
-            dialogos.error("Destino inválido", "No se ha seleccionado una carpeta de destino.");
-            return std::nullopt;
-        }
+        if (!carpeta_salida || carpeta_salida->empty())
+            return error("Destino inválido", "No se ha seleccionado una carpeta de destino.");
         trabajo.carpeta_salida = *carpeta_salida;
-    } else if (pdf_salida && !pdf_salida->empty()) {
-        trabajo.pdf_salida = *pdf_salida;
     } else {
-        auto elegido = dialogos.guardar_archivo(
-            "Guardar PDF como", "", ".pdf",
-            {{"Archivos PDF", "*.pdf"}, {"Todos los archivos", "*.*"}});
-        if (!elegido || elegido->empty()) return std::nullopt;
-        trabajo.pdf_salida = *elegido;
+        trabajo.pdf_salida = pdf_salida.value_or("");
     }
 
     try {
@@ -122,27 +115,21 @@ std::optional<TrabajoPdf> preparar_trabajo(const std::string& ruta_adif,
         trabajo.no_marcable = std::move(log.no_marcable);
     } catch (const std::bad_alloc&) {
         // what() would only say "std::bad_alloc".
-        dialogos.error("Error", std::string("No se pudo leer el ADIF.\n\n") + SIN_MEMORIA);
-        return std::nullopt;
+        return error("Error", std::string("No se pudo leer el ADIF.\n\n") + SIN_MEMORIA);
     } catch (const std::exception& e) {
-        dialogos.error("Error", std::string("No se pudo leer el ADIF.\n\n") + e.what());
-        return std::nullopt;
+        return error("Error", std::string("No se pudo leer el ADIF.\n\n") + e.what());
     }
-    if (trabajo.qsos.empty()) {
-        dialogos.info("Sin QSOs", "No se encontraron QSOs en el archivo ADIF.");
-        return std::nullopt;
-    }
-    if (!elegir_qsos(trabajo, cola, dialogos)) return std::nullopt;
+    if (trabajo.qsos.empty())
+        return Mensaje{TipoMensaje::info, "Sin QSOs", "No se encontraron QSOs en el archivo ADIF."};
+    if (auto parada = elegir_qsos(trabajo, cola)) return std::move(*parada);
 
     try {
         trabajo.ruta_plantilla = ruta_desde_utf8(ruta_plantilla);
         trabajo.plantilla = leer_plantilla(trabajo.ruta_plantilla);
     } catch (const std::bad_alloc&) {
-        dialogos.error("Error", std::string("No se pudo leer la plantilla.\n\n") + SIN_MEMORIA);
-        return std::nullopt;
+        return error("Error", std::string("No se pudo leer la plantilla.\n\n") + SIN_MEMORIA);
     } catch (const std::exception& e) {
-        dialogos.error("Error", std::string("No se pudo leer la plantilla.\n\n") + e.what());
-        return std::nullopt;
+        return error("Error", std::string("No se pudo leer la plantilla.\n\n") + e.what());
     }
     // A group size below one gives no card: nothing is written, not a
     // document without pages. One that cannot be read is the worker's failure.
@@ -151,10 +138,7 @@ std::optional<TrabajoPdf> preparar_trabajo(const std::string& ruta_adif,
         tamano = tamano_grupo(trabajo.plantilla);
     } catch (const ErrorPlantilla&) {
     }
-    if (tamano <= 0) {
-        dialogos.info(TITULO_SIN_QSOS, mensaje_grupo_vacio(tamano));
-        return std::nullopt;
-    }
+    if (tamano <= 0) return Mensaje{TipoMensaje::info, TITULO_SIN_QSOS, mensaje_grupo_vacio(tamano)};
     return trabajo;
 }
 
@@ -310,13 +294,16 @@ std::vector<std::string> lineas_resumen(const std::vector<Paquete>& paquetes) {
 
 }  // namespace
 
-ResultadoTrabajo generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& plataforma,
-                         const OpcionesTrabajo& opciones) {
+ResultadoTrabajo generar(TrabajoPdf& trabajo, Plataforma& plataforma, const OpcionesTrabajo& opciones) {
     ResultadoTrabajo resultado;
+    const auto avisar = [&](Mensaje mensaje) {
+        resultado.mensajes.push_back(std::move(mensaje));
+        if (opciones.avisar) opciones.avisar(resultado.mensajes.back());
+    };
     const long long tamano = tamano_grupo(trabajo.plantilla);
     if (tamano <= 0) {
         resultado.error_plantilla = mensaje_grupo_vacio(tamano);
-        dialogos.info(TITULO_SIN_QSOS, resultado.error_plantilla);
+        avisar({TipoMensaje::info, TITULO_SIN_QSOS, resultado.error_plantilla});
         plataforma.pausa(PAUSA_FINAL);
         return resultado;
     }
@@ -342,8 +329,8 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& pl
     // What every card needs from the template, once: a font the PDF writer
     // refuses is one message, not one per card.
     if (const auto fallo = comprobar_dibujo(trabajo.plantilla, render)) {
-        dialogos.error(fallo->titulo, fallo->texto);
         resultado.error_plantilla = fallo->texto;
+        avisar(error(fallo->titulo, fallo->texto));
         plataforma.pausa(PAUSA_FINAL);
         return resultado;
     }
@@ -399,7 +386,7 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& pl
             resultado.tarjetas[i].pagina = hojas ? hojas->posicion(i).hoja + 1 : i + 1;
             if (fallo) resultado.tarjetas[i].error = fallo->texto;
         }
-        if (fallo) dialogos.error(fallo->titulo, fallo->texto);
+        if (fallo) avisar(error(fallo->titulo, fallo->texto));
     } else {
         render.progreso = nullptr;
         NombresQsl nombres;
@@ -417,7 +404,7 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& pl
             if (fallo) {
                 const bool primera = resultado.fallidas() == 0;
                 tarjeta.error = fallo->texto.empty() ? fallo->titulo : fallo->texto;
-                if (primera) dialogos.error(fallo->titulo, fallo->texto);
+                if (primera) avisar(error(fallo->titulo, fallo->texto));
             }
             grupos[i] = std::move(una.front());
             if (opciones.progreso) opciones.progreso(i + 1, total);
@@ -426,19 +413,23 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& pl
                 break;
             }
         }
-        if (resultado.fallidas() > 1) dialogos.error(TITULO_NO_GUARDADAS, resumen_no_guardadas(resultado));
+        if (resultado.fallidas() > 1) avisar(error(TITULO_NO_GUARDADAS, resumen_no_guardadas(resultado)));
     }
     devolver_qsos(trabajo, grupos, resultado);
     plataforma.pausa(PAUSA_FINAL);
     return resultado;
 }
 
-void anunciar_trabajo_cancelado(const TrabajoPdf& trabajo, const ResultadoTrabajo& resultado,
-                                Dialogos& dialogos) {
+const std::string& salida_trabajo(const TrabajoPdf& trabajo) {
+    return trabajo.modo_qsl ? trabajo.carpeta_salida : trabajo.pdf_salida;
+}
+
+Mensaje anuncio_cancelado(const TrabajoPdf& trabajo, const ResultadoTrabajo& resultado) {
     const std::size_t guardadas = resultado.tarjetas.size() - resultado.fallidas();
     const std::size_t total = resultado.tarjetas.size() + resultado.sin_hacer;
-    dialogos.info("Cancelado", "Generación cancelada: se guardaron " + con_miles(guardadas) + " de " +
-                                   cuenta_tarjetas(total) + destino_tarjetas(trabajo) + ".");
+    return Mensaje{TipoMensaje::info, "Cancelado",
+                   "Generación cancelada: se guardaron " + con_miles(guardadas) + " de " + cuenta_tarjetas(total) +
+                       destino_tarjetas(trabajo) + "."};
 }
 
 std::string aviso_fondo(const ResultadoTrabajo& resultado) {
@@ -447,9 +438,7 @@ std::string aviso_fondo(const ResultadoTrabajo& resultado) {
            "\": las tarjetas no lo llevan.";
 }
 
-void anunciar_trabajo_completado(const TrabajoPdf& trabajo, const ResultadoTrabajo& resultado,
-                                 Dialogos& dialogos, Plataforma& plataforma) {
-    plataforma.abrir_salida(trabajo.modo_qsl ? trabajo.carpeta_salida : trabajo.pdf_salida);
+Mensaje anuncio_completado(const TrabajoPdf& trabajo, const ResultadoTrabajo& resultado) {
     std::string texto = "PDF generado correctamente.\n\n" + cuenta_tarjetas(resultado.tarjetas.size()) +
                         destino_tarjetas(trabajo) + ".";
     if (const std::string fondo = aviso_fondo(resultado); !fondo.empty()) texto += "\n\n" + fondo;
@@ -461,7 +450,7 @@ void anunciar_trabajo_completado(const TrabajoPdf& trabajo, const ResultadoTraba
     if (resultado.sin_glifo.size() > AVISOS_EN_MENSAJE)
         texto += "\n\ny " + std::to_string(resultado.sin_glifo.size() - AVISOS_EN_MENSAJE) +
                  " avisos más como estos.";
-    dialogos.info("Completado", texto);
+    return Mensaje{TipoMensaje::info, "Completado", std::move(texto)};
 }
 
 }  // namespace cards

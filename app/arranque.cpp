@@ -55,7 +55,6 @@ int ejecutar(cards::Plataforma& plataforma, cards::Dialogos& dialogos,
     EntornoTrabajo entorno;
     entorno.dialogos = &dialogos;
     entorno.plataforma = &plataforma;
-    entorno.escritor_pdf_disponible = componentes.escritor_pdf_disponible;
     entorno.registro = &trabajos;
     entorno.ajustes_impresion = ajustes_impresion;
     entorno.tras_completar = preguntar_marcar_y_releer(dialogos);

@@ -180,7 +180,6 @@ QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno
 
     auto estado = std::make_shared<EstadoTrabajo>();
     estado->trabajo = std::move(*preparado);
-    estado->opciones.render.escritor_pdf_disponible = entorno.escritor_pdf_disponible;
     estado->opciones.render.fondos = cards::crear_cache_fondos();
     estado->opciones.cancelar = &estado->avance->cancelar;
     // The worker touches no widget: its messages are handed to the GUI thread

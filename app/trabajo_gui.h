@@ -50,7 +50,6 @@ struct EntornoTrabajo {
     // to the GUI thread; both must outlive any worker.
     cards::Dialogos* dialogos = nullptr;
     cards::Plataforma* plataforma = nullptr;
-    bool escritor_pdf_disponible = true;  // PDF_WRITER_AVAILABLE
     RegistroTrabajos* registro = nullptr;  // may be null
     // The print choice ("Hoja e impresión") and the calibrations; null: one
     // card per page.

@@ -704,7 +704,6 @@ void generar_pdf_vista(const DatosVista& datos, cards::Dialogos& dialogos,
                                                ? *datos.qsos
                                                : cards::Grupo(static_cast<std::size_t>(copias), DUMMY_QSO())};
     cards::OpcionesDibujo opciones;
-    opciones.escritor_pdf_disponible = escritor_pdf_disponible;
     opciones.ruta_plantilla = cards::ruta_desde_utf8(utf8(datos.ruta_plantilla));
     if (!cards::generar_pdf_con_dialogos(grupos, plantilla, utf8(ruta), dialogos, opciones)) return;
     try {

@@ -425,21 +425,6 @@ TEST_F(Renderer, LongDocumentKeepsEveryPageInOrder) {
     }
 }
 
-TEST_F(Renderer, WriterMissing) {
-    cards::OpcionesDibujo op;
-    op.escritor_pdf_disponible = false;
-    EXPECT_FALSE(generar({{QSO_1}}, Plantilla::array(), op));  // the template is not even read
-    const auto d = mensajes.unico();
-    EXPECT_EQ(d.tipo, cards::TipoMensaje::error);
-    EXPECT_EQ(d.titulo, "Dependencia faltante");
-    EXPECT_EQ(d.texto,
-              "No está disponible el componente que genera los PDF. Instale el componente de PDF o "
-              "reinstale VELCARTA para poder generar las tarjetas.");
-    EXPECT_FALSE(std::filesystem::exists(pdf));
-}
-
-// Each case breaks one thing of a valid template; the call must fail with
-// "Error PDF", leave no file and show the message.
 TEST_F(Renderer, TemplateAndWriterFailures) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();

@@ -407,16 +407,14 @@ TEST_F(Trabajo, TemplateFailureIsOneDialogAndNoCard) {
     struct Caso {
         const char* nombre;
         std::string archivo_plantilla;
-        bool escritor;
         bool modo_qsl;
         const char* titulo;
         const char* nombrado;  // what the message names
     };
     const Caso casos[] = {
-        {"sin_campos_por_tarjeta", sin_campos, true, true, "Error PDF", "campos"},
-        {"fuente_rechazada_por_tarjeta", segoe, true, true, "Error PDF", "Segoe UI"},
-        {"fuente_rechazada_un_documento", segoe, true, false, "Error PDF", "Segoe UI"},
-        {"sin_escritor_por_tarjeta", buena, false, true, "Dependencia faltante", "componente que genera los PDF"},
+        {"sin_campos_por_tarjeta", sin_campos, true, "Error PDF", "campos"},
+        {"fuente_rechazada_por_tarjeta", segoe, true, "Error PDF", "Segoe UI"},
+        {"fuente_rechazada_un_documento", segoe, false, "Error PDF", "Segoe UI"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -428,9 +426,7 @@ TEST_F(Trabajo, TemplateFailureIsOneDialogAndNoCard) {
                                                c.modo_qsl ? std::nullopt : std::optional(ruta("salida/t.pdf")),
                                                ruta("salida"), c.modo_qsl), mensajes);
         ASSERT_TRUE(trabajo);
-        cards::OpcionesTrabajo opciones;
-        opciones.render.escritor_pdf_disponible = c.escritor;
-        const auto r = pruebas::generado(cards::generar(*trabajo, plataforma, opciones), mensajes);
+        const auto r = pruebas::generado(cards::generar(*trabajo, plataforma), mensajes);
         EXPECT_FALSE(r.completo());
         EXPECT_FALSE(r.error_plantilla.empty());
         EXPECT_TRUE(r.tarjetas.empty());

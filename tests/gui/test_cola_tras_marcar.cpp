@@ -49,7 +49,7 @@ protected:
         pruebas::escribir_archivo(tmp / "log.adi", LOG);
         pruebas::escribir_archivo(tmp / "plantilla.json", PLANTILLA);
         plataforma.trabajo = cards::ruta_a_utf8(tmp.ruta());
-        app::EntornoTrabajo entorno{&dialogos, &plataforma, true, &registro, nullptr, {}};
+        app::EntornoTrabajo entorno{&dialogos, &plataforma, &registro, nullptr, {}};
         entorno.tras_completar = app::preguntar_marcar_y_releer(dialogos);
         app::ContextoVentana contexto;
         contexto.dialogos = &dialogos;

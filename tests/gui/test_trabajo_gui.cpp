@@ -77,7 +77,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return !registro.hay_en_curso(); }, 10000));
     }
 
-    app::EntornoTrabajo entorno() { return {&dialogos, &plataforma, true, &registro, nullptr, {}}; }
+    app::EntornoTrabajo entorno() { return {&dialogos, &plataforma, &registro, nullptr, {}}; }
 
     QWidget* empezar(const std::optional<std::string>& pdf, const std::optional<std::string>& carpeta,
                      bool modo_qsl) {

@@ -29,8 +29,7 @@
 #include "hoja/dibujo_hojas.h"
 #include "hoja/eleccion_impresion.h"
 #include "hoja/existencias_etiquetas.h"
-#include "opciones_cola.h"
-#include "opciones_hoja.h"
+#include "opciones_cli.h"
 #include "pdf/escritor_pdf.h"
 #include "sistema/archivo_nuevo.h"
 #include "sistema/error_sistema.h"
@@ -188,21 +187,19 @@ int main(int argc, char** argv) {
     cards::borrar_temporales_al_interrumpir();
     const cards::ConsolaUtf8 consola;
     const std::vector<std::string> todos = cards::argumentos_utf8(argc, argv);
-    cards::OpcionesHojaCli hoja;
+    app::OpcionesCli leidas;
     try {
-        hoja = cards::leer_opciones_hoja(std::vector<std::string>(todos.begin() + (todos.empty() ? 0 : 1), todos.end()));
+        leidas = app::leer_opciones(std::vector<std::string>(todos.begin() + (todos.empty() ? 0 : 1), todos.end()));
     } catch (const cards::ErrorUso& e) {
         return uso(e.what());
     }
-    for (const std::string& a : hoja.resto)
-        if (a == "-h" || a == "--help") {
-            std::cout << ayuda();
-            return SALIDA_BIEN;
-        }
-    auto leidas = app::leer_opciones_cola(hoja.resto);
-    if (const auto* error = std::get_if<std::string>(&leidas)) return uso(*error);
-    const app::OpcionesCola cola_pedida = std::get<app::OpcionesColaLeidas>(leidas).opciones;
-    const std::vector<std::string> args = std::move(std::get<app::OpcionesColaLeidas>(leidas).resto);
+    if (leidas.ayuda) {
+        std::cout << ayuda();
+        return SALIDA_BIEN;
+    }
+    const cards::OpcionesHojaCli& hoja = leidas.hoja;
+    const app::OpcionesCola& cola_pedida = leidas.cola;
+    const std::vector<std::string>& args = leidas.resto;
 
     if (hoja.listar_etiquetas) {
         if (!args.empty() || hoja.eleccion) return uso("--etiquetas lista no va con otras opciones");

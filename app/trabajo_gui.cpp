@@ -132,7 +132,7 @@ QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno
                                  const std::string& ruta_adif, const std::string& ruta_plantilla,
                                  const std::optional<std::string>& pdf_salida,
                                  const std::optional<std::string>& carpeta_salida, bool modo_qsl,
-                                 const cards::ColaQsl& cola) {
+                                 const cards::ColaQsl& cola, std::shared_ptr<const cards::LogLeido> log) {
     if (const auto falta = cards::comprobar_archivos(ruta_adif, ruta_plantilla)) {
         cards::presentar(*falta, *entorno.dialogos);
         return nullptr;
@@ -145,8 +145,10 @@ QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno
             "Guardar PDF como", "", ".pdf", {{"Archivos PDF", "*.pdf"}, {"Todos los archivos", "*.*"}});
         if (!documento || documento->empty()) return nullptr;
     }
+    // A log read before is copied: its owner keeps it.
     auto preparacion =
-        cards::preparar_trabajo(ruta_adif, ruta_plantilla, documento, carpeta_salida, modo_qsl, cola);
+        log ? cards::preparar_trabajo(cards::LogLeido(*log), ruta_plantilla, documento, carpeta_salida, modo_qsl, cola)
+            : cards::preparar_trabajo(ruta_adif, ruta_plantilla, documento, carpeta_salida, modo_qsl, cola);
     if (const auto* parada = std::get_if<cards::Mensaje>(&preparacion)) {
         cards::presentar(*parada, *entorno.dialogos);
         return nullptr;

@@ -32,6 +32,7 @@
 #include "adif/informe_lectura.h"
 #include "adif/lector_adif.h"
 #include "adif/reconocer_log.h"
+#include "cola/agrupar_qsos.h"
 #include "consola.h"
 #include "dialogo_marcar.h"
 #include "dialogo_qsos.h"

@@ -43,7 +43,7 @@
 #include "sistema/rutas_qt.h"
 #include "tabla_campos.h"
 #include "textos_lineas.h"
-#include "trabajo/trabajo.h"
+#include "cola/agrupar_qsos.h"
 #include "vista_previa.h"
 
 namespace editor {

@@ -301,7 +301,17 @@ int main(int argc, char** argv) {
     DialogosConsola dialogos;
     PlataformaConsola plataforma;
     const bool modo_qsl = carpeta.has_value();
-    auto preparacion = cards::preparar_trabajo(posicionales[0], posicionales[1], salida_pdf, carpeta, modo_qsl, cola);
+    if (const auto falta = cards::comprobar_archivos(posicionales[0], posicionales[1])) {
+        cards::presentar(*falta, dialogos);
+        return SALIDA_FALLO;
+    }
+    auto leido = cards::leer_log_trabajo(posicionales[0], cola.tomar_huella);
+    if (const auto* fallo = std::get_if<cards::Mensaje>(&leido)) {
+        cards::presentar(*fallo, dialogos);
+        return SALIDA_FALLO;
+    }
+    auto preparacion = cards::preparar_trabajo(std::get<cards::LogLeido>(std::move(leido)), posicionales[1],
+                                               salida_pdf, carpeta, modo_qsl, cola);
     if (const auto* parada = std::get_if<cards::Mensaje>(&preparacion)) {
         cards::presentar(*parada, dialogos);
         return SALIDA_FALLO;

@@ -7,15 +7,13 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
-#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "adif/informe_lectura.h"
+#include "adif/log_leido.h"
 #include "adif/marcar_log.h"
 #include "adif/qso.h"
 #include "cola/cola_qsl.h"
@@ -70,32 +68,17 @@ TrabajoPreparado preparar_trabajo(const std::string& ruta_adif, const std::strin
                                   const std::optional<std::string>& carpeta_salida, bool modo_qsl,
                                   const ColaQsl& cola = {});
 
-// Sorts lista_qsos in place by clave_indicativo (stable, by code point) and
-// cuts each call sign's QSOs into groups of at most group_size.
-std::vector<Grupo> agrupar_qsos(std::vector<Qso>& lista_qsos, long long group_size);
-// The same, taking the records into the groups instead of copying them.
-std::vector<Grupo> agrupar_qsos(std::vector<Qso>&& lista_qsos, long long group_size);
+// The log of a job, read with its fingerprint when the queue asks for it
+// (cola.tomar_huella), or the message that tells why it could not be read.
+std::variant<LogLeido, Mensaje> leer_log_trabajo(const std::string& ruta_adif, bool tomar_huella);
 
-// The template's qso_group_size as the worker reads it: 1 when absent.
-long long tamano_grupo(const Plantilla& plantilla);
-// Why a group size below one prints nothing, for the "Sin QSOs" message.
-std::string mensaje_grupo_vacio(long long tamano);
-
-// File names of per-card mode: "QB3W_P.pdf", "QB3W_P_2.pdf", ... The counter
-// is shared by every call sign that gives the same stem, and a name already
-// given is never given again, as Windows compares names (letter case aside):
-// "KB1EFS/2" after two cards of KB1EFS gets "KB1EFS_2_2.pdf".
-class NombresQsl {
-public:
-    std::string siguiente(const Qso& primero);
-
-private:
-    std::map<std::string, long long> contador_;
-    std::set<std::string> dados_;  // in upper case
-};
-// The stem of a call sign: trimmed, upper case, "SIN_CALL" when empty, every
-// character a file name may not hold replaced by "_".
-std::string raiz_nombre_qsl(std::string_view call);
+// The same checks from the destination on, over a log already read: the
+// shell has found the files (comprobar_archivos). The job takes the log's
+// QSOs.
+TrabajoPreparado preparar_trabajo(LogLeido log, const std::string& ruta_plantilla,
+                                  const std::optional<std::string>& pdf_salida,
+                                  const std::optional<std::string>& carpeta_salida, bool modo_qsl,
+                                  const ColaQsl& cola = {});
 
 struct OpcionesTrabajo {
     OpcionesDibujo render;

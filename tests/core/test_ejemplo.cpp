@@ -15,6 +15,7 @@
 #include "plantilla/modelo_plantilla.h"
 #include "plantilla/plantilla.h"
 #include "tarjeta/dibujo_tarjetas.h"
+#include "cola/agrupar_qsos.h"
 #include "trabajo/trabajo.h"
 
 namespace {

@@ -5,14 +5,17 @@
 #include <atomic>
 #include <filesystem>
 #include <tuple>
+#include <variant>
 
 #include "carpeta_temporal.h"
+#include "cola/agrupar_qsos.h"
 #include "mensajes_vistos.h"
 #include "pdf_leido.h"
 #include "plantilla/modelo_plantilla.h"
 #include "sistema/rutas.h"
 #include "sistema/rutas.h"
 #include "sistema/texto.h"
+#include "trabajo/nombres_qsl.h"
 #include "trabajo/trabajo.h"
 
 namespace {
@@ -236,6 +239,46 @@ TEST_F(Trabajo, SingleDocumentModeTakesTheChosenOutput) {
     EXPECT_EQ(trabajo->qsos.size(), 4u);
 }
 
+// A log read before (when the user chose it) gives the job its path would
+// give; the checks from the destination on are the same.
+TEST_F(Trabajo, ALogAlreadyReadGivesTheSameJob) {
+    const std::string adi = log_adif();
+    const std::string plantilla = archivo_plantilla();
+    auto por_ruta =
+        pruebas::preparado(cards::preparar_trabajo(adi, plantilla, ruta("s.pdf"), std::nullopt, false), mensajes);
+    auto leido = cards::leer_log_trabajo(adi, true);
+    ASSERT_TRUE(std::holds_alternative<cards::LogLeido>(leido));
+    const cards::LogLeido log = std::get<cards::LogLeido>(leido);
+    auto con_log = pruebas::preparado(cards::preparar_trabajo(log, plantilla, ruta("s.pdf"), std::nullopt, false),
+                                      mensajes);
+    ASSERT_TRUE(por_ruta && con_log);
+    EXPECT_EQ(mensajes.cuantos(), 0u);
+    EXPECT_EQ(con_log->qsos, por_ruta->qsos);
+    EXPECT_EQ(con_log->ruta_log, por_ruta->ruta_log);
+    EXPECT_EQ(con_log->pdf_salida, ruta("s.pdf"));
+    EXPECT_TRUE(con_log->huella.has_value());
+    EXPECT_EQ(con_log->no_marcable, por_ruta->no_marcable);
+
+    // No folder, then a log without QSOs: the messages the path gives.
+    EXPECT_FALSE(pruebas::preparado(cards::preparar_trabajo(log, plantilla, std::nullopt, std::nullopt, true), mensajes));
+    EXPECT_EQ(mensajes.unico(), (cards::Mensaje{cards::TipoMensaje::error, "Destino inválido",
+                                                "No se ha seleccionado una carpeta de destino."}));
+    mensajes.limpiar();
+    cards::LogLeido vacio = log;
+    vacio.qsos.clear();
+    EXPECT_FALSE(pruebas::preparado(cards::preparar_trabajo(vacio, plantilla, ruta("s.pdf"), std::nullopt, false),
+                                    mensajes));
+    EXPECT_EQ(mensajes.unico(), (cards::Mensaje{cards::TipoMensaje::info, "Sin QSOs",
+                                                "No se encontraron QSOs en el archivo ADIF."}));
+
+    // A log that cannot be read says why, as the job would.
+    std::filesystem::create_directory(tmp / "carpeta.adi");
+    const auto roto = cards::leer_log_trabajo(ruta("carpeta.adi"), false);
+    ASSERT_TRUE(std::holds_alternative<cards::Mensaje>(roto));
+    EXPECT_EQ(std::get<cards::Mensaje>(roto).titulo, "Error");
+    EXPECT_TRUE(std::get<cards::Mensaje>(roto).texto.starts_with("No se pudo leer el ADIF.\n\n"));
+}
+
 TEST_F(Trabajo, UnreadableLogOrTemplateShowTheReason) {
     std::filesystem::create_directory(tmp / "carpeta.adi");
     EXPECT_FALSE(pruebas::preparado(cards::preparar_trabajo(ruta("carpeta.adi"), archivo_plantilla(), ruta("s.pdf"),
@@ -403,7 +446,6 @@ TEST_F(Trabajo, TemplateFailureIsOneDialogAndNoCard) {
     const std::string sin_campos = R"({"tamaño_mm": [100, 50]})";
     const std::string segoe =
         R"({"tamaño_mm": [100, 50], "campos": {"CALL": {"x_mm": 10, "y_mm": 20, "font": "Segoe UI"}}})";
-    const std::string buena = R"({"tamaño_mm": [100, 50], "campos": {"CALL": {"x_mm": 10, "y_mm": 20}}})";
     struct Caso {
         const char* nombre;
         std::string archivo_plantilla;

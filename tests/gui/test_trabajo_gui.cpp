@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <variant>
 
 #include "adif/informe_lectura.h"
 #include "carpeta_temporal.h"
@@ -365,6 +366,21 @@ TEST_F(TrabajoGui, SinDocumentoPreguntaDondeGuardarlo) {
     esperar_fin(empezar(std::nullopt, std::nullopt, false));
     EXPECT_EQ(pruebas::leer_pdf(elegido).paginas.size(), 2u);
     EXPECT_EQ(plataforma.salidas_abiertas(), std::vector<std::string>{elegido});
+}
+
+// The log the window read is the job's: the file is not read again, and the
+// window keeps its log as it was.
+TEST_F(TrabajoGui, ElLogYaLeidoNoSeVuelveALeer) {
+    auto leido = cards::leer_log_trabajo(log_path, true);
+    ASSERT_TRUE(std::holds_alternative<cards::LogLeido>(leido));
+    const auto log = std::make_shared<const cards::LogLeido>(std::get<cards::LogLeido>(std::move(leido)));
+    pruebas::escribir_archivo(log_path, "solo cabecera <EOH>\n");
+    const std::string salida = cards::ruta_a_utf8(tmp / "salida.pdf");
+    esperar_fin(app::generar_pdf_desde_paths(ventana, entorno(), log_path, plantilla_path, salida, std::nullopt,
+                                             false, {}, log));
+    EXPECT_EQ(pruebas::leer_pdf(salida).paginas.size(), 2u);
+    EXPECT_EQ(dialogos.unico().titulo, "Completado");
+    EXPECT_EQ(log->qsos.size(), 2u);
 }
 
 // A destination that is a file the job reads is refused before any window

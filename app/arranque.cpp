@@ -24,8 +24,6 @@ namespace app {
 Componentes sondear_componentes() {
     const auto formatos = QImageReader::supportedImageFormats();
     Componentes c;
-    // The PDF writer is linked into the program.
-    c.escritor_pdf_disponible = true;
     c.imagenes_disponibles = formatos.contains("jpeg") && formatos.contains("png");
     return c;
 }
@@ -53,7 +51,6 @@ int ejecutar(cards::Plataforma& plataforma, cards::Dialogos& dialogos,
     EntornoTrabajo entorno;
     entorno.dialogos = &dialogos;
     entorno.plataforma = &plataforma;
-    entorno.escritor_pdf_disponible = componentes.escritor_pdf_disponible;
     entorno.registro = &trabajos;
     entorno.ajustes_impresion = ajustes_impresion;
     entorno.tras_completar = preguntar_marcar_y_releer(dialogos);
@@ -69,8 +66,9 @@ int ejecutar(cards::Plataforma& plataforma, cards::Dialogos& dialogos,
                                                  const std::string& plantilla,
                                                  const std::optional<std::string>& pdf,
                                                  const std::optional<std::string>& carpeta,
-                                                 bool modo_qsl, const cards::ColaQsl& cola) {
-        generar_pdf_desde_paths(ventana, entorno, adif, plantilla, pdf, carpeta, modo_qsl, cola);
+                                                 bool modo_qsl, const cards::ColaQsl& cola,
+                                                 std::shared_ptr<const cards::LogLeido> log) {
+        generar_pdf_desde_paths(ventana, entorno, adif, plantilla, pdf, carpeta, modo_qsl, cola, std::move(log));
     };
 
     // The window deletes itself when closed, and its editors and progress

@@ -3,7 +3,7 @@
 // program's main steps as a function that returns the exit status.
 
 #include "sistema/plataforma.h"
-#include "trabajo/dialogos.h"
+#include "dialogos.h"
 #include "ventana_principal.h"
 
 class QSettings;

@@ -23,8 +23,8 @@
 #include "hoja/hoja.h"
 #include "miniatura_hoja.h"
 #include "sistema/rutas.h"
+#include "dialogos.h"
 #include "textos_qt.h"
-#include "trabajo/dialogos.h"
 
 namespace app {
 

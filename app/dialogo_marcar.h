@@ -10,7 +10,7 @@
 
 #include <QString>
 
-#include "trabajo/dialogos.h"
+#include "dialogos.h"
 #include "trabajo_gui.h"
 
 class QDialog;

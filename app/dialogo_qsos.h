@@ -11,7 +11,7 @@
 #include "adif/qso.h"
 #include "cola/orden_qsl.h"
 #include "cola/seleccion_qsl.h"
-#include "trabajo/dialogos.h"
+#include "dialogos.h"
 
 class QDialog;
 class QWidget;

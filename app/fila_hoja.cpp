@@ -18,8 +18,8 @@
 #include "plantilla/plantilla.h"
 #include "sistema/rutas.h"
 #include "tema.h"
+#include "dialogos.h"
 #include "textos_qt.h"
-#include "trabajo/dialogos.h"
 
 namespace app {
 

@@ -11,11 +11,13 @@
 
 #include <memory>
 #include <utility>
+#include <variant>
 
 #include "adif/informe_lectura.h"
 #include "consola.h"
 #include "filtro_eventos.h"
 #include "hoja/eleccion_impresion.h"
+#include "presentar_mensaje.h"
 #include "sistema/rutas.h"
 #include "sistema/texto.h"
 #include "tarjeta/dibujo_tarjetas.h"
@@ -130,10 +132,28 @@ QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno
                                  const std::string& ruta_adif, const std::string& ruta_plantilla,
                                  const std::optional<std::string>& pdf_salida,
                                  const std::optional<std::string>& carpeta_salida, bool modo_qsl,
-                                 const cards::ColaQsl& cola) {
-    auto preparado = cards::preparar_trabajo(ruta_adif, ruta_plantilla, pdf_salida, carpeta_salida,
-                                             modo_qsl, *entorno.dialogos, cola);
-    if (!preparado) return nullptr;
+                                 const cards::ColaQsl& cola, std::shared_ptr<const cards::LogLeido> log) {
+    if (const auto falta = cards::comprobar_archivos(ruta_adif, ruta_plantilla)) {
+        cards::presentar(*falta, *entorno.dialogos);
+        return nullptr;
+    }
+    // The document is asked for after the files are found and before the log
+    // is read.
+    std::optional<std::string> documento = pdf_salida;
+    if (!modo_qsl && (!documento || documento->empty())) {
+        documento = entorno.dialogos->guardar_archivo(
+            "Guardar PDF como", "", ".pdf", {{"Archivos PDF", "*.pdf"}, {"Todos los archivos", "*.*"}});
+        if (!documento || documento->empty()) return nullptr;
+    }
+    // A log read before is copied: its owner keeps it.
+    auto preparacion =
+        log ? cards::preparar_trabajo(cards::LogLeido(*log), ruta_plantilla, documento, carpeta_salida, modo_qsl, cola)
+            : cards::preparar_trabajo(ruta_adif, ruta_plantilla, documento, carpeta_salida, modo_qsl, cola);
+    if (const auto* parada = std::get_if<cards::Mensaje>(&preparacion)) {
+        cards::presentar(*parada, *entorno.dialogos);
+        return nullptr;
+    }
+    auto* preparado = &std::get<cards::TrabajoPdf>(preparacion);
     // The chosen document must not replace a file the job reads; per-card
     // files are checked one by one as they are written.
     if (!modo_qsl) {
@@ -162,9 +182,13 @@ QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno
 
     auto estado = std::make_shared<EstadoTrabajo>();
     estado->trabajo = std::move(*preparado);
-    estado->opciones.render.escritor_pdf_disponible = entorno.escritor_pdf_disponible;
     estado->opciones.render.fondos = cards::crear_cache_fondos();
     estado->opciones.cancelar = &estado->avance->cancelar;
+    // The worker touches no widget: its messages are handed to the GUI thread
+    // by the Dialogos it is given.
+    estado->opciones.avisar = [dialogos = entorno.dialogos](const cards::Mensaje& mensaje) {
+        cards::presentar(mensaje, *dialogos);
+    };
     estado->opciones.progreso = [avance = estado->avance.get()](std::size_t hechas, std::size_t total) {
         avance->hechas = hechas;
         avance->total = total;
@@ -175,13 +199,11 @@ QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno
 
     cards::Dialogos* dialogos = entorno.dialogos;
     cards::Plataforma* plataforma = entorno.plataforma;
-    // The worker touches no widget: its dialogs are handed to the GUI thread
-    // by the Dialogos it is given.
     QThread* hilo = QThread::create([estado, dialogos, plataforma] {
         sin_fallos(
             "generación de PDF",
             [&] {
-                estado->resultado = cards::generar(estado->trabajo, *dialogos, *plataforma, estado->opciones);
+                estado->resultado = cards::generar(estado->trabajo, *plataforma, estado->opciones);
                 estado->terminado = true;
             },
             [&](const std::string& motivo) { dialogos->error("Error", motivo); });
@@ -195,13 +217,13 @@ QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno
         sin_fallos("fin de la generación", [&] {
             progreso->hide();
             if (estado->terminado && estado->resultado.completo()) {
-                cards::anunciar_trabajo_completado(estado->trabajo, estado->resultado, *dialogos,
-                                                   *plataforma);
+                plataforma->abrir_salida(cards::salida_trabajo(estado->trabajo));
+                cards::presentar(cards::anuncio_completado(estado->trabajo, estado->resultado), *dialogos);
                 if (tras_completar)
                     tras_completar(ventana, std::make_shared<TrabajoTerminado>(TrabajoTerminado{
                                                 std::move(estado->trabajo), std::move(estado->resultado)}));
             } else if (estado->terminado && estado->resultado.cancelado) {
-                cards::anunciar_trabajo_cancelado(estado->trabajo, estado->resultado, *dialogos);
+                cards::presentar(cards::anuncio_cancelado(estado->trabajo, estado->resultado), *dialogos);
             }
         });
         progreso->deleteLater();

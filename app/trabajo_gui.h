@@ -13,9 +13,10 @@
 #include <QPointer>
 #include <QThread>
 
+#include "adif/log_leido.h"
 #include "cola/cola_qsl.h"
 #include "sistema/plataforma.h"
-#include "trabajo/dialogos.h"
+#include "dialogos.h"
 #include "trabajo/resultado_trabajo.h"
 #include "trabajo/trabajo.h"
 
@@ -50,7 +51,6 @@ struct EntornoTrabajo {
     // to the GUI thread; both must outlive any worker.
     cards::Dialogos* dialogos = nullptr;
     cards::Plataforma* plataforma = nullptr;
-    bool escritor_pdf_disponible = true;  // PDF_WRITER_AVAILABLE
     RegistroTrabajos* registro = nullptr;  // may be null
     // The print choice ("Hoja e impresión") and the calibrations; null: one
     // card per page.
@@ -78,15 +78,18 @@ struct AvanceTrabajo {
 // worker to stop after the current card (as does closing the window).
 QWidget* crear_ventana_progreso(QWidget* ventana, std::shared_ptr<AvanceTrabajo> avance);
 
-// Starts a job. Runs the checks and reading with their dialogs; when they pass
-// opens the progress window over `ventana` and starts the worker, then returns
-// at once. The returned progress window is deleted when the job has ended,
-// after the completion message if any. Nothing is returned when a check
-// stopped the job.
+// Starts a job. Runs the checks and reading with their dialogs (asking where
+// to save the document when it is not given); when they pass opens the
+// progress window over `ventana` and starts the worker, then returns at once.
+// The returned progress window is deleted when the job has ended, after the
+// completion message if any. Nothing is returned when a check stopped the
+// job. `log`, when given, is the log at ruta_adif as read before: the job
+// copies its QSOs instead of reading the file again; null reads it.
 QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno,
                                  const std::string& ruta_adif, const std::string& ruta_plantilla,
                                  const std::optional<std::string>& pdf_salida,
                                  const std::optional<std::string>& carpeta_salida, bool modo_qsl,
-                                 const cards::ColaQsl& cola = {});
+                                 const cards::ColaQsl& cola = {},
+                                 std::shared_ptr<const cards::LogLeido> log = nullptr);
 
 }  // namespace app

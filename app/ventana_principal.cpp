@@ -30,6 +30,7 @@
 #include "adif/informe_lectura.h"
 #include "adif/log_leido.h"
 #include "adif/reconocer_log.h"
+#include "cola/agrupar_qsos.h"
 #include "consola.h"
 #include "dialogo_marcar.h"
 #include "dialogo_qsos.h"
@@ -629,9 +630,8 @@ private:
             recordar(comun::CarpetaRecordada::salida, *carpeta);
             con_log_al_dia([this, carpeta = *carpeta] {
                 comun::sin_escapar(contexto_.dialogos, "Generar el PDF", [&] {
-                    // At integration the job's entry also takes the log read here: estado_->log.
                     contexto_.generar_pdf_desde_paths(ventana_, estado_->ruta_adi, estado_->ruta_plantilla,
-                                                      std::nullopt, carpeta, true, cola_elegida());
+                                                      std::nullopt, carpeta, true, cola_elegida(), estado_->log);
                 });
             });
         } else {
@@ -641,9 +641,8 @@ private:
             recordar(comun::CarpetaRecordada::salida, carpeta_de(*pdf));
             con_log_al_dia([this, pdf = *pdf] {
                 comun::sin_escapar(contexto_.dialogos, "Generar el PDF", [&] {
-                    // At integration the job's entry also takes the log read here: estado_->log.
                     contexto_.generar_pdf_desde_paths(ventana_, estado_->ruta_adi, estado_->ruta_plantilla, pdf,
-                                                      std::nullopt, false, cola_elegida());
+                                                      std::nullopt, false, cola_elegida(), estado_->log);
                 });
             });
         }
@@ -671,11 +670,10 @@ private:
     void cablear_editor() {
         auto estado = estado_;
         editor::ContextoEditor contexto_editor{contexto_.dialogos, contexto_.plataforma,
-                                               contexto_.componentes.escritor_pdf_disponible,
                                                contexto_.componentes.imagenes_disponibles, contexto_.ajustes,
                                                [estado] { return estado->ruta_adi; }};
-        // At integration the editor's "Vista con el log" takes the log read
-        // here: contexto_editor.log_de_la_ventana = [estado] { return estado->log; };
+        // "Vista con el log" takes the log read here and reads nothing.
+        contexto_editor.log_de_la_ventana = [estado] { return estado->log; };
         contexto_editor.guardada = [estado, control = QPointer<ControlVentana>(this)](const std::string& antes,
                                                                                   const std::string& despues) {
             if (!control || estado->ruta_plantilla.empty() || antes.empty()) return;

@@ -16,7 +16,7 @@
 #include "editor_ventana.h"
 #include "lector_segundo_plano.h"
 #include "sistema/plataforma.h"
-#include "trabajo/dialogos.h"
+#include "dialogos.h"
 #include "trabajo_gui.h"
 
 class QSettings;
@@ -26,16 +26,16 @@ namespace app {
 
 // Optional components, settled once at start.
 struct Componentes {
-    bool escritor_pdf_disponible = true;  // PDF_WRITER_AVAILABLE
     bool imagenes_disponibles = true;      // IMAGES_AVAILABLE
 };
 
 // The job's entry as the main window calls it (generar_pdf_desde_paths), with
-// the QSOs chosen in "QSOs a imprimir".
+// the QSOs chosen in "QSOs a imprimir" and the log the window has read (the
+// job reads nothing again).
 using GenerarPdf = std::function<void(
     QWidget* ventana, const std::string& ruta_adif, const std::string& ruta_plantilla,
     const std::optional<std::string>& pdf_salida, const std::optional<std::string>& carpeta_salida,
-    bool modo_qsl, const cards::ColaQsl& cola)>;
+    bool modo_qsl, const cards::ColaQsl& cola, std::shared_ptr<const cards::LogLeido> log)>;
 
 using CrearEditor = std::function<QWidget*(QWidget* root, const editor::ContextoEditor&)>;
 

@@ -14,7 +14,7 @@
 #include "cola/seleccion_qsl.h"
 #include "generador_log.h"
 #include "sistema/archivo_nuevo.h"
-#include "trabajo/trabajo.h"
+#include "cola/agrupar_qsos.h"
 
 namespace {
 

@@ -35,15 +35,12 @@
 
 namespace {
 
-class SinDialogos : public cards::DialogosSinSelector {
-public:
-    void error(const std::string& titulo, const std::string& texto) override {
-        throw std::runtime_error(titulo + ": " + texto);
-    }
-    void aviso(const std::string&, const std::string&) override {}
-    void info(const std::string&, const std::string&) override {}
-    cards::Respuesta pregunta(const std::string&, const std::string&) override { return cards::Respuesta::cancelar; }
-};
+// A failure stops the benchmark: it would measure nothing.
+void dibujar(const std::vector<cards::Grupo>& grupos, const cards::Plantilla& plantilla, const std::string& ruta,
+             const cards::OpcionesDibujo& opciones = {}) {
+    if (const auto fallo = cards::dibujar_pdf(grupos, plantilla, ruta, opciones))
+        throw std::runtime_error(fallo->titulo + ": " + fallo->texto);
+}
 
 cards::Plantilla archivo_plantilla() {
     const std::filesystem::path fondo = std::filesystem::path(VELCARTA_BENCH_DIR) / "fondo_1600x1000.jpg";
@@ -132,10 +129,9 @@ void BM_DocumentoUnico(benchmark::State& state) {
     const auto plantilla = archivo_plantilla();
     const auto carpeta = carpeta_salida();
     const std::string ruta = (carpeta / "tarjetas.pdf").string();
-    SinDialogos dialogos;
     const double antes = memoria_actual();
     for (auto _ : state) {
-        if (!cards::generar_pdf_con_dialogos(g, plantilla, ruta, dialogos)) state.SkipWithError("falló");
+        dibujar(g, plantilla, ruta);
     }
     state.counters["MB_pdf"] = static_cast<double>(std::filesystem::file_size(ruta)) / 1e6;
     pico_memoria(state, antes);
@@ -162,9 +158,8 @@ void BM_PaginasOHojas(benchmark::State& state) {
         hoja.marcas = cards::Marcas::corte;
         op.hoja = cards::ImpresionResuelta{hoja, {}};
     }
-    SinDialogos dialogos;
     for (auto _ : state) {
-        if (!cards::generar_pdf_con_dialogos(g, plantilla, ruta, dialogos, op)) state.SkipWithError("falló");
+        dibujar(g, plantilla, ruta, op);
     }
     state.counters["MB_pdf"] = static_cast<double>(std::filesystem::file_size(ruta)) / 1e6;
     std::ifstream f(ruta, std::ios::binary);
@@ -186,12 +181,11 @@ void BM_TarjetaPorArchivo(benchmark::State& state) {
     const auto carpeta = carpeta_salida();
     std::vector<std::string> rutas;
     for (std::size_t i = 0; i < n; ++i) rutas.push_back((carpeta / ("QSL_" + std::to_string(i) + ".pdf")).string());
-    SinDialogos dialogos;
     for (auto _ : state) {
         cards::OpcionesDibujo op;
         op.fondos = cards::crear_cache_fondos();
         for (std::size_t i = 0; i < n; ++i)
-            if (!cards::generar_pdf_con_dialogos({g[i]}, plantilla, rutas[i], dialogos, op)) state.SkipWithError("falló");
+            dibujar({g[i]}, plantilla, rutas[i], op);
     }
     pico_memoria(state);
     std::filesystem::remove_all(carpeta);
@@ -218,9 +212,8 @@ void BM_Nombres(benchmark::State& state) {
         for (auto& [clave, campo] : plantilla["campos"].items()) campo["font"] = "DejaVu Sans";
     const auto carpeta = carpeta_salida();
     const std::string ruta = (carpeta / "tarjetas.pdf").string();
-    SinDialogos dialogos;
     for (auto _ : state) {
-        if (!cards::generar_pdf_con_dialogos(g, plantilla, ruta, dialogos)) state.SkipWithError("falló");
+        dibujar(g, plantilla, ruta);
     }
     state.counters["MB_pdf"] = static_cast<double>(std::filesystem::file_size(ruta)) / 1e6;
     std::filesystem::remove_all(carpeta);

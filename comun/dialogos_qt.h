@@ -6,7 +6,7 @@
 
 #include <QObject>
 
-#include "trabajo/dialogos.h"
+#include "dialogos.h"
 
 namespace comun {
 

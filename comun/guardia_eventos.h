@@ -10,7 +10,7 @@
 #include <new>
 #include <string>
 
-#include "trabajo/dialogos.h"
+#include "dialogos.h"
 
 namespace comun {
 

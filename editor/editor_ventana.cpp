@@ -29,6 +29,7 @@
 #include "sistema/rutas.h"
 #include "tabla_campos.h"
 #include "textos_lineas.h"
+#include "cola/agrupar_qsos.h"
 #include "vista_con_log.h"
 #include "vista_pdf.h"
 #include "vista_previa.h"
@@ -95,7 +96,6 @@ QWidget* abrir_editor(QWidget* root, const ContextoEditor& contexto) {
     e.ventana = ventana;
     e.dialogos = contexto.dialogos;
     e.plataforma = contexto.plataforma;
-    e.escritor_pdf_disponible = contexto.escritor_pdf_disponible;
     e.imagenes_disponibles = contexto.imagenes_disponibles;
     e.ruta_log = contexto.ruta_log;
     e.log_de_la_ventana = contexto.log_de_la_ventana;
@@ -226,7 +226,7 @@ QWidget* abrir_editor(QWidget* root, const ContextoEditor& contexto) {
     QObject::connect(pdf, &QPushButton::clicked, pdf, [&e] {
         if (e.destruyendo) return;
         sin_escapar(e, "Generar la vista previa PDF", [&e] {
-            generar_pdf_vista(datos_vista(e), *e.dialogos, *e.plataforma, e.escritor_pdf_disponible);
+            generar_pdf_vista(datos_vista(e), *e.dialogos, *e.plataforma);
         });
     });
 

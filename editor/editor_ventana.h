@@ -10,7 +10,7 @@
 #include "adif/log_leido.h"
 #include "ajustes.h"
 #include "sistema/plataforma.h"
-#include "trabajo/dialogos.h"
+#include "dialogos.h"
 
 namespace editor {
 
@@ -22,7 +22,6 @@ inline constexpr char NOMBRE_VENTANA_EDITOR[] = "editor_plantillas";
 struct ContextoEditor {
     cards::Dialogos* dialogos = nullptr;
     cards::Plataforma* plataforma = nullptr;
-    bool escritor_pdf_disponible = true;  // PDF_WRITER_AVAILABLE
     bool imagenes_disponibles = true;      // IMAGES_AVAILABLE
     Ajustes* ajustes = nullptr;        // the place on screen is remembered here
     // The log chosen in the main window, if any (UTF-8); may be empty.

@@ -20,7 +20,7 @@
 #include "guardia_redibujo.h"
 #include "historial.h"
 #include "sistema/plataforma.h"
-#include "trabajo/dialogos.h"
+#include "dialogos.h"
 #include "variable_observable.h"
 #include "vista_previa.h"
 
@@ -43,7 +43,6 @@ struct EstadoEditor {
     // What the program around the window provides.
     cards::Dialogos* dialogos = nullptr;
     cards::Plataforma* plataforma = nullptr;
-    bool escritor_pdf_disponible = true;
     bool imagenes_disponibles = true;
 
     // The history of committed changes (owned by the window) and the state

@@ -16,6 +16,7 @@
 #include "reglas_editor.h"
 #include "sistema/error_sistema.h"
 #include "sistema/rutas.h"
+#include "presentar_mensaje.h"
 #include "tarjeta/dibujo_tarjetas.h"
 
 namespace editor {
@@ -28,10 +29,6 @@ using cards::ANCHO_DEFECTO_MM;
 constexpr double ESPACIADO_SUSTITUTO_MM = cards::ESPACIADO_DEFECTO_MM;  // a spacing of 0 in the PDF preview
 constexpr const char* PREFIJO_CONSOLA = "[Vista previa PDF] ";
 constexpr const char* NOMBRE_SUSTITUTO = "PREVIEW";
-constexpr const char* TITULO_DEPENDENCIA = "Dependencia faltante";
-constexpr const char* TEXTO_DEPENDENCIA_PDF =
-    "No está disponible el componente que genera los PDF. "
-    "Instale el componente de PDF para ver la vista previa.";
 constexpr const char* TITULO_VISTA_PREVIA = "Vista previa";
 constexpr const char* TEXTO_SIN_CAMPOS = "Añade al menos un campo.";
 
@@ -99,11 +96,7 @@ cards::Plantilla plantilla_de_vista(const DatosVista& datos) {
 }
 
 void generar_pdf_vista(const DatosVista& datos, cards::Dialogos& dialogos,
-                         cards::Plataforma& plataforma, bool escritor_pdf_disponible) {
-    if (!escritor_pdf_disponible) {
-        dialogos.error(TITULO_DEPENDENCIA, TEXTO_DEPENDENCIA_PDF);
-        return;
-    }
+                         cards::Plataforma& plataforma) {
     if (!datos.campos || datos.campos->empty()) {
         dialogos.aviso(TITULO_VISTA_PREVIA, TEXTO_SIN_CAMPOS);
         return;
@@ -127,7 +120,6 @@ void generar_pdf_vista(const DatosVista& datos, cards::Dialogos& dialogos,
                                                ? *datos.qsos
                                                : cards::Grupo(static_cast<std::size_t>(copias), DUMMY_QSO())};
     cards::OpcionesDibujo opciones;
-    opciones.escritor_pdf_disponible = escritor_pdf_disponible;
     opciones.ruta_plantilla = cards::ruta_desde_utf8(utf8(datos.ruta_plantilla));
     if (!cards::generar_pdf_con_dialogos(grupos, plantilla, utf8(ruta), dialogos, opciones)) return;
     try {

@@ -28,6 +28,6 @@ cards::Plantilla plantilla_de_vista(const DatosVista& datos);
 // and opens it. A value that is not a number ends it before any file is made,
 // with an error dialog "Vista previa" that gives the reason.
 void generar_pdf_vista(const DatosVista& datos, cards::Dialogos& dialogos,
-                         cards::Plataforma& plataforma, bool escritor_pdf_disponible);
+                         cards::Plataforma& plataforma);
 
 }  // namespace editor

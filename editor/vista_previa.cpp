@@ -40,7 +40,7 @@
 #include "sistema/rutas.h"
 #include "sistema/rutas_qt.h"
 #include "sistema/texto.h"
-#include "tarjeta/dibujo_tarjetas.h"
+#include "presentar_mensaje.h"
 #include "tarjeta/diseno_tarjeta.h"
 
 namespace editor {

@@ -14,7 +14,7 @@
 #include "cache_fondo_vista.h"
 #include "campos.h"
 #include "sistema/plataforma.h"
-#include "trabajo/dialogos.h"
+#include "dialogos.h"
 
 namespace editor {
 

@@ -1,6 +1,6 @@
 // A template and a log from one input, separated by a NUL byte, through the
 // whole path of a job: reading both, grouping, naming and drawing. The last
-// byte picks the mode. Failures are reported through dialogs or as
+// byte picks the mode. Failures are reported as messages or as
 // ErrorPlantilla; nothing may crash, and in per-card mode every document
 // must land directly in the output folder.
 #include <cstddef>
@@ -14,20 +14,9 @@
 #include "plantilla/plantilla.h"
 #include "sistema/plataforma.h"
 #include "sistema/rutas.h"
-#include "trabajo/dialogos.h"
 #include "trabajo/trabajo.h"
 
 namespace {
-
-class DialogosMudos : public cards::DialogosSinSelector {
-public:
-    void error(const std::string&, const std::string&) override {}
-    void aviso(const std::string&, const std::string&) override {}
-    void info(const std::string&, const std::string&) override {}
-    cards::Respuesta pregunta(const std::string&, const std::string&) override {
-        return cards::Respuesta::cancelar;
-    }
-};
 
 class PlataformaMuda : public cards::PlataformaSistema {
 public:
@@ -70,10 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     trabajo.pdf_salida = cards::ruta_a_utf8(carpeta() / "tarjetas.pdf");
     trabajo.carpeta_salida = cards::ruta_a_utf8(qsl);
 
-    DialogosMudos dialogos;
     PlataformaMuda plataforma;
     try {
-        cards::generar(trabajo, dialogos, plataforma);
+        cards::generar(trabajo, plataforma);
     } catch (const cards::ErrorPlantilla&) {
         // a group size that is not a whole number
     }

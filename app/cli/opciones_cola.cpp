@@ -142,7 +142,7 @@ const std::vector<Opcion>& opciones() {
 
 }  // namespace
 
-std::variant<OpcionesColaLeidas, std::string> leer_opciones_cola(const std::vector<std::string>& argumentos) {
+OpcionesColaLeidas leer_opciones_cola(const std::vector<std::string>& argumentos) {
     OpcionesColaLeidas r;
     std::set<std::string_view> vistas;
     for (std::size_t i = 0; i < argumentos.size(); ++i) {
@@ -153,19 +153,19 @@ std::variant<OpcionesColaLeidas, std::string> leer_opciones_cola(const std::vect
             r.resto.push_back(a);
             continue;
         }
-        if (!vistas.insert(op->nombre).second) return std::string(op->nombre) + " aparece dos veces";
+        if (!vistas.insert(op->nombre).second) throw cards::ErrorUso(std::string(op->nombre) + " aparece dos veces");
         std::string valor;
         if (op->con_valor) {
-            if (i + 1 >= argumentos.size()) return "falta el valor de " + a;
+            if (i + 1 >= argumentos.size()) throw cards::ErrorUso("falta el valor de " + a);
             valor = argumentos[++i];
         }
-        if (std::string error = op->aplicar(r.opciones, valor); !error.empty()) return error;
+        if (std::string error = op->aplicar(r.opciones, valor); !error.empty()) throw cards::ErrorUso(error);
     }
     const OpcionesCola& o = r.opciones;
     if (o.filtro.desde && o.filtro.hasta && *o.filtro.desde > *o.filtro.hasta)
-        return "--desde " + *o.filtro.desde + " es posterior a --hasta " + *o.filtro.hasta;
+        throw cards::ErrorUso("--desde " + *o.filtro.desde + " es posterior a --hasta " + *o.filtro.hasta);
     if (o.marcar_via && !o.marcar_log && !o.enviadas)
-        return "--marcar-via va con --enviadas o --marcar-log";
+        throw cards::ErrorUso("--marcar-via va con --enviadas o --marcar-log");
     return r;
 }
 

@@ -5,11 +5,11 @@
 
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "cola/orden_qsl.h"
 #include "cola/seleccion_qsl.h"
+#include "error_uso.h"
 
 namespace app {
 
@@ -32,9 +32,10 @@ struct OpcionesColaLeidas {
 };
 
 // Takes the queue options out of the command's arguments. An invalid or
-// missing value, or an option given twice, gives the message for exit status
-// 2 instead ("--via: «X» no es una vía; usa B, D, E, M o - (sin vía)").
-std::variant<OpcionesColaLeidas, std::string> leer_opciones_cola(const std::vector<std::string>& argumentos);
+// missing value, or an option given twice, throws cards::ErrorUso with the
+// message for exit status 2 ("--via: «X» no es una vía; usa B, D, E, M o -
+// (sin vía)").
+OpcionesColaLeidas leer_opciones_cola(const std::vector<std::string>& argumentos);
 
 // The lines --help shows for them.
 extern const char* const AYUDA_COLA;

@@ -3,20 +3,13 @@
 // arguments so that the rules between them live in one place.
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "error_uso.h"
 #include "hoja/eleccion_impresion.h"
 
 namespace cards {
-
-// Arguments that cannot go together or values that cannot be read: the batch
-// command shows what() and its help, and ends with status 2.
-class ErrorUso : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 struct OpcionesHojaCli {
     // Set with --hoja or --etiquetas NOMBRE: the cards go on sheets.

@@ -29,15 +29,15 @@
 #include "hoja/dibujo_hojas.h"
 #include "hoja/eleccion_impresion.h"
 #include "hoja/existencias_etiquetas.h"
-#include "opciones_cola.h"
-#include "opciones_hoja.h"
+#include "opciones_cli.h"
 #include "pdf/escritor_pdf.h"
 #include "sistema/archivo_nuevo.h"
 #include "sistema/error_sistema.h"
 #include "sistema/nombre_ajustes.h"
 #include "sistema/plataforma.h"
 #include "sistema/rutas.h"
-#include "trabajo/dialogos.h"
+#include "dialogos.h"
+#include "presentar_mensaje.h"
 #include "trabajo/envio_qsl.h"
 #include "trabajo/salidas_trabajo.h"
 #include "trabajo/trabajo.h"
@@ -187,21 +187,19 @@ int main(int argc, char** argv) {
     cards::borrar_temporales_al_interrumpir();
     const cards::ConsolaUtf8 consola;
     const std::vector<std::string> todos = cards::argumentos_utf8(argc, argv);
-    cards::OpcionesHojaCli hoja;
+    app::OpcionesCli leidas;
     try {
-        hoja = cards::leer_opciones_hoja(std::vector<std::string>(todos.begin() + (todos.empty() ? 0 : 1), todos.end()));
+        leidas = app::leer_opciones(std::vector<std::string>(todos.begin() + (todos.empty() ? 0 : 1), todos.end()));
     } catch (const cards::ErrorUso& e) {
         return uso(e.what());
     }
-    for (const std::string& a : hoja.resto)
-        if (a == "-h" || a == "--help") {
-            std::cout << ayuda();
-            return SALIDA_BIEN;
-        }
-    auto leidas = app::leer_opciones_cola(hoja.resto);
-    if (const auto* error = std::get_if<std::string>(&leidas)) return uso(*error);
-    const app::OpcionesCola cola_pedida = std::get<app::OpcionesColaLeidas>(leidas).opciones;
-    const std::vector<std::string> args = std::move(std::get<app::OpcionesColaLeidas>(leidas).resto);
+    if (leidas.ayuda) {
+        std::cout << ayuda();
+        return SALIDA_BIEN;
+    }
+    const cards::OpcionesHojaCli& hoja = leidas.hoja;
+    const app::OpcionesCola& cola_pedida = leidas.cola;
+    const std::vector<std::string>& args = leidas.resto;
 
     if (hoja.listar_etiquetas) {
         if (!args.empty() || hoja.eleccion) return uso("--etiquetas lista no va con otras opciones");
@@ -303,9 +301,22 @@ int main(int argc, char** argv) {
     DialogosConsola dialogos;
     PlataformaConsola plataforma;
     const bool modo_qsl = carpeta.has_value();
-    auto trabajo = cards::preparar_trabajo(posicionales[0], posicionales[1], salida_pdf, carpeta,
-                                           modo_qsl, dialogos, cola);
-    if (!trabajo) return SALIDA_FALLO;
+    if (const auto falta = cards::comprobar_archivos(posicionales[0], posicionales[1])) {
+        cards::presentar(*falta, dialogos);
+        return SALIDA_FALLO;
+    }
+    auto leido = cards::leer_log_trabajo(posicionales[0], cola.tomar_huella);
+    if (const auto* fallo = std::get_if<cards::Mensaje>(&leido)) {
+        cards::presentar(*fallo, dialogos);
+        return SALIDA_FALLO;
+    }
+    auto preparacion = cards::preparar_trabajo(std::get<cards::LogLeido>(std::move(leido)), posicionales[1],
+                                               salida_pdf, carpeta, modo_qsl, cola);
+    if (const auto* parada = std::get_if<cards::Mensaje>(&preparacion)) {
+        cards::presentar(*parada, dialogos);
+        return SALIDA_FALLO;
+    }
+    cards::TrabajoPdf* trabajo = &std::get<cards::TrabajoPdf>(preparacion);
     // The template's own files are known once it is read; nothing is written yet.
     if (const std::string choque =
             cards::choque_salidas(cards::entradas_plantilla(trabajo->plantilla, trabajo->ruta_plantilla), salidas);
@@ -328,6 +339,7 @@ int main(int argc, char** argv) {
     }
 
     cards::OpcionesTrabajo opciones;
+    opciones.avisar = [&dialogos](const cards::Mensaje& mensaje) { cards::presentar(mensaje, dialogos); };
     if (VELCARTA_ISATTY(VELCARTA_FILENO(stderr))) {
         opciones.progreso = [&](std::size_t hechas, std::size_t total) {
             std::cerr << "\rTarjetas: " << hechas << "/" << total << std::flush;
@@ -337,7 +349,7 @@ int main(int argc, char** argv) {
 
     cards::ResultadoTrabajo resultado;
     try {
-        resultado = cards::generar(*trabajo, dialogos, plataforma, opciones);
+        resultado = cards::generar(*trabajo, plataforma, opciones);
     } catch (const std::exception& e) {
         if (dialogos.linea_abierta) std::cerr << '\n';
         std::cerr << "Error: " << e.what() << std::endl;

@@ -25,10 +25,6 @@ namespace {
 
 constexpr std::string_view TITULO_ERROR = "Error PDF";
 constexpr std::string_view TITULO_HOJA = "Hoja no válida";
-constexpr std::string_view TITULO_DEPENDENCIA = "Dependencia faltante";
-constexpr std::string_view TEXTO_DEPENDENCIA =
-    "No está disponible el componente que genera los PDF. "
-    "Instale el componente de PDF o reinstale VELCARTA para poder generar las tarjetas.";
 
 // The template's card rules, each field checked in template order with the
 // checks in the order the drawing would meet them (position, then font and
@@ -250,9 +246,7 @@ namespace {
 
 // Runs a step of the renderer and turns what it throws into its message.
 template <typename Paso>
-std::optional<FalloDibujo> sin_excepciones(const OpcionesDibujo& opciones, Paso&& paso) {
-    if (!opciones.escritor_pdf_disponible)
-        return FalloDibujo{std::string(TITULO_DEPENDENCIA), std::string(TEXTO_DEPENDENCIA)};
+std::optional<FalloDibujo> sin_excepciones(Paso&& paso) {
     try {
         paso();
         return std::nullopt;
@@ -293,7 +287,7 @@ std::string aviso_sin_glifo_fijo(std::string_view texto, char32_t caracter) {
 }
 
 std::optional<FalloDibujo> comprobar_dibujo(const Plantilla& plantilla, const OpcionesDibujo& opciones) {
-    return sin_excepciones(opciones, [&] {
+    return sin_excepciones([&] {
         const PlantillaTarjeta p = leer_plantilla_tarjeta(plantilla);
         comprobar_tamano_en_puntos(plantilla, p);
         // A document begun and never saved writes nothing: it is only the
@@ -315,15 +309,7 @@ std::optional<FalloDibujo> comprobar_dibujo(const Plantilla& plantilla, const Op
 
 std::optional<FalloDibujo> dibujar_pdf(const std::vector<Grupo>& qso_groups, const Plantilla& plantilla,
                                        const std::string& ruta_pdf, const OpcionesDibujo& opciones) {
-    return sin_excepciones(opciones, [&] { dibujar_documento(qso_groups, plantilla, ruta_pdf, opciones); });
-}
-
-bool generar_pdf_con_dialogos(const std::vector<Grupo>& qso_groups, const Plantilla& plantilla, const std::string& ruta_pdf,
-                        Dialogos& dialogos, const OpcionesDibujo& opciones) {
-    const auto fallo = dibujar_pdf(qso_groups, plantilla, ruta_pdf, opciones);
-    // Outside any handler: the dialog may wait for the user.
-    if (fallo) dialogos.error(fallo->titulo, fallo->texto);
-    return !fallo;
+    return sin_excepciones([&] { dibujar_documento(qso_groups, plantilla, ruta_pdf, opciones); });
 }
 
 }  // namespace cards

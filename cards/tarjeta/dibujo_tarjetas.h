@@ -16,7 +16,6 @@
 #include "plantilla/modelo_plantilla.h"
 #include "plantilla/plantilla.h"
 #include "tarjeta/diseno_tarjeta.h"
-#include "trabajo/dialogos.h"
 
 namespace cards {
 
@@ -24,8 +23,6 @@ namespace cards {
 class CacheFondos;
 
 struct OpcionesDibujo {
-    // Settled once at start; tests switch it off.
-    bool escritor_pdf_disponible = true;
     // Called after each card drawn (cards drawn so far); may be empty.
     std::function<void(std::size_t)> progreso;
     // When set, checked after each finished page: the document is saved
@@ -56,14 +53,14 @@ struct OpcionesDibujo {
 std::shared_ptr<CacheFondos> crear_cache_fondos();
 
 // Why the renderer did not produce a document: the title and text of the
-// dialog that tells it ("Dependencia faltante", "Error PDF").
+// dialog that tells it ("Error PDF", "Hoja no válida").
 struct FalloDibujo {
     std::string titulo;
     std::string texto;
 };
 
 // Checks, without drawing or writing anything, what every card of the
-// template needs: the PDF writer, the card size, every field's placement,
+// template needs: the card size, every field's placement,
 // font and size, and on sheets that the cards fit them ("Hoja no válida").
 // A job checks once before its first card.
 std::optional<FalloDibujo> comprobar_dibujo(const Plantilla& plantilla, const OpcionesDibujo& opciones = {});
@@ -81,10 +78,5 @@ std::string aviso_sin_glifo_fijo(std::string_view texto, char32_t caracter);
 // Returns the failure, if any, without telling anyone.
 std::optional<FalloDibujo> dibujar_pdf(const std::vector<Grupo>& qso_groups, const Plantilla& plantilla,
                                        const std::string& ruta_pdf, const OpcionesDibujo& opciones = {});
-
-// The same, reporting its failure through `dialogos`; false then.
-bool generar_pdf_con_dialogos(const std::vector<Grupo>& qso_groups, const Plantilla& plantilla,
-                        const std::string& ruta_pdf, Dialogos& dialogos,
-                        const OpcionesDibujo& opciones = {});
 
 }  // namespace cards

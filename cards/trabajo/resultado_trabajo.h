@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cola/orden_qsl.h"
+#include "trabajo/mensaje.h"
 
 namespace cards {
 
@@ -47,6 +48,8 @@ struct ResultadoTrabajo {
     std::size_t sin_hacer = 0;
     // Set when the cards went on sheets of labels larger than the card.
     std::string aviso_hoja;
+    // What the job told the user while it ran, in the order it told it.
+    std::vector<Mensaje> mensajes;
 
     std::span<const std::size_t> qsos_de(std::size_t tarjeta) const {
         const TarjetaHecha& t = tarjetas[tarjeta];

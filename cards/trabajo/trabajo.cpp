@@ -10,6 +10,7 @@
 
 #include "adif/informe_lectura.h"
 #include "adif/log_leido.h"
+#include "cola/agrupar_qsos.h"
 #include "hoja/dibujo_hojas.h"
 #include "plantilla/modelo_plantilla.h"
 #include "plantilla/valores.h"
@@ -17,6 +18,7 @@
 #include "sistema/nombres_archivo.h"
 #include "sistema/rutas.h"
 #include "sistema/texto.h"
+#include "trabajo/nombres_qsl.h"
 #include "trabajo/salidas_trabajo.h"
 
 namespace cards {
@@ -24,8 +26,6 @@ namespace cards {
 namespace {
 
 constexpr auto PAUSA_FINAL = std::chrono::milliseconds(300);
-// Long enough for any call sign, short enough for every file system.
-constexpr std::size_t MAX_BYTES_RAIZ = 120;
 constexpr const char* SIN_MEMORIA = "No hay memoria suficiente para leerlo.";
 
 bool existe(const std::string& ruta) {
@@ -37,31 +37,30 @@ bool existe(const std::string& ruta) {
 // The queue's choice, checked before the template is read: a log that
 // cannot be marked as asked, or a choice that leaves nothing, stops the job
 // with its message.
-bool elegir_qsos(TrabajoPdf& trabajo, const ColaQsl& cola, Dialogos& dialogos) {
-    if (cola.marcar_log && !trabajo.no_marcable.empty()) {
-        dialogos.error(TITULO_NO_MARCABLE, trabajo.no_marcable);
-        return false;
-    }
+std::optional<Mensaje> elegir_qsos(TrabajoPdf& trabajo, const ColaQsl& cola) {
+    if (cola.marcar_log && !trabajo.no_marcable.empty())
+        return Mensaje{TipoMensaje::error, TITULO_NO_MARCABLE, trabajo.no_marcable};
     trabajo.cola = cola;
     // Nothing chosen: the selection stays empty, which is every QSO.
-    if (cola.elige_todas()) return true;
+    if (cola.elige_todas()) return std::nullopt;
     SeleccionQsl seleccion = seleccionar_qsos(trabajo.qsos, cola.filtro);
-    if (seleccion.vaciada_por) {
-        dialogos.info(TITULO_SIN_QSOS, mensaje_sin_qsos(*seleccion.vaciada_por, cola.filtro));
-        return false;
-    }
+    if (seleccion.vaciada_por)
+        return Mensaje{TipoMensaje::info, TITULO_SIN_QSOS, mensaje_sin_qsos(*seleccion.vaciada_por, cola.filtro)};
     if (!cola.excluidas.empty()) {
         std::vector<std::size_t> fuera = cola.excluidas;
         std::sort(fuera.begin(), fuera.end());
         std::erase_if(seleccion.indices,
                       [&](std::size_t i) { return std::binary_search(fuera.begin(), fuera.end(), i); });
-        if (seleccion.indices.empty()) {
-            dialogos.info(TITULO_SIN_QSOS, "Todas las QSOs elegidas se han dejado fuera de la lista.");
-            return false;
-        }
+        if (seleccion.indices.empty())
+            return Mensaje{TipoMensaje::info, TITULO_SIN_QSOS,
+                           "Todas las QSOs elegidas se han dejado fuera de la lista."};
     }
     trabajo.seleccion = std::move(seleccion.indices);
-    return true;
+    return std::nullopt;
+}
+
+Mensaje error(std::string titulo, std::string texto) {
+    return Mensaje{TipoMensaje::error, std::move(titulo), std::move(texto)};
 }
 
 std::string cuenta_tarjetas(std::size_t n) { return con_miles(n) + (n == 1 ? " tarjeta" : " tarjetas"); }
@@ -86,63 +85,47 @@ void recortar_tarjetas(ResultadoTrabajo& resultado, std::size_t hechas) {
 
 }  // namespace
 
-std::optional<TrabajoPdf> preparar_trabajo(const std::string& ruta_adif,
-                                           const std::string& ruta_plantilla,
-                                           const std::optional<std::string>& pdf_salida,
-                                           const std::optional<std::string>& carpeta_salida,
-                                           bool modo_qsl, Dialogos& dialogos, const ColaQsl& cola) {
-    if (!existe(ruta_adif) || !existe(ruta_plantilla)) {
-        dialogos.aviso("Faltan archivos", "Selecciona el archivo ADIF y la plantilla.");
-        return std::nullopt;
-    }
-    TrabajoPdf trabajo;
+std::optional<Mensaje> comprobar_archivos(const std::string& ruta_adif, const std::string& ruta_plantilla) {
+    if (!existe(ruta_adif) || !existe(ruta_plantilla))
+        return Mensaje{TipoMensaje::aviso, "Faltan archivos", "Selecciona el archivo ADIF y la plantilla."};
+    return std::nullopt;
+}
+
+namespace {
+
+// The output the shell chose; per-card mode cannot go on without a folder.
+std::optional<Mensaje> fijar_destino(TrabajoPdf& trabajo, const std::optional<std::string>& pdf_salida,
+                                     const std::optional<std::string>& carpeta_salida, bool modo_qsl) {
     trabajo.modo_qsl = modo_qsl;
     if (modo_qsl) {
-        if (!carpeta_salida || carpeta_salida->empty()) {
-            dialogos.error("Destino inválido", "No se ha seleccionado una carpeta de destino.");
-            return std::nullopt;
-        }
+        if (!carpeta_salida || carpeta_salida->empty())
+            return error("Destino inválido", "No se ha seleccionado una carpeta de destino.");
         trabajo.carpeta_salida = *carpeta_salida;
-    } else if (pdf_salida && !pdf_salida->empty()) {
-        trabajo.pdf_salida = *pdf_salida;
     } else {
-        auto elegido = dialogos.guardar_archivo(
-            "Guardar PDF como", "", ".pdf",
-            {{"Archivos PDF", "*.pdf"}, {"Todos los archivos", "*.*"}});
-        if (!elegido || elegido->empty()) return std::nullopt;
-        trabajo.pdf_salida = *elegido;
+        trabajo.pdf_salida = pdf_salida.value_or("");
     }
+    return std::nullopt;
+}
 
-    try {
-        LogLeido log = leer_log(ruta_desde_utf8(ruta_adif), cola.tomar_huella);
-        trabajo.ruta_log = std::move(log.ruta);
-        trabajo.qsos = std::move(log.qsos);
-        trabajo.informe = std::move(log.informe);
-        trabajo.huella = log.huella;
-        trabajo.no_marcable = std::move(log.no_marcable);
-    } catch (const std::bad_alloc&) {
-        // what() would only say "std::bad_alloc".
-        dialogos.error("Error", std::string("No se pudo leer el ADIF.\n\n") + SIN_MEMORIA);
-        return std::nullopt;
-    } catch (const std::exception& e) {
-        dialogos.error("Error", std::string("No se pudo leer el ADIF.\n\n") + e.what());
-        return std::nullopt;
-    }
-    if (trabajo.qsos.empty()) {
-        dialogos.info("Sin QSOs", "No se encontraron QSOs en el archivo ADIF.");
-        return std::nullopt;
-    }
-    if (!elegir_qsos(trabajo, cola, dialogos)) return std::nullopt;
+// What follows the reading: the log's QSOs, the queue's choice, the template.
+TrabajoPreparado completar(TrabajoPdf trabajo, LogLeido log, const std::string& ruta_plantilla,
+                           const ColaQsl& cola) {
+    trabajo.ruta_log = std::move(log.ruta);
+    trabajo.qsos = std::move(log.qsos);
+    trabajo.informe = std::move(log.informe);
+    trabajo.huella = log.huella;
+    trabajo.no_marcable = std::move(log.no_marcable);
+    if (trabajo.qsos.empty())
+        return Mensaje{TipoMensaje::info, "Sin QSOs", "No se encontraron QSOs en el archivo ADIF."};
+    if (auto parada = elegir_qsos(trabajo, cola)) return std::move(*parada);
 
     try {
         trabajo.ruta_plantilla = ruta_desde_utf8(ruta_plantilla);
         trabajo.plantilla = leer_plantilla(trabajo.ruta_plantilla);
     } catch (const std::bad_alloc&) {
-        dialogos.error("Error", std::string("No se pudo leer la plantilla.\n\n") + SIN_MEMORIA);
-        return std::nullopt;
+        return error("Error", std::string("No se pudo leer la plantilla.\n\n") + SIN_MEMORIA);
     } catch (const std::exception& e) {
-        dialogos.error("Error", std::string("No se pudo leer la plantilla.\n\n") + e.what());
-        return std::nullopt;
+        return error("Error", std::string("No se pudo leer la plantilla.\n\n") + e.what());
     }
     // A group size below one gives no card: nothing is written, not a
     // document without pages. One that cannot be read is the worker's failure.
@@ -151,115 +134,42 @@ std::optional<TrabajoPdf> preparar_trabajo(const std::string& ruta_adif,
         tamano = tamano_grupo(trabajo.plantilla);
     } catch (const ErrorPlantilla&) {
     }
-    if (tamano <= 0) {
-        dialogos.info(TITULO_SIN_QSOS, mensaje_grupo_vacio(tamano));
-        return std::nullopt;
-    }
+    if (tamano <= 0) return Mensaje{TipoMensaje::info, TITULO_SIN_QSOS, mensaje_grupo_vacio(tamano)};
     return trabajo;
-}
-
-namespace {
-
-// Sorts and cuts; the groups take the records themselves when `mover`, else
-// copies, and the list is left sorted. `posiciones`, when given, receives
-// the place each record had in the list, in the groups' order.
-std::vector<Grupo> agrupar(std::vector<Qso>& lista_qsos, long long group_size, bool mover,
-                           std::vector<std::size_t>* posiciones = nullptr) {
-    std::vector<Grupo> grupos;
-    if (lista_qsos.empty() || group_size <= 0) return grupos;
-
-    // Upper-case UTF-8 compares byte by byte in code-point order.
-    std::vector<std::string> claves;
-    claves.reserve(lista_qsos.size());
-    for (const auto& q : lista_qsos) claves.push_back(clave_indicativo(q));
-    std::vector<std::size_t> orden(lista_qsos.size());
-    std::iota(orden.begin(), orden.end(), std::size_t{0});
-    std::stable_sort(orden.begin(), orden.end(),
-                     [&](std::size_t a, std::size_t b) { return claves[a] < claves[b]; });
-
-    std::vector<Qso> ordenados;
-    ordenados.reserve(lista_qsos.size());
-    std::vector<std::string> claves_ordenadas;
-    claves_ordenadas.reserve(lista_qsos.size());
-    for (std::size_t i : orden) {
-        ordenados.push_back(std::move(lista_qsos[i]));
-        claves_ordenadas.push_back(std::move(claves[i]));
-    }
-    lista_qsos = std::move(ordenados);
-    if (posiciones) *posiciones = orden;
-
-    const auto tope = static_cast<unsigned long long>(group_size);
-    Grupo actual;
-    const std::string* call_actual = nullptr;
-    const auto tomar = [&](std::size_t i) { return mover ? std::move(lista_qsos[i]) : Qso(lista_qsos[i]); };
-    for (std::size_t i = 0; i < lista_qsos.size(); ++i) {
-        const std::string& c = claves_ordenadas[i];
-        if (call_actual == nullptr || c != *call_actual) {
-            if (!actual.empty()) grupos.push_back(std::move(actual));
-            actual.clear();
-            actual.push_back(tomar(i));
-            call_actual = &c;
-        } else if (actual.size() < tope) {
-            actual.push_back(tomar(i));
-        } else {
-            grupos.push_back(std::move(actual));
-            actual.clear();
-            actual.push_back(tomar(i));
-        }
-    }
-    if (!actual.empty()) grupos.push_back(std::move(actual));
-    return grupos;
 }
 
 }  // namespace
 
-std::vector<Grupo> agrupar_qsos(std::vector<Qso>& lista_qsos, long long group_size) {
-    return agrupar(lista_qsos, group_size, false);
-}
-
-std::vector<Grupo> agrupar_qsos(std::vector<Qso>&& lista_qsos, long long group_size) {
-    std::vector<Qso> lista = std::move(lista_qsos);
-    return agrupar(lista, group_size, true);
-}
-
-long long tamano_grupo(const Plantilla& plantilla) { return leer_grupo(plantilla); }
-
-std::string mensaje_grupo_vacio(long long tamano) {
-    return "La plantilla tiene qso_group_size " + std::to_string(tamano) + ": ninguna QSO cabe en una tarjeta.";
-}
-
-std::string raiz_nombre_qsl(std::string_view call) {
-    std::string raiz = mayusculas(recortar(call));
-    if (raiz.empty()) return "SIN_CALL";
-
-    // Characters a Windows file name may not hold, and separators, become "_"
-    // so that the document always lands directly in the output folder.
-    for (char& c : raiz) {
-        if (caracter_prohibido(c) || c == ' ') c = '_';
+std::variant<LogLeido, Mensaje> leer_log_trabajo(const std::string& ruta_adif, bool tomar_huella) {
+    try {
+        return leer_log(ruta_desde_utf8(ruta_adif), tomar_huella);
+    } catch (const std::bad_alloc&) {
+        // what() would only say "std::bad_alloc".
+        return error("Error", std::string("No se pudo leer el ADIF.\n\n") + SIN_MEMORIA);
+    } catch (const std::exception& e) {
+        return error("Error", std::string("No se pudo leer el ADIF.\n\n") + e.what());
     }
-    if (raiz.size() > MAX_BYTES_RAIZ) {
-        std::size_t corte = MAX_BYTES_RAIZ;
-        while (corte > 0 && (static_cast<unsigned char>(raiz[corte]) & 0xC0) == 0x80) --corte;
-        raiz.resize(corte);
-    }
-    // Windows drops trailing dots and spaces from file names.
-    for (auto it = raiz.rbegin(); it != raiz.rend() && (*it == '.' || *it == ' '); ++it) *it = '_';
-
-    // Device names stay devices whatever extension follows them.
-    if (es_nombre_de_dispositivo(raiz)) raiz.insert(std::min(raiz.find('.'), raiz.size()), "_");
-    return raiz;
 }
 
-std::string NombresQsl::siguiente(const Qso& primero) {
-    const std::string raiz = raiz_nombre_qsl(primero.get("CALL"));
-    long long& n = contador_[raiz];
-    // Another stem may have given this name already: "KB1EFS_2" is a stem
-    // of its own and KB1EFS's second card.
-    for (;;) {
-        ++n;
-        std::string nombre = n == 1 ? raiz + ".pdf" : raiz + "_" + std::to_string(n) + ".pdf";
-        if (dados_.insert(mayusculas(nombre)).second) return nombre;
-    }
+TrabajoPreparado preparar_trabajo(const std::string& ruta_adif, const std::string& ruta_plantilla,
+                                  const std::optional<std::string>& pdf_salida,
+                                  const std::optional<std::string>& carpeta_salida, bool modo_qsl,
+                                  const ColaQsl& cola) {
+    if (auto falta = comprobar_archivos(ruta_adif, ruta_plantilla)) return std::move(*falta);
+    TrabajoPdf trabajo;
+    if (auto destino = fijar_destino(trabajo, pdf_salida, carpeta_salida, modo_qsl)) return std::move(*destino);
+    auto leido = leer_log_trabajo(ruta_adif, cola.tomar_huella);
+    if (auto* fallo = std::get_if<Mensaje>(&leido)) return std::move(*fallo);
+    return completar(std::move(trabajo), std::move(std::get<LogLeido>(leido)), ruta_plantilla, cola);
+}
+
+TrabajoPreparado preparar_trabajo(LogLeido log, const std::string& ruta_plantilla,
+                                  const std::optional<std::string>& pdf_salida,
+                                  const std::optional<std::string>& carpeta_salida, bool modo_qsl,
+                                  const ColaQsl& cola) {
+    TrabajoPdf trabajo;
+    if (auto destino = fijar_destino(trabajo, pdf_salida, carpeta_salida, modo_qsl)) return std::move(*destino);
+    return completar(std::move(trabajo), std::move(log), ruta_plantilla, cola);
 }
 
 namespace {
@@ -278,7 +188,7 @@ std::vector<Grupo> agrupar_eleccion(TrabajoPdf& trabajo, long long tamano, Resul
     lista.reserve(trabajo.seleccion.size());
     for (std::size_t i : trabajo.seleccion) lista.push_back(std::move(trabajo.qsos[i]));
     std::vector<std::size_t> en_lista;
-    std::vector<Grupo> grupos = agrupar(lista, tamano, true, &en_lista);
+    std::vector<Grupo> grupos = agrupar_qsos(std::move(lista), tamano, en_lista);
 
     std::vector<std::size_t> inicio(grupos.size());
     for (std::size_t g = 0, n = 0; g < grupos.size(); n += grupos[g].size(), ++g) inicio[g] = n;
@@ -310,13 +220,16 @@ std::vector<std::string> lineas_resumen(const std::vector<Paquete>& paquetes) {
 
 }  // namespace
 
-ResultadoTrabajo generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& plataforma,
-                         const OpcionesTrabajo& opciones) {
+ResultadoTrabajo generar(TrabajoPdf& trabajo, Plataforma& plataforma, const OpcionesTrabajo& opciones) {
     ResultadoTrabajo resultado;
+    const auto avisar = [&](Mensaje mensaje) {
+        resultado.mensajes.push_back(std::move(mensaje));
+        if (opciones.avisar) opciones.avisar(resultado.mensajes.back());
+    };
     const long long tamano = tamano_grupo(trabajo.plantilla);
     if (tamano <= 0) {
         resultado.error_plantilla = mensaje_grupo_vacio(tamano);
-        dialogos.info(TITULO_SIN_QSOS, resultado.error_plantilla);
+        avisar({TipoMensaje::info, TITULO_SIN_QSOS, resultado.error_plantilla});
         plataforma.pausa(PAUSA_FINAL);
         return resultado;
     }
@@ -342,8 +255,8 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& pl
     // What every card needs from the template, once: a font the PDF writer
     // refuses is one message, not one per card.
     if (const auto fallo = comprobar_dibujo(trabajo.plantilla, render)) {
-        dialogos.error(fallo->titulo, fallo->texto);
         resultado.error_plantilla = fallo->texto;
+        avisar(error(fallo->titulo, fallo->texto));
         plataforma.pausa(PAUSA_FINAL);
         return resultado;
     }
@@ -399,7 +312,7 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& pl
             resultado.tarjetas[i].pagina = hojas ? hojas->posicion(i).hoja + 1 : i + 1;
             if (fallo) resultado.tarjetas[i].error = fallo->texto;
         }
-        if (fallo) dialogos.error(fallo->titulo, fallo->texto);
+        if (fallo) avisar(error(fallo->titulo, fallo->texto));
     } else {
         render.progreso = nullptr;
         NombresQsl nombres;
@@ -417,7 +330,7 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& pl
             if (fallo) {
                 const bool primera = resultado.fallidas() == 0;
                 tarjeta.error = fallo->texto.empty() ? fallo->titulo : fallo->texto;
-                if (primera) dialogos.error(fallo->titulo, fallo->texto);
+                if (primera) avisar(error(fallo->titulo, fallo->texto));
             }
             grupos[i] = std::move(una.front());
             if (opciones.progreso) opciones.progreso(i + 1, total);
@@ -426,19 +339,23 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& pl
                 break;
             }
         }
-        if (resultado.fallidas() > 1) dialogos.error(TITULO_NO_GUARDADAS, resumen_no_guardadas(resultado));
+        if (resultado.fallidas() > 1) avisar(error(TITULO_NO_GUARDADAS, resumen_no_guardadas(resultado)));
     }
     devolver_qsos(trabajo, grupos, resultado);
     plataforma.pausa(PAUSA_FINAL);
     return resultado;
 }
 
-void anunciar_trabajo_cancelado(const TrabajoPdf& trabajo, const ResultadoTrabajo& resultado,
-                                Dialogos& dialogos) {
+const std::string& salida_trabajo(const TrabajoPdf& trabajo) {
+    return trabajo.modo_qsl ? trabajo.carpeta_salida : trabajo.pdf_salida;
+}
+
+Mensaje anuncio_cancelado(const TrabajoPdf& trabajo, const ResultadoTrabajo& resultado) {
     const std::size_t guardadas = resultado.tarjetas.size() - resultado.fallidas();
     const std::size_t total = resultado.tarjetas.size() + resultado.sin_hacer;
-    dialogos.info("Cancelado", "Generación cancelada: se guardaron " + con_miles(guardadas) + " de " +
-                                   cuenta_tarjetas(total) + destino_tarjetas(trabajo) + ".");
+    return Mensaje{TipoMensaje::info, "Cancelado",
+                   "Generación cancelada: se guardaron " + con_miles(guardadas) + " de " + cuenta_tarjetas(total) +
+                       destino_tarjetas(trabajo) + "."};
 }
 
 std::string aviso_fondo(const ResultadoTrabajo& resultado) {
@@ -447,9 +364,7 @@ std::string aviso_fondo(const ResultadoTrabajo& resultado) {
            "\": las tarjetas no lo llevan.";
 }
 
-void anunciar_trabajo_completado(const TrabajoPdf& trabajo, const ResultadoTrabajo& resultado,
-                                 Dialogos& dialogos, Plataforma& plataforma) {
-    plataforma.abrir_salida(trabajo.modo_qsl ? trabajo.carpeta_salida : trabajo.pdf_salida);
+Mensaje anuncio_completado(const TrabajoPdf& trabajo, const ResultadoTrabajo& resultado) {
     std::string texto = "PDF generado correctamente.\n\n" + cuenta_tarjetas(resultado.tarjetas.size()) +
                         destino_tarjetas(trabajo) + ".";
     if (const std::string fondo = aviso_fondo(resultado); !fondo.empty()) texto += "\n\n" + fondo;
@@ -461,7 +376,7 @@ void anunciar_trabajo_completado(const TrabajoPdf& trabajo, const ResultadoTraba
     if (resultado.sin_glifo.size() > AVISOS_EN_MENSAJE)
         texto += "\n\ny " + std::to_string(resultado.sin_glifo.size() - AVISOS_EN_MENSAJE) +
                  " avisos más como estos.";
-    dialogos.info("Completado", texto);
+    return Mensaje{TipoMensaje::info, "Completado", std::move(texto)};
 }
 
 }  // namespace cards

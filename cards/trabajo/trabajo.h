@@ -7,21 +7,20 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
-#include <string_view>
+#include <variant>
 #include <vector>
 
 #include "adif/informe_lectura.h"
+#include "adif/log_leido.h"
 #include "adif/marcar_log.h"
 #include "adif/qso.h"
 #include "cola/cola_qsl.h"
 #include "plantilla/plantilla.h"
 #include "sistema/plataforma.h"
 #include "tarjeta/dibujo_tarjetas.h"
-#include "trabajo/dialogos.h"
+#include "trabajo/mensaje.h"
 #include "trabajo/resultado_trabajo.h"
 
 namespace cards {
@@ -53,45 +52,39 @@ struct TrabajoPdf {
     std::string no_marcable;          // why it cannot be marked in place, or empty
 };
 
-// The checks and reading that precede the worker, in their order. Returns
-// nothing when a check stopped the job (its dialog has been shown, or the
-// user cancelled the output dialog).
-std::optional<TrabajoPdf> preparar_trabajo(const std::string& ruta_adif,
-                                           const std::string& ruta_plantilla,
-                                           const std::optional<std::string>& pdf_salida,
-                                           const std::optional<std::string>& carpeta_salida,
-                                           bool modo_qsl, Dialogos& dialogos,
-                                           const ColaQsl& cola = {});
+// The first check of a job, before the output is chosen: both files must
+// exist ("Faltan archivos").
+std::optional<Mensaje> comprobar_archivos(const std::string& ruta_adif, const std::string& ruta_plantilla);
 
-// Sorts lista_qsos in place by clave_indicativo (stable, by code point) and
-// cuts each call sign's QSOs into groups of at most group_size.
-std::vector<Grupo> agrupar_qsos(std::vector<Qso>& lista_qsos, long long group_size);
-// The same, taking the records into the groups instead of copying them.
-std::vector<Grupo> agrupar_qsos(std::vector<Qso>&& lista_qsos, long long group_size);
+// A job ready for the worker, or the message of the check that stopped it.
+using TrabajoPreparado = std::variant<TrabajoPdf, Mensaje>;
 
-// The template's qso_group_size as the worker reads it: 1 when absent.
-long long tamano_grupo(const Plantilla& plantilla);
-// Why a group size below one prints nothing, for the "Sin QSOs" message.
-std::string mensaje_grupo_vacio(long long tamano);
+// The checks and reading that precede the worker, in their order: the files,
+// the destination, the log, the queue's choice, the template. The shell has
+// chosen the output before: a document in single-document mode (pdf_salida),
+// a folder in per-card mode (carpeta_salida).
+TrabajoPreparado preparar_trabajo(const std::string& ruta_adif, const std::string& ruta_plantilla,
+                                  const std::optional<std::string>& pdf_salida,
+                                  const std::optional<std::string>& carpeta_salida, bool modo_qsl,
+                                  const ColaQsl& cola = {});
 
-// File names of per-card mode: "QB3W_P.pdf", "QB3W_P_2.pdf", ... The counter
-// is shared by every call sign that gives the same stem, and a name already
-// given is never given again, as Windows compares names (letter case aside):
-// "KB1EFS/2" after two cards of KB1EFS gets "KB1EFS_2_2.pdf".
-class NombresQsl {
-public:
-    std::string siguiente(const Qso& primero);
+// The log of a job, read with its fingerprint when the queue asks for it
+// (cola.tomar_huella), or the message that tells why it could not be read.
+std::variant<LogLeido, Mensaje> leer_log_trabajo(const std::string& ruta_adif, bool tomar_huella);
 
-private:
-    std::map<std::string, long long> contador_;
-    std::set<std::string> dados_;  // in upper case
-};
-// The stem of a call sign: trimmed, upper case, "SIN_CALL" when empty, every
-// character a file name may not hold replaced by "_".
-std::string raiz_nombre_qsl(std::string_view call);
+// The same checks from the destination on, over a log already read: the
+// shell has found the files (comprobar_archivos). The job takes the log's
+// QSOs.
+TrabajoPreparado preparar_trabajo(LogLeido log, const std::string& ruta_plantilla,
+                                  const std::optional<std::string>& pdf_salida,
+                                  const std::optional<std::string>& carpeta_salida, bool modo_qsl,
+                                  const ColaQsl& cola = {});
 
 struct OpcionesTrabajo {
     OpcionesDibujo render;
+    // Each message of the job as it arises (the worker waits while it is
+    // shown); may be empty. The result keeps them all the same.
+    std::function<void(const Mensaje&)> avisar;
     // Cards drawn and cards in all, after each card; may be empty.
     std::function<void(std::size_t hechas, std::size_t total)> progreso;
     // When set, the job stops after the card being drawn: in per-card mode
@@ -100,26 +93,27 @@ struct OpcionesTrabajo {
 };
 
 // The worker's body. The template is checked once before any card is
-// drawn: a failure there (a group size below one too) is one dialog and no
+// drawn: a failure there (a group size below one too) is one message and no
 // card. A card never replaces a file the job reads nor a file that is not a
 // PDF: it fails with the reason instead. In per-card mode a card
-// that fails does not stop the others; the first failure has its dialog,
-// and when more than one card failed one more dialog, "Tarjetas no
-// guardadas", sums them up. Throws ErrorPlantilla for failures outside the
-// renderer (a group size that cannot be converted, a template that is not
-// an object).
-ResultadoTrabajo generar(TrabajoPdf& trabajo, Dialogos& dialogos, Plataforma& plataforma,
-                         const OpcionesTrabajo& opciones = {});
+// that fails does not stop the others; the first failure has its message,
+// and when more than one card failed one more message, "Tarjetas no
+// guardadas", sums them up. The messages go to opciones.avisar as they arise
+// and into the result's `mensajes`. Throws ErrorPlantilla for failures
+// outside the renderer (a group size that cannot be converted, a template
+// that is not an object).
+ResultadoTrabajo generar(TrabajoPdf& trabajo, Plataforma& plataforma, const OpcionesTrabajo& opciones = {});
 
-// End of a job that saved every card: opens the output and announces it,
-// with a line about a background that was not found.
-void anunciar_trabajo_completado(const TrabajoPdf& trabajo, const ResultadoTrabajo& resultado,
-                                 Dialogos& dialogos, Plataforma& plataforma);
+// What a finished job made: the document, or the folder of per-card mode.
+// The shell opens it before it announces the job.
+const std::string& salida_trabajo(const TrabajoPdf& trabajo);
 
-// End of a job the user stopped: says how many cards were saved and where;
-// opens nothing.
-void anunciar_trabajo_cancelado(const TrabajoPdf& trabajo, const ResultadoTrabajo& resultado,
-                                Dialogos& dialogos);
+// End of a job that saved every card, with a line about a background that
+// was not found.
+Mensaje anuncio_completado(const TrabajoPdf& trabajo, const ResultadoTrabajo& resultado);
+
+// End of a job the user stopped: how many cards were saved and where.
+Mensaje anuncio_cancelado(const TrabajoPdf& trabajo, const ResultadoTrabajo& resultado);
 
 // The line that tells that the template's background was not found or read.
 std::string aviso_fondo(const ResultadoTrabajo& resultado);

@@ -14,7 +14,7 @@
 #include "ejecutar.h"
 #include "pdf_leido.h"
 #include "sistema/rutas.h"
-#include "trabajo/trabajo.h"
+#include "cola/agrupar_qsos.h"
 
 namespace {
 

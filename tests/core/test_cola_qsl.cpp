@@ -9,7 +9,7 @@
 #include "cola/orden_qsl.h"
 #include "cola/seleccion_qsl.h"
 #include "sistema/archivo_nuevo.h"
-#include "trabajo/trabajo.h"
+#include "cola/agrupar_qsos.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "adif/lector_adif.h"
 #include "carpeta_temporal.h"
-#include "dialogos_guion.h"
+#include "mensajes_vistos.h"
 #include "pdf_leido.h"
 #include "sistema/rutas.h"
 #include "trabajo/envio_qsl.h"
@@ -22,7 +22,7 @@ using cards::ColaQsl;
 using cards::OrdenQsl;
 using cards::Qso;
 using pruebas::CarpetaTemporal;
-using pruebas::DialogosGuion;
+using pruebas::MensajesVistos;
 using pruebas::escribir_archivo;
 using pruebas::leer_archivo;
 
@@ -45,7 +45,7 @@ const std::string LOG =
 class ColaTrabajo : public ::testing::Test {
 protected:
     CarpetaTemporal tmp;
-    DialogosGuion dialogos;
+    MensajesVistos mensajes;
     SinPausas plataforma;
 
     std::string ruta(const std::string& nombre) { return cards::ruta_a_utf8(tmp / nombre); }
@@ -61,9 +61,9 @@ protected:
     }
     std::optional<cards::TrabajoPdf> preparar(const ColaQsl& cola, bool por_qsl = false, int por_tarjeta = 1) {
         if (por_qsl) fs::create_directories(tmp / "salida");
-        return cards::preparar_trabajo(log(), plantilla(por_tarjeta), por_qsl ? std::nullopt : std::optional(ruta("t.pdf")),
-                                       por_qsl ? std::optional(ruta("salida")) : std::nullopt, por_qsl, dialogos,
-                                       cola);
+        return pruebas::preparado(cards::preparar_trabajo(log(), plantilla(por_tarjeta), por_qsl ? std::nullopt : std::optional(ruta("t.pdf")),
+                                       por_qsl ? std::optional(ruta("salida")) : std::nullopt, por_qsl,
+                                       cola), mensajes);
     }
     static std::vector<std::vector<std::size_t>> tarjetas(const cards::ResultadoTrabajo& r) {
         std::vector<std::vector<std::size_t>> v;
@@ -84,7 +84,7 @@ TEST_F(ColaTrabajo, ChoiceBeforeGroupingOrderAfterAndTheLogGivenBack) {
     auto trabajo = preparar(cola, false, 2);
     ASSERT_TRUE(trabajo);
     EXPECT_EQ(trabajo->seleccion, (std::vector<std::size_t>{0, 1, 2, 4}));
-    const auto r = cards::generar(*trabajo, dialogos, plataforma);
+    const auto r = pruebas::generado(cards::generar(*trabajo, plataforma), mensajes);
     ASSERT_TRUE(r.completo()) << r.error_plantilla;
     // By route prefix: DL1 (DL1XX's two QSOs on one card, then 9A1AA via
     // DL1ZZ), then EA4.
@@ -104,13 +104,13 @@ TEST_F(ColaTrabajo, ChoiceBeforeGroupingOrderAfterAndTheLogGivenBack) {
     const std::string& resumen = pdf.paginas[3].texto_en_orden;
     EXPECT_NE(resumen.find("Resumen para el buró (3 tarjetas en 2 paquetes):"), std::string::npos) << resumen;
     EXPECT_NE(resumen.find("DL1 2 tarjetas EA4 1 tarjeta"), std::string::npos) << resumen;
-    EXPECT_EQ(dialogos.cuantos(), 0u);
+    EXPECT_EQ(mensajes.cuantos(), 0u);
 }
 
 TEST_F(ColaTrabajo, NothingChosenPrintsEveryQsoByCallWithoutTheBundlePage) {
     auto trabajo = preparar({});
     ASSERT_TRUE(trabajo);
-    const auto r = cards::generar(*trabajo, dialogos, plataforma);
+    const auto r = pruebas::generado(cards::generar(*trabajo, plataforma), mensajes);
     EXPECT_EQ(tarjetas(r), (std::vector<std::vector<std::size_t>>{{5}, {2}, {1}, {4}, {0}, {3}}));
     EXPECT_EQ(pruebas::leer_pdf(tmp / "t.pdf").paginas.size(), 6u);
 }
@@ -135,10 +135,10 @@ TEST_F(ColaTrabajo, SinQsosNamesTheFilterThatEmptiedTheList) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.texto);
-        dialogos.limpiar();
+        mensajes.limpiar();
         EXPECT_FALSE(preparar(c.cola));
-        EXPECT_EQ(dialogos.unico().titulo, "Sin QSOs");
-        EXPECT_EQ(dialogos.unico().texto, c.texto);
+        EXPECT_EQ(mensajes.unico().titulo, "Sin QSOs");
+        EXPECT_EQ(mensajes.unico().texto, c.texto);
     }
     EXPECT_FALSE(fs::exists(tmp / "t.pdf"));
 }
@@ -151,18 +151,17 @@ TEST_F(ColaTrabajo, LogsThatCannotBeMarkedAreRefusedBeforeDrawing) {
     std::string utf16 = "\xFF\xFE";
     for (char c : std::string("<CALL:4>EA4X<EOR>")) utf16 += std::string{c, '\0'};
     for (const std::string& contenido : {adx, utf16}) {
-        dialogos.limpiar();
+        mensajes.limpiar();
         ColaQsl cola;
         cola.marcar_log = true;
-        ASSERT_FALSE(cards::preparar_trabajo(log(contenido), plantilla(), ruta("t.pdf"), std::nullopt, false,
-                                             dialogos, cola));
-        EXPECT_EQ(dialogos.unico().titulo, "No se puede marcar el log");
-        EXPECT_EQ(dialogos.unico().texto, cards::motivo_no_marcable(contenido));
+        ASSERT_FALSE(pruebas::preparado(cards::preparar_trabajo(log(contenido), plantilla(), ruta("t.pdf"), std::nullopt, false, cola), mensajes));
+        EXPECT_EQ(mensajes.unico().titulo, "No se puede marcar el log");
+        EXPECT_EQ(mensajes.unico().texto, cards::motivo_no_marcable(contenido));
         // Without marking it prints, and the ADIF of the cards sent is there for it.
-        dialogos.limpiar();
-        auto trabajo = cards::preparar_trabajo(log(contenido), plantilla(), ruta("t.pdf"), std::nullopt, false, dialogos);
+        mensajes.limpiar();
+        auto trabajo = pruebas::preparado(cards::preparar_trabajo(log(contenido), plantilla(), ruta("t.pdf"), std::nullopt, false), mensajes);
         ASSERT_TRUE(trabajo);
-        const auto r = cards::generar(*trabajo, dialogos, plataforma);
+        const auto r = pruebas::generado(cards::generar(*trabajo, plataforma), mensajes);
         EXPECT_THROW(cards::marcar_enviadas(*trabajo, r, {"20261217", std::nullopt}), cards::ErrorMarca);
         EXPECT_EQ(cards::escribir_enviadas(*trabajo, r, tmp / "enviadas.adi", {"20261217", std::nullopt}), 1u);
     }
@@ -174,7 +173,7 @@ TEST_F(ColaTrabajo, OnlyTheQsosOfWrittenCardsAreRecorded) {
     fs::create_directories(tmp / "salida" / "DL1XX.pdf");  // cannot be replaced
     auto trabajo = preparar({}, true);
     ASSERT_TRUE(trabajo);
-    const auto r = cards::generar(*trabajo, dialogos, plataforma);
+    const auto r = pruebas::generado(cards::generar(*trabajo, plataforma), mensajes);
     ASSERT_EQ(r.fallidas(), 1u);
     // DL1XX's first QSO was on the failed card, its second on DL1XX_2.pdf.
     EXPECT_EQ(cards::qsos_enviadas(r), (std::vector<std::size_t>{0, 2, 3, 4, 5}));
@@ -200,7 +199,7 @@ TEST_F(ColaTrabajo, OnlyTheQsosOfWrittenCardsAreRecorded) {
 TEST_F(ColaTrabajo, ALogChangedAfterReadingIsNotMarked) {
     auto trabajo = preparar({});
     ASSERT_TRUE(trabajo);
-    const auto r = cards::generar(*trabajo, dialogos, plataforma);
+    const auto r = pruebas::generado(cards::generar(*trabajo, plataforma), mensajes);
     const std::string cambiado = LOG + "<CALL:4>K1AB <EOR>\r\n";
     escribir_archivo(tmp / "log.adi", cambiado);
     EXPECT_THROW(cards::marcar_enviadas(*trabajo, r, {"20261217", std::nullopt}), cards::ErrorMarca);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "carpeta_temporal.h"
-#include "dialogos_guion.h"
+#include "mensajes_vistos.h"
 #include "ejecutar.h"
 #include "hoja/calibracion.h"
 #include "hoja/dibujo_hojas.h"
@@ -333,7 +333,7 @@ TEST_F(Hojas, QpdfNoEncuentraProblemas) {
 // top-left corner.
 TEST(TrabajoEnHojas, PaginasAvisoYModoPorQsl) {
     CarpetaTemporal carpeta;
-    pruebas::DialogosGuion dialogos;
+    pruebas::MensajesVistos mensajes;
     pruebas::PlataformaGuion plataforma;
     const auto preparar = [&](bool por_qsl) {
         cards::TrabajoPdf t;
@@ -346,7 +346,7 @@ TEST(TrabajoEnHojas, PaginasAvisoYModoPorQsl) {
         return t;
     };
     cards::TrabajoPdf t = preparar(false);
-    const cards::ResultadoTrabajo r = cards::generar(t, dialogos, plataforma);
+    const cards::ResultadoTrabajo r = pruebas::generado(cards::generar(t, plataforma), mensajes);
     ASSERT_TRUE(r.completo());
     EXPECT_THAT(r.aviso_hoja, HasSubstr("menor que"));
     std::vector<std::size_t> paginas;
@@ -362,11 +362,11 @@ TEST(TrabajoEnHojas, PaginasAvisoYModoPorQsl) {
     EXPECT_NEAR(c5->y, (297 - (l.arriba_mm + l.paso_v_mm + 20)) * PT, TOL);
 
     cards::TrabajoPdf q = preparar(true);
-    ASSERT_TRUE(cards::generar(q, dialogos, plataforma).completo());
+    ASSERT_TRUE(pruebas::generado(cards::generar(q, plataforma), mensajes).completo());
     const auto una = pruebas::leer_pdf(carpeta / "C1.pdf");
     ASSERT_EQ(una.paginas.size(), 1u);
     EXPECT_NEAR(una.paginas[0].ancho, 60 * PT, TOL);
-    EXPECT_EQ(dialogos.cuantos(), 0u);
+    EXPECT_EQ(mensajes.cuantos(), 0u);
 }
 
 // The calibration test sheet as a document: the paper's size, the rulers'

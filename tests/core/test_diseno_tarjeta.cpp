@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "carpeta_temporal.h"
-#include "dialogos_guion.h"
+#include "mensajes_vistos.h"
 #include "pdf/escritor_pdf.h"
 #include "pdf_leido.h"
 #include "plantilla/modelo_plantilla.h"
@@ -106,9 +106,9 @@ TEST(DisenoTarjeta, FilasEtiquetasYPosicionesComoLasImprimeElRenderer) {
 
         // The renderer prints every non-empty text exactly where the layout says.
         pruebas::CarpetaTemporal dir;
-        pruebas::DialogosGuion dialogos;
+        pruebas::MensajesVistos mensajes;
         const auto pdf = dir / "tarjeta.pdf";
-        ASSERT_TRUE(cards::generar_pdf_con_dialogos({{q1, q2}}, plantilla, pdf.string(), dialogos));
+        ASSERT_TRUE(pruebas::dibujado(cards::dibujar_pdf({{q1, q2}}, plantilla, pdf.string()), mensajes));
         const auto leido = pruebas::leer_pdf(pdf);
         ASSERT_EQ(leido.paginas.size(), 1u);
         std::size_t impresos = 0;

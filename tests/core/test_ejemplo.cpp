@@ -10,11 +10,12 @@
 
 #include "adif/lector_adif.h"
 #include "carpeta_temporal.h"
-#include "dialogos_guion.h"
+#include "mensajes_vistos.h"
 #include "pdf_leido.h"
 #include "plantilla/modelo_plantilla.h"
 #include "plantilla/plantilla.h"
 #include "tarjeta/dibujo_tarjetas.h"
+#include "cola/agrupar_qsos.h"
 #include "trabajo/trabajo.h"
 
 namespace {
@@ -75,12 +76,12 @@ TEST(Ejemplo, CadaTarjetaSeLeeLimpia) {
     std::vector<cards::Qso> qsos = cards::leer_adif(EJEMPLOS / "log_ejemplo.adi");
     const std::vector<cards::Grupo> grupos = cards::agrupar_qsos(qsos, cards::tamano_grupo(plantilla));
     pruebas::CarpetaTemporal carpeta;
-    pruebas::DialogosGuion dialogos;
+    pruebas::MensajesVistos mensajes;
     cards::OpcionesDibujo opciones;
     opciones.ruta_plantilla = archivo_plantilla;
     const fs::path pdf = carpeta / "tarjetas.pdf";
-    ASSERT_TRUE(cards::generar_pdf_con_dialogos(grupos, plantilla, pdf.string(), dialogos, opciones));
-    EXPECT_EQ(dialogos.cuantos(), 0u);
+    ASSERT_TRUE(pruebas::dibujado(cards::dibujar_pdf(grupos, plantilla, pdf.string(), opciones), mensajes));
+    EXPECT_EQ(mensajes.cuantos(), 0u);
 
     const pruebas::PdfLeido leido = pruebas::leer_pdf(pdf);
     ASSERT_EQ(leido.paginas.size(), grupos.size());

@@ -18,7 +18,7 @@
 
 #include "adif/lector_adif.h"
 #include "carpeta_temporal.h"
-#include "dialogos_guion.h"
+#include "mensajes_vistos.h"
 #include "ejecutar.h"
 #include "pdf/escritor_pdf.h"
 #include "pdf_leido.h"
@@ -45,7 +45,7 @@ namespace fs = std::filesystem;
 using cards::Plantilla;
 using cards::Qso;
 using pruebas::CarpetaTemporal;
-using pruebas::DialogosGuion;
+using pruebas::MensajesVistos;
 using pruebas::escribir_archivo;
 using pruebas::leer_archivo;
 using testing::HasSubstr;
@@ -606,15 +606,20 @@ TEST_P(FalloEnMitadDelTrabajo, LasDemasTarjetasSeEscribenYCadaFalloSeDice) {
     trabajo.carpeta_salida = u8(salida);
     cards::OpcionesTrabajo opciones;
     bool en_curso = false;
+    std::size_t hechas_ya = 0;
+    // Each message is told as it arises: with the cards made by then.
+    std::vector<std::pair<std::size_t, cards::Mensaje>> avisados;
+    opciones.avisar = [&](const cards::Mensaje& m) { avisados.emplace_back(hechas_ya, m); };
     opciones.progreso = [&](std::size_t hechas, std::size_t) {
+        hechas_ya = hechas;
         if (hechas == 1) f.empezar(salida), en_curso = true;
         if (hechas == 3) f.acabar(salida), en_curso = false;
     };
-    DialogosGuion dialogos;
+    MensajesVistos mensajes;
     cards::PlataformaSistema plataforma;
     cards::ResultadoTrabajo resultado;
     try {
-        resultado = cards::generar(trabajo, dialogos, plataforma, opciones);
+        resultado = pruebas::generado(cards::generar(trabajo, plataforma, opciones), mensajes);
     } catch (...) {
         if (en_curso) f.acabar(salida);
         throw;
@@ -624,12 +629,15 @@ TEST_P(FalloEnMitadDelTrabajo, LasDemasTarjetasSeEscribenYCadaFalloSeDice) {
     EXPECT_FALSE(resultado.completo());
     ASSERT_EQ(resultado.tarjetas.size(), 4u);
     // The first failure has its dialog; the second is in the summary.
-    const auto mostrados = dialogos.mostrados();
+    const auto mostrados = mensajes.mostrados();
     ASSERT_EQ(mostrados.size(), 2u);
     EXPECT_EQ(mostrados[0].titulo, "Error PDF");
     EXPECT_EQ(mostrados[0].texto, resultado.tarjetas[1].error);
     EXPECT_EQ(mostrados[1].titulo, "Tarjetas no guardadas");
     EXPECT_EQ(mostrados[1].texto, "No se pudieron guardar 2 tarjetas:\nB1B.pdf\nC1C.pdf");
+    ASSERT_EQ(avisados.size(), 2u);
+    EXPECT_EQ(avisados[0], std::make_pair(std::size_t{1}, mostrados[0]));
+    EXPECT_EQ(avisados[1], std::make_pair(std::size_t{4}, mostrados[1]));
     for (std::size_t k = 1; k < 3; ++k) {
         SCOPED_TRACE(CALLS[k]);
         const std::string& error = resultado.tarjetas[k].error;
@@ -661,9 +669,9 @@ INSTANTIATE_TEST_SUITE_P(PorQsl, FalloEnMitadDelTrabajo, testing::ValuesIn(fallo
 TEST(GuardarPdf, UnGuardadoFallidoDejaElAnteriorByteAByte) {
     CarpetaTemporal tmp;
     const fs::path pdf = tmp / "tarjetas.pdf";
-    DialogosGuion dialogos;
+    MensajesVistos mensajes;
     const std::vector<cards::Grupo> una = {{Qso{{"CALL", "EA1ABC"}, {"BAND", "20m"}}}};
-    ASSERT_TRUE(cards::generar_pdf_con_dialogos(una, plantilla_base(), u8(pdf), dialogos));
+    ASSERT_TRUE(pruebas::dibujado(cards::dibujar_pdf(una, plantilla_base(), u8(pdf)), mensajes));
     const std::string anterior = leer_archivo(pdf);
 
     // The disk fills while the new, bigger document is written.
@@ -674,12 +682,12 @@ TEST(GuardarPdf, UnGuardadoFallidoDejaElAnteriorByteAByte) {
     rlimit l = antes;
     l.rlim_cur = anterior.size();
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &l), 0);
-    const bool exito = cards::generar_pdf_con_dialogos(muchas, plantilla_base(), u8(pdf), dialogos);
+    const bool exito = pruebas::dibujado(cards::dibujar_pdf(muchas, plantilla_base(), u8(pdf)), mensajes);
     setrlimit(RLIMIT_FSIZE, &antes);
     std::signal(SIGXFSZ, senal);
 
     EXPECT_FALSE(exito);
-    const auto d = dialogos.unico();
+    const auto d = mensajes.unico();
     EXPECT_EQ(d.titulo, "Error PDF");
     EXPECT_THAT(d.texto, StartsWith("No se pudo guardar el PDF «" + u8(pdf) + "»: "));
     EXPECT_EQ(leer_archivo(pdf), anterior);
@@ -693,9 +701,9 @@ TEST(GuardarPdf, UnEnlaceSeSigue) {
     fs::create_directory(tmp / "real");
     escribir_archivo(tmp / "real" / "tarjetas.pdf", "VIEJO");
     fs::create_symlink(fs::path("real") / "tarjetas.pdf", tmp / "enlace.pdf");
-    DialogosGuion dialogos;
-    ASSERT_TRUE(cards::generar_pdf_con_dialogos({{Qso{{"CALL", "EA1ABC"}, {"BAND", "20m"}}}}, plantilla_base(),
-                                          u8(tmp / "enlace.pdf"), dialogos));
+    MensajesVistos mensajes;
+    ASSERT_TRUE(pruebas::dibujado(cards::dibujar_pdf({{Qso{{"CALL", "EA1ABC"}, {"BAND", "20m"}}}}, plantilla_base(),
+                                          u8(tmp / "enlace.pdf")), mensajes));
     EXPECT_TRUE(fs::is_symlink(tmp / "enlace.pdf"));
     EXPECT_EQ(pruebas::leer_pdf(tmp / "real" / "tarjetas.pdf").paginas.size(), 1u);
 }
@@ -723,9 +731,8 @@ protected:
     }
     void TearDown() override { cards::cambiar_funcion_reemplazo(anterior_); }
 
-    bool generar(const fs::path& pdf, DialogosGuion& dialogos) {
-        return cards::generar_pdf_con_dialogos({{Qso{{"CALL", "EA1ABC"}, {"BAND", "20m"}}}}, plantilla_base(), u8(pdf),
-                                         dialogos);
+    bool generar(const fs::path& pdf, MensajesVistos& mensajes) {
+        return pruebas::dibujado(cards::dibujar_pdf({{Qso{{"CALL", "EA1ABC"}, {"BAND", "20m"}}}}, plantilla_base(), u8(pdf)), mensajes);
     }
 
 private:
@@ -736,8 +743,8 @@ TEST_F(DestinoOcupado, UnArchivoLiberadoPocoDespuesSeReemplaza) {
     CarpetaTemporal tmp;
     escribir_archivo(tmp / "tarjetas.pdf", "VIEJO");
     fallos_pendientes = 3;
-    DialogosGuion dialogos;
-    EXPECT_TRUE(generar(tmp / "tarjetas.pdf", dialogos));
+    MensajesVistos mensajes;
+    EXPECT_TRUE(generar(tmp / "tarjetas.pdf", mensajes));
     EXPECT_EQ(intentos, 4);
     EXPECT_EQ(pruebas::leer_pdf(tmp / "tarjetas.pdf").paginas.size(), 1u);
     EXPECT_EQ(temporales(tmp.ruta()), std::vector<std::string>{});
@@ -747,10 +754,10 @@ TEST_F(DestinoOcupado, UnArchivoQueSigueAbiertoSeDiceYElAnteriorQueda) {
     CarpetaTemporal tmp;
     escribir_archivo(tmp / "tarjetas.pdf", "VIEJO");
     fallos_pendientes = 1000;
-    DialogosGuion dialogos;
-    EXPECT_FALSE(generar(tmp / "tarjetas.pdf", dialogos));
+    MensajesVistos mensajes;
+    EXPECT_FALSE(generar(tmp / "tarjetas.pdf", mensajes));
     EXPECT_EQ(intentos, cards::INTENTOS_REEMPLAZO);
-    const auto d = dialogos.unico();
+    const auto d = mensajes.unico();
     EXPECT_EQ(d.titulo, "Error PDF");
     EXPECT_EQ(d.texto, "El PDF «" + u8(tmp / "tarjetas.pdf") +
                            "» está abierto en otro programa. Ciérralo y vuelve a generar.");

@@ -18,7 +18,7 @@
 
 #include "adif/lector_adif.h"
 #include "carpeta_temporal.h"
-#include "dialogos_guion.h"
+#include "mensajes_vistos.h"
 #include "ejecutar.h"
 #include "pdf/escritor_pdf.h"
 #include "pdf/fuentes_sistema.h"
@@ -32,7 +32,7 @@ using cards::Grupo;
 using cards::Plantilla;
 using cards::Qso;
 using pruebas::CarpetaTemporal;
-using pruebas::DialogosGuion;
+using pruebas::MensajesVistos;
 using ::testing::HasSubstr;
 
 constexpr double TOL = 0.01;  // points
@@ -99,11 +99,11 @@ bool con_etiqueta_de_subconjunto(const std::string& nombre) {
 class Fuentes : public ::testing::Test {
 protected:
     CarpetaTemporal carpeta;
-    DialogosGuion dialogos;
+    MensajesVistos mensajes;
     std::filesystem::path pdf = carpeta / "tarjetas.pdf";
 
     bool generar(const std::vector<Grupo>& grupos, const Plantilla& plantilla, cards::OpcionesDibujo op = {}) {
-        return cards::generar_pdf_con_dialogos(grupos, plantilla, pdf.string(), dialogos, op);
+        return pruebas::dibujado(cards::dibujar_pdf(grupos, plantilla, pdf.string(), op), mensajes);
     }
 };
 
@@ -122,7 +122,7 @@ TEST_F(Fuentes, NamesInTenScriptsPrintAndReadBack) {
     cards::OpcionesDibujo op;
     op.sin_glifo = [&](const Qso&, char32_t c) { sin_glifo.push_back(c); };
     ASSERT_TRUE(generar(grupos, plantilla, op));
-    EXPECT_EQ(dialogos.cuantos(), 0u);
+    EXPECT_EQ(mensajes.cuantos(), 0u);
     EXPECT_TRUE(sin_glifo.empty());
 
     const auto leido = pruebas::leer_pdf(pdf);
@@ -274,7 +274,7 @@ TEST_F(Fuentes, FontFilesByPath) {
                         archivo_plantilla(Plantilla{{"NAME", colocacion(10, 20, "letras/mi letra.ttf")},
                                          {"QTH", colocacion(10, 40, (carpeta / "plantillas" / "letras" / "mi letra.ttf").string())}}),
                         op));
-    EXPECT_EQ(dialogos.cuantos(), 0u);
+    EXPECT_EQ(mensajes.cuantos(), 0u);
     const auto leido = pruebas::leer_pdf(pdf);
     ASSERT_EQ(leido.paginas.size(), 1u);
     EXPECT_EQ(leido.paginas[0].texto_en_orden, "Ωmega Zürich");
@@ -283,8 +283,8 @@ TEST_F(Fuentes, FontFilesByPath) {
     EXPECT_TRUE(fuentes[0].nombre.ends_with("+DejaVuSerif"));
 
     EXPECT_FALSE(generar({{qso}}, archivo_plantilla(Plantilla{{"NAME", colocacion(10, 20, "letras/otra.ttf")}}), op));
-    ASSERT_EQ(dialogos.cuantos(), 1u);
-    EXPECT_THAT(dialogos.mostrados().back().texto, HasSubstr("«letras/otra.ttf» no está disponible"));
+    ASSERT_EQ(mensajes.cuantos(), 1u);
+    EXPECT_THAT(mensajes.mostrados().back().texto, HasSubstr("«letras/otra.ttf» no está disponible"));
 }
 
 // A character no font has prints as "?" and is reported; the document is

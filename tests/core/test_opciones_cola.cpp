@@ -1,10 +1,11 @@
 // The batch command's queue options.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
-#include <variant>
 #include <vector>
 
+#include "opciones_cli.h"
 #include "opciones_cola.h"
 
 namespace {
@@ -13,12 +14,22 @@ using app::OpcionesCola;
 using Args = std::vector<std::string>;
 
 app::OpcionesColaLeidas leer(const Args& args) {
-    auto r = app::leer_opciones_cola(args);
-    if (auto* error = std::get_if<std::string>(&r)) {
-        ADD_FAILURE() << *error;
+    try {
+        return app::leer_opciones_cola(args);
+    } catch (const cards::ErrorUso& e) {
+        ADD_FAILURE() << e.what();
         return {};
     }
-    return std::get<app::OpcionesColaLeidas>(r);
+}
+
+// The message of the error the arguments give, or empty.
+std::string error_de(const std::function<void()>& leer_args) {
+    try {
+        leer_args();
+    } catch (const cards::ErrorUso& e) {
+        return e.what();
+    }
+    return {};
 }
 
 TEST(OpcionesCola, EveryOptionAndTheRestLeftInOrder) {
@@ -80,13 +91,35 @@ TEST(OpcionesCola, InvalidValuesGiveTheMessage) {
     };
     for (const auto& [args, mensaje] : casos) {
         SCOPED_TRACE(mensaje);
-        const auto r = app::leer_opciones_cola(args);
-        ASSERT_TRUE(std::holds_alternative<std::string>(r));
-        EXPECT_EQ(std::get<std::string>(r), mensaje);
+        EXPECT_EQ(error_de([&] { app::leer_opciones_cola(args); }), mensaje);
     }
     // Valid edge values.
     EXPECT_EQ(leer({"--desde", "20240229", "--hasta", "20240229"}).opciones.filtro.hasta, "20240229");
     EXPECT_EQ(leer({"--enviadas", "e.adi", "--marcar-via", " m "}).opciones.marcar_via, 'M');
+}
+
+// All the options in one reading: the sheet options are read first, so help
+// is shown only when they are right, and it goes before the queue options.
+TEST(OpcionesCli, SheetOptionsThenHelpThenQueueOptions) {
+    const auto r = app::leer_opciones({"log.adi", "--hoja", "A4", "--pendientes", "p.json", "-o", "s.pdf"});
+    EXPECT_FALSE(r.ayuda);
+    EXPECT_TRUE(r.hoja.eleccion.has_value());
+    EXPECT_TRUE(r.cola.filtro.pendientes);
+    EXPECT_EQ(r.resto, (Args{"log.adi", "p.json", "-o", "s.pdf"}));
+
+    for (const Args& args : {Args{"--help"}, Args{"-h", "log.adi"}, Args{"--via", "X", "--help"}}) {
+        SCOPED_TRACE(args.front());
+        EXPECT_TRUE(app::leer_opciones(args).ayuda);
+    }
+    const std::vector<std::pair<Args, std::string>> casos = {
+        {{"--escala", "2", "--help"}, "--escala necesita --hoja o --etiquetas"},
+        {{"--via", "X"}, "--via: «X» no es una vía; usa B, D, E, M o - (sin vía)"},
+        {{"--hoja", "A4", "--orden"}, "falta el valor de --orden"},
+    };
+    for (const auto& [args, mensaje] : casos) {
+        SCOPED_TRACE(mensaje);
+        EXPECT_EQ(error_de([&] { app::leer_opciones(args); }), mensaje);
+    }
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "carpeta_temporal.h"
-#include "dialogos_guion.h"
+#include "mensajes_vistos.h"
 #include "ejecutar.h"
 #include "pdf/escritor_pdf.h"
 #include "pdf_leido.h"
@@ -26,7 +26,7 @@ using cards::Grupo;
 using cards::Plantilla;
 using cards::Qso;
 using pruebas::CarpetaTemporal;
-using pruebas::DialogosGuion;
+using pruebas::MensajesVistos;
 using pruebas::PaginaLeida;
 using pruebas::TextoLeido;
 using ::testing::HasSubstr;
@@ -87,16 +87,16 @@ std::size_t contar(const std::string& pajar, std::string_view aguja) {
 class Renderer : public ::testing::Test {
 protected:
     CarpetaTemporal carpeta;
-    DialogosGuion dialogos;
+    MensajesVistos mensajes;
     std::filesystem::path pdf = carpeta / "tarjetas.pdf";
 
     bool generar(const std::vector<Grupo>& grupos, const Plantilla& plantilla, cards::OpcionesDibujo op = {}) {
-        return cards::generar_pdf_con_dialogos(grupos, plantilla, cards::ruta_a_utf8(pdf), dialogos, op);
+        return pruebas::dibujado(cards::dibujar_pdf(grupos, plantilla, cards::ruta_a_utf8(pdf), op), mensajes);
     }
     // Renders and reads back, expecting success and no dialog.
     pruebas::PdfLeido generar_y_leer(const std::vector<Grupo>& grupos, const Plantilla& plantilla) {
         EXPECT_TRUE(generar(grupos, plantilla));
-        EXPECT_EQ(dialogos.cuantos(), 0u);
+        EXPECT_EQ(mensajes.cuantos(), 0u);
         return pruebas::leer_pdf(pdf);
     }
 };
@@ -379,7 +379,7 @@ TEST_F(Renderer, PrintsAtActualSizeWithCompressedPages) {
 
 TEST_F(Renderer, EmptyGroupListSavesADocumentWithoutPages) {
     ASSERT_TRUE(generar({}, archivo_plantilla(Plantilla{{"CALL", colocacion(10, 10)}})));
-    EXPECT_EQ(dialogos.cuantos(), 0u);
+    EXPECT_EQ(mensajes.cuantos(), 0u);
     EXPECT_THAT(pruebas::leer_archivo(pdf), StartsWith("%PDF-"));
 }
 
@@ -425,21 +425,6 @@ TEST_F(Renderer, LongDocumentKeepsEveryPageInOrder) {
     }
 }
 
-TEST_F(Renderer, WriterMissing) {
-    cards::OpcionesDibujo op;
-    op.escritor_pdf_disponible = false;
-    EXPECT_FALSE(generar({{QSO_1}}, Plantilla::array(), op));  // the template is not even read
-    const auto d = dialogos.unico();
-    EXPECT_EQ(d.tipo, "error");
-    EXPECT_EQ(d.titulo, "Dependencia faltante");
-    EXPECT_EQ(d.texto,
-              "No está disponible el componente que genera los PDF. Instale el componente de PDF o "
-              "reinstale VELCARTA para poder generar las tarjetas.");
-    EXPECT_FALSE(std::filesystem::exists(pdf));
-}
-
-// Each case breaks one thing of a valid template; the call must fail with
-// "Error PDF", leave no file and show the message.
 TEST_F(Renderer, TemplateAndWriterFailures) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -502,13 +487,13 @@ TEST_F(Renderer, TemplateAndWriterFailures) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
-        dialogos.limpiar();
+        mensajes.limpiar();
         Plantilla plantilla = archivo_plantilla(Plantilla{{"CALL", colocacion(10, 10)}, {"BAND", colocacion(10, 20)}});
         c.romper(plantilla);
         EXPECT_FALSE(generar({{QSO_1}}, plantilla));
-        ASSERT_EQ(dialogos.cuantos(), 1u);
-        const auto d = dialogos.unico();
-        EXPECT_EQ(d.tipo, "error");
+        ASSERT_EQ(mensajes.cuantos(), 1u);
+        const auto d = mensajes.unico();
+        EXPECT_EQ(d.tipo, cards::TipoMensaje::error);
         EXPECT_EQ(d.titulo, "Error PDF");
         if (c.mensaje.starts_with("~"))
             EXPECT_THAT(d.texto, HasSubstr(c.mensaje.substr(1)));
@@ -524,11 +509,11 @@ TEST_F(Renderer, FailureLeavesTheOldFileIntact) {
     pruebas::escribir_archivo(pdf, "VIEJO");
     Plantilla plantilla = archivo_plantilla(Plantilla{{"CALL", colocacion(10, 10)}, {"BAND", colocacion(10, 20, "Segoe UI")}});
     EXPECT_FALSE(generar({{QSO_1}, {QSO_2}}, plantilla));
-    EXPECT_EQ(dialogos.unico().titulo, "Error PDF");
+    EXPECT_EQ(mensajes.unico().titulo, "Error PDF");
     EXPECT_EQ(pruebas::leer_archivo(pdf), "VIEJO");
 
     // A good run replaces it.
-    dialogos.limpiar();
+    mensajes.limpiar();
     plantilla["campos"]["BAND"]["font"] = "Helvetica";
     ASSERT_TRUE(generar({{QSO_1}}, plantilla));
     EXPECT_THAT(pruebas::leer_archivo(pdf), StartsWith("%PDF-"));
@@ -544,9 +529,9 @@ TEST_F(Renderer, UnwritablePaths) {
     pruebas::escribir_archivo(carpeta / "carpeta.pdf" / "dentro.txt", "x");
     for (const auto& ruta : casos) {
         SCOPED_TRACE(cards::ruta_a_utf8(ruta));
-        dialogos.limpiar();
-        EXPECT_FALSE(cards::generar_pdf_con_dialogos({{QSO_1}}, plantilla, cards::ruta_a_utf8(ruta), dialogos));
-        const auto d = dialogos.unico();
+        mensajes.limpiar();
+        EXPECT_FALSE(pruebas::dibujado(cards::dibujar_pdf({{QSO_1}}, plantilla, cards::ruta_a_utf8(ruta)), mensajes));
+        const auto d = mensajes.unico();
         EXPECT_EQ(d.titulo, "Error PDF");
         EXPECT_THAT(d.texto, StartsWith("No se pudo guardar el PDF «" + cards::ruta_a_utf8(ruta) + "»: "));
         EXPECT_GT(d.texto.size(), ("No se pudo guardar el PDF «" + cards::ruta_a_utf8(ruta) + "»: ").size());
@@ -593,7 +578,7 @@ TEST_F(Renderer, HostileInputFinishesWithoutCrash) {
         Plantilla plantilla = archivo_plantilla(std::move(campos));
         plantilla["imprimir_etiquetas"] = false;
         EXPECT_TRUE(generar({{QSO_1}}, plantilla));
-        EXPECT_EQ(dialogos.cuantos(), 0u);
+        EXPECT_EQ(mensajes.cuantos(), 0u);
     }
     {
         SCOPED_TRACE("filas fuera de la página");
@@ -775,7 +760,7 @@ TEST_F(Fondo, CacheReadsTheFileOnceWhileSizeAndTimeStay) {
     // A new time: read again.
     std::filesystem::last_write_time(fondo, hora + std::chrono::seconds(5));
     EXPECT_EQ(con_cache(), 0u);
-    EXPECT_EQ(dialogos.cuantos(), 0u);
+    EXPECT_EQ(mensajes.cuantos(), 0u);
 }
 
 // ---- The writer's own contract -------------------------------------------------
@@ -925,7 +910,7 @@ TEST_F(Renderer, CharactersNoFontCanShowAreReportedOncePerQso) {
         {"SP9ABC", U'\u0378'}, {"SP9ABC", U'\u0379'}, {"UA3ABC", U'\u0380'}, {"UA3ABC", U'\u0381'},
         {"UA3ABC", U'\u0382'}, {"UA3ABC", U'\u0383'}, {"SP9ABC", U'\u0378'}, {"SP9ABC", U'\u0379'}};
     EXPECT_EQ(avisos, esperados);
-    EXPECT_EQ(dialogos.cuantos(), 0u);
+    EXPECT_EQ(mensajes.cuantos(), 0u);
 }
 
 // The warning names the QSO by what it has: a QSO without a time (or a date)

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "carpeta_temporal.h"
-#include "dialogos_guion.h"
+#include "mensajes_vistos.h"
 #include "pdf_leido.h"
 #include "plantilla/modelo_plantilla.h"
 #include "plantilla/plantilla.h"
@@ -143,7 +143,7 @@ TEST(TextosFijos, LoQueNoSirveSeRechazaNombrandoLaClave) {
 class TextosFijosPdf : public ::testing::Test {
 protected:
     pruebas::CarpetaTemporal carpeta;
-    pruebas::DialogosGuion dialogos;
+    pruebas::MensajesVistos mensajes;
     std::filesystem::path pdf = carpeta / "tarjetas.pdf";
 };
 
@@ -152,8 +152,8 @@ TEST_F(TextosFijosPdf, EnCadaTarjetaBajoLosCamposYEnSuSitio) {
     const cards::Qso a{{"CALL", "EA4XYZ"}}, b{{"CALL", "F5ABC"}};
     // An empty group is a card too: it carries the fixed texts and lines.
     const std::vector<cards::Grupo> grupos{{a, a}, {b}, {}};
-    ASSERT_TRUE(cards::generar_pdf_con_dialogos(grupos, plantilla, pdf.string(), dialogos));
-    EXPECT_EQ(dialogos.cuantos(), 0u);
+    ASSERT_TRUE(pruebas::dibujado(cards::dibujar_pdf(grupos, plantilla, pdf.string()), mensajes));
+    EXPECT_EQ(mensajes.cuantos(), 0u);
 
     const pruebas::PdfLeido leido = pruebas::leer_pdf(pdf);
     ASSERT_EQ(leido.paginas.size(), 3u);
@@ -208,8 +208,8 @@ TEST_F(TextosFijosPdf, EnCadaTarjetaBajoLosCamposYEnSuSitio) {
 TEST_F(TextosFijosPdf, UnaFuenteQueElPdfNoTieneSeDiceComoLaDeUnCampo) {
     Plantilla plantilla = cards::parsear_plantilla(CON_FIJOS);
     plantilla["textos"][1]["font"] = "Consolas";
-    EXPECT_FALSE(cards::generar_pdf_con_dialogos({{cards::Qso{{"CALL", "EA4XYZ"}}}}, plantilla, pdf.string(), dialogos));
-    const auto d = dialogos.unico();
+    EXPECT_FALSE(pruebas::dibujado(cards::dibujar_pdf({{cards::Qso{{"CALL", "EA4XYZ"}}}}, plantilla, pdf.string()), mensajes));
+    const auto d = mensajes.unico();
     EXPECT_EQ(d.titulo, "Error PDF");
     EXPECT_THAT(d.texto, HasSubstr("Consolas"));
     EXPECT_FALSE(std::filesystem::exists(pdf));

@@ -5,21 +5,24 @@
 #include <atomic>
 #include <filesystem>
 #include <tuple>
+#include <variant>
 
 #include "carpeta_temporal.h"
-#include "dialogos_guion.h"
+#include "cola/agrupar_qsos.h"
+#include "mensajes_vistos.h"
 #include "pdf_leido.h"
 #include "plantilla/modelo_plantilla.h"
 #include "sistema/rutas.h"
 #include "sistema/rutas.h"
 #include "sistema/texto.h"
+#include "trabajo/nombres_qsl.h"
 #include "trabajo/trabajo.h"
 
 namespace {
 
 using cards::Qso;
 using pruebas::CarpetaTemporal;
-using pruebas::DialogosGuion;
+using pruebas::MensajesVistos;
 using pruebas::escribir_archivo;
 
 class PlataformaAnotada : public cards::Plataforma {
@@ -174,7 +177,7 @@ TEST(NombresQsl, NoNameIsGivenTwiceWhateverTheStems) {
 class Trabajo : public ::testing::Test {
 protected:
     CarpetaTemporal tmp;
-    DialogosGuion dialogos;
+    MensajesVistos mensajes;
     PlataformaAnotada plataforma;
 
     std::string ruta(const std::string& nombre) { return cards::ruta_a_utf8(tmp / nombre); }
@@ -207,83 +210,113 @@ TEST_F(Trabajo, MissingInputsAreReportedFirst) {
         {"", t}, {a, ""}, {ruta("no.adi"), t}, {a, ruta("no.json")}};
     for (const auto& [adi, plant] : casos) {
         SCOPED_TRACE(adi + " | " + plant);
-        dialogos.limpiar();
+        mensajes.limpiar();
         // Even without an output folder, the inputs are checked first.
-        EXPECT_FALSE(cards::preparar_trabajo(adi, plant, std::nullopt, std::nullopt, true, dialogos));
-        const auto d = dialogos.unico();
-        EXPECT_EQ(d.tipo, "aviso");
+        EXPECT_FALSE(pruebas::preparado(cards::preparar_trabajo(adi, plant, std::nullopt, std::nullopt, true), mensajes));
+        const auto d = mensajes.unico();
+        EXPECT_EQ(d.tipo, cards::TipoMensaje::aviso);
         EXPECT_EQ(d.titulo, "Faltan archivos");
         EXPECT_EQ(d.texto, "Selecciona el archivo ADIF y la plantilla.");
     }
 }
 
 TEST_F(Trabajo, PerCardModeNeedsAFolder) {
-    EXPECT_FALSE(cards::preparar_trabajo(log_adif(), archivo_plantilla(), std::nullopt, std::nullopt, true,
-                                         dialogos));
-    const auto d = dialogos.unico();
-    EXPECT_EQ(d.tipo, "error");
+    EXPECT_FALSE(pruebas::preparado(cards::preparar_trabajo(log_adif(), archivo_plantilla(), std::nullopt, std::nullopt, true), mensajes));
+    const auto d = mensajes.unico();
+    EXPECT_EQ(d.tipo, cards::TipoMensaje::error);
     EXPECT_EQ(d.titulo, "Destino inválido");
     EXPECT_EQ(d.texto, "No se ha seleccionado una carpeta de destino.");
 }
 
-TEST_F(Trabajo, AsksForTheOutputFileAndStopsQuietlyOnCancel) {
-    dialogos.responder_ruta(std::nullopt);
-    EXPECT_FALSE(cards::preparar_trabajo(log_adif(), archivo_plantilla(), std::nullopt, std::nullopt, false,
-                                         dialogos));
-    const auto d = dialogos.unico();
-    EXPECT_EQ(d.tipo, "guardar");
-    EXPECT_EQ(d.titulo, "Guardar PDF como");
-    EXPECT_EQ(d.extension, ".pdf");
-    EXPECT_EQ(d.tipos, (std::vector<cards::TipoArchivo>{{"Archivos PDF", "*.pdf"},
-                                                        {"Todos los archivos", "*.*"}}));
-
-    dialogos.limpiar();
-    dialogos.responder_ruta(ruta("elegido.pdf"));
-    auto trabajo = cards::preparar_trabajo(log_adif(), archivo_plantilla(), std::nullopt, std::nullopt,
-                                           false, dialogos);
+// The shell chose the document before: the job takes it as it is.
+TEST_F(Trabajo, SingleDocumentModeTakesTheChosenOutput) {
+    auto trabajo = pruebas::preparado(
+        cards::preparar_trabajo(log_adif(), archivo_plantilla(), ruta("elegido.pdf"), std::nullopt, false), mensajes);
     ASSERT_TRUE(trabajo);
+    EXPECT_EQ(mensajes.cuantos(), 0u);
     EXPECT_EQ(trabajo->pdf_salida, ruta("elegido.pdf"));
+    EXPECT_EQ(cards::salida_trabajo(*trabajo), ruta("elegido.pdf"));
     EXPECT_EQ(trabajo->qsos.size(), 4u);
+}
+
+// A log read before (when the user chose it) gives the job its path would
+// give; the checks from the destination on are the same.
+TEST_F(Trabajo, ALogAlreadyReadGivesTheSameJob) {
+    const std::string adi = log_adif();
+    const std::string plantilla = archivo_plantilla();
+    auto por_ruta =
+        pruebas::preparado(cards::preparar_trabajo(adi, plantilla, ruta("s.pdf"), std::nullopt, false), mensajes);
+    auto leido = cards::leer_log_trabajo(adi, true);
+    ASSERT_TRUE(std::holds_alternative<cards::LogLeido>(leido));
+    const cards::LogLeido log = std::get<cards::LogLeido>(leido);
+    auto con_log = pruebas::preparado(cards::preparar_trabajo(log, plantilla, ruta("s.pdf"), std::nullopt, false),
+                                      mensajes);
+    ASSERT_TRUE(por_ruta && con_log);
+    EXPECT_EQ(mensajes.cuantos(), 0u);
+    EXPECT_EQ(con_log->qsos, por_ruta->qsos);
+    EXPECT_EQ(con_log->ruta_log, por_ruta->ruta_log);
+    EXPECT_EQ(con_log->pdf_salida, ruta("s.pdf"));
+    EXPECT_TRUE(con_log->huella.has_value());
+    EXPECT_EQ(con_log->no_marcable, por_ruta->no_marcable);
+
+    // No folder, then a log without QSOs: the messages the path gives.
+    EXPECT_FALSE(pruebas::preparado(cards::preparar_trabajo(log, plantilla, std::nullopt, std::nullopt, true), mensajes));
+    EXPECT_EQ(mensajes.unico(), (cards::Mensaje{cards::TipoMensaje::error, "Destino inválido",
+                                                "No se ha seleccionado una carpeta de destino."}));
+    mensajes.limpiar();
+    cards::LogLeido vacio = log;
+    vacio.qsos.clear();
+    EXPECT_FALSE(pruebas::preparado(cards::preparar_trabajo(vacio, plantilla, ruta("s.pdf"), std::nullopt, false),
+                                    mensajes));
+    EXPECT_EQ(mensajes.unico(), (cards::Mensaje{cards::TipoMensaje::info, "Sin QSOs",
+                                                "No se encontraron QSOs en el archivo ADIF."}));
+
+    // A log that cannot be read says why, as the job would.
+    std::filesystem::create_directory(tmp / "carpeta.adi");
+    const auto roto = cards::leer_log_trabajo(ruta("carpeta.adi"), false);
+    ASSERT_TRUE(std::holds_alternative<cards::Mensaje>(roto));
+    EXPECT_EQ(std::get<cards::Mensaje>(roto).titulo, "Error");
+    EXPECT_TRUE(std::get<cards::Mensaje>(roto).texto.starts_with("No se pudo leer el ADIF.\n\n"));
 }
 
 TEST_F(Trabajo, UnreadableLogOrTemplateShowTheReason) {
     std::filesystem::create_directory(tmp / "carpeta.adi");
-    EXPECT_FALSE(cards::preparar_trabajo(ruta("carpeta.adi"), archivo_plantilla(), ruta("s.pdf"),
-                                         std::nullopt, false, dialogos));
-    auto d = dialogos.unico();
+    EXPECT_FALSE(pruebas::preparado(cards::preparar_trabajo(ruta("carpeta.adi"), archivo_plantilla(), ruta("s.pdf"),
+                                         std::nullopt, false), mensajes));
+    auto d = mensajes.unico();
     EXPECT_EQ(d.titulo, "Error");
     EXPECT_TRUE(d.texto.starts_with("No se pudo leer el ADIF.\n\n")) << d.texto;
     EXPECT_GT(d.texto.size(), std::string("No se pudo leer el ADIF.\n\n").size());
 
-    dialogos.limpiar();
+    mensajes.limpiar();
     escribir_archivo(tmp / "rota.json", "{\"campos\": ");
-    EXPECT_FALSE(cards::preparar_trabajo(log_adif(), ruta("rota.json"), ruta("s.pdf"),
-                                         std::nullopt, false, dialogos));
-    d = dialogos.unico();
-    EXPECT_EQ(d.tipo, "error");
+    EXPECT_FALSE(pruebas::preparado(cards::preparar_trabajo(log_adif(), ruta("rota.json"), ruta("s.pdf"),
+                                         std::nullopt, false), mensajes));
+    d = mensajes.unico();
+    EXPECT_EQ(d.tipo, cards::TipoMensaje::error);
     EXPECT_EQ(d.titulo, "Error");
     EXPECT_TRUE(d.texto.starts_with("No se pudo leer la plantilla.\n\n")) << d.texto;
 }
 
 TEST_F(Trabajo, LogWithoutQsosStopsBeforeTheTemplateIsRead) {
     escribir_archivo(tmp / "rota.json", "no es json");
-    EXPECT_FALSE(cards::preparar_trabajo(log_adif("solo cabecera <EOH>\n"), ruta("rota.json"),
-                                         ruta("s.pdf"), std::nullopt, false, dialogos));
-    const auto d = dialogos.unico();
-    EXPECT_EQ(d.tipo, "info");
+    EXPECT_FALSE(pruebas::preparado(cards::preparar_trabajo(log_adif("solo cabecera <EOH>\n"), ruta("rota.json"),
+                                         ruta("s.pdf"), std::nullopt, false), mensajes));
+    const auto d = mensajes.unico();
+    EXPECT_EQ(d.tipo, cards::TipoMensaje::info);
     EXPECT_EQ(d.titulo, "Sin QSOs");
     EXPECT_EQ(d.texto, "No se encontraron QSOs en el archivo ADIF.");
 }
 
 TEST_F(Trabajo, SingleDocumentHasOnePagePerGroup) {
-    auto trabajo = cards::preparar_trabajo(log_adif(), archivo_plantilla(R"("qso_group_size": 2,)"),
-                                           ruta("salida.pdf"), std::nullopt, false, dialogos);
+    auto trabajo = pruebas::preparado(cards::preparar_trabajo(log_adif(), archivo_plantilla(R"("qso_group_size": 2,)"),
+                                           ruta("salida.pdf"), std::nullopt, false), mensajes);
     ASSERT_TRUE(trabajo);
     std::vector<std::pair<std::size_t, std::size_t>> avance;
     cards::OpcionesTrabajo opciones;
     opciones.progreso = [&](std::size_t h, std::size_t t) { avance.emplace_back(h, t); };
-    EXPECT_TRUE(cards::generar(*trabajo, dialogos, plataforma, opciones).completo());
-    EXPECT_EQ(dialogos.cuantos(), 0u);
+    EXPECT_TRUE(pruebas::generado(cards::generar(*trabajo, plataforma, opciones), mensajes).completo());
+    EXPECT_EQ(mensajes.cuantos(), 0u);
     // No CALL, EA4X, QB3W/P twice: three cards.
     const auto pdf = pruebas::leer_pdf(ruta("salida.pdf"));
     ASSERT_EQ(pdf.paginas.size(), 3u);
@@ -294,19 +327,19 @@ TEST_F(Trabajo, SingleDocumentHasOnePagePerGroup) {
 
     cards::ResultadoTrabajo tres;
     tres.tarjetas.resize(3);
-    cards::anunciar_trabajo_completado(*trabajo, tres, dialogos, plataforma);
-    EXPECT_EQ(plataforma.abiertos, std::vector<std::string>{ruta("salida.pdf")});
-    const auto d = dialogos.unico();
+    EXPECT_EQ(cards::salida_trabajo(*trabajo), ruta("salida.pdf"));
+    const auto d = cards::anuncio_completado(*trabajo, tres);
+    EXPECT_EQ(d.tipo, cards::TipoMensaje::info);
     EXPECT_EQ(d.titulo, "Completado");
     EXPECT_EQ(d.texto, "PDF generado correctamente.\n\n3 tarjetas en " + ruta("salida.pdf") + ".");
 }
 
 TEST_F(Trabajo, PerCardModeNamesFilesAfterTheCallSign) {
     std::filesystem::create_directory(tmp / "salida");
-    auto trabajo = cards::preparar_trabajo(log_adif(), archivo_plantilla(), std::nullopt, ruta("salida"),
-                                           true, dialogos);
+    auto trabajo = pruebas::preparado(cards::preparar_trabajo(log_adif(), archivo_plantilla(), std::nullopt, ruta("salida"),
+                                           true), mensajes);
     ASSERT_TRUE(trabajo);
-    EXPECT_TRUE(cards::generar(*trabajo, dialogos, plataforma).completo());
+    EXPECT_TRUE(pruebas::generado(cards::generar(*trabajo, plataforma), mensajes).completo());
     std::vector<std::string> nombres;
     for (const auto& e : std::filesystem::directory_iterator(tmp / "salida"))
         nombres.push_back(cards::ruta_a_utf8(e.path().filename()));
@@ -318,16 +351,16 @@ TEST_F(Trabajo, PerCardModeNamesFilesAfterTheCallSign) {
 
 TEST_F(Trabajo, AFailedCardDoesNotStopTheOthers) {
     std::filesystem::create_directories(tmp / "salida" / "QB3W_P.pdf");  // cannot be replaced
-    auto trabajo = cards::preparar_trabajo(log_adif(), archivo_plantilla(), std::nullopt, ruta("salida"),
-                                           true, dialogos);
+    auto trabajo = pruebas::preparado(cards::preparar_trabajo(log_adif(), archivo_plantilla(), std::nullopt, ruta("salida"),
+                                           true), mensajes);
     ASSERT_TRUE(trabajo);
-    const auto r = cards::generar(*trabajo, dialogos, plataforma);
+    const auto r = pruebas::generado(cards::generar(*trabajo, plataforma), mensajes);
     EXPECT_FALSE(r.completo());
-    EXPECT_EQ(dialogos.unico().titulo, "Error PDF");
+    EXPECT_EQ(mensajes.unico().titulo, "Error PDF");
     ASSERT_EQ(r.tarjetas.size(), 4u);
     EXPECT_EQ(r.fallidas(), 1u);
     EXPECT_EQ(r.tarjetas[2].archivo, ruta("salida/QB3W_P.pdf"));
-    EXPECT_EQ(r.tarjetas[2].error, dialogos.unico().texto);
+    EXPECT_EQ(r.tarjetas[2].error, mensajes.unico().texto);
     EXPECT_TRUE(std::filesystem::is_regular_file(tmp / "salida" / "QB3W_P_2.pdf"));
     EXPECT_TRUE(std::filesystem::is_regular_file(tmp / "salida" / "SIN_CALL.pdf"));
 }
@@ -336,29 +369,29 @@ TEST_F(Trabajo, AFailedCardDoesNotStopTheOthers) {
 // nothing written, neither a folder's files nor a document without pages.
 TEST_F(Trabajo, GroupSizeBelowOneIsSinQsosAndWritesNothing) {
     std::filesystem::create_directory(tmp / "salida");
-    auto por_qsl = cards::preparar_trabajo(log_adif(), archivo_plantilla(R"("qso_group_size": 0,)"),
-                                           std::nullopt, ruta("salida"), true, dialogos);
+    auto por_qsl = pruebas::preparado(cards::preparar_trabajo(log_adif(), archivo_plantilla(R"("qso_group_size": 0,)"),
+                                           std::nullopt, ruta("salida"), true), mensajes);
     EXPECT_FALSE(por_qsl);
-    EXPECT_EQ(dialogos.unico().titulo, "Sin QSOs");
-    EXPECT_EQ(dialogos.unico().texto, "La plantilla tiene qso_group_size 0: ninguna QSO cabe en una tarjeta.");
+    EXPECT_EQ(mensajes.unico().titulo, "Sin QSOs");
+    EXPECT_EQ(mensajes.unico().texto, "La plantilla tiene qso_group_size 0: ninguna QSO cabe en una tarjeta.");
     EXPECT_TRUE(std::filesystem::is_empty(tmp / "salida"));
 
-    dialogos.limpiar();
+    mensajes.limpiar();
     escribir_archivo(tmp / "viejo.pdf", "%PDF-1.4 anterior");
-    auto unico = cards::preparar_trabajo(log_adif(), archivo_plantilla(R"("qso_group_size": -1,)"),
-                                         ruta("viejo.pdf"), std::nullopt, false, dialogos);
+    auto unico = pruebas::preparado(cards::preparar_trabajo(log_adif(), archivo_plantilla(R"("qso_group_size": -1,)"),
+                                         ruta("viejo.pdf"), std::nullopt, false), mensajes);
     EXPECT_FALSE(unico);
-    EXPECT_EQ(dialogos.unico().texto, "La plantilla tiene qso_group_size -1: ninguna QSO cabe en una tarjeta.");
+    EXPECT_EQ(mensajes.unico().texto, "La plantilla tiene qso_group_size -1: ninguna QSO cabe en una tarjeta.");
 
     // The worker refuses it too, for a template changed after the checks.
-    dialogos.limpiar();
-    unico = cards::preparar_trabajo(log_adif(), archivo_plantilla(), ruta("viejo.pdf"), std::nullopt, false, dialogos);
+    mensajes.limpiar();
+    unico = pruebas::preparado(cards::preparar_trabajo(log_adif(), archivo_plantilla(), ruta("viejo.pdf"), std::nullopt, false), mensajes);
     ASSERT_TRUE(unico);
     unico->plantilla["qso_group_size"] = 0;
-    const auto r = cards::generar(*unico, dialogos, plataforma);
+    const auto r = pruebas::generado(cards::generar(*unico, plataforma), mensajes);
     EXPECT_FALSE(r.completo());
     EXPECT_TRUE(r.tarjetas.empty());
-    EXPECT_EQ(dialogos.unico().titulo, "Sin QSOs");
+    EXPECT_EQ(mensajes.unico().titulo, "Sin QSOs");
     EXPECT_EQ(pruebas::leer_archivo(tmp / "viejo.pdf"), "%PDF-1.4 anterior");
 }
 
@@ -370,9 +403,9 @@ TEST_F(Trabajo, CardsNeverReplaceAnInputOrAFileThatIsNotAPdf) {
     const std::string log = cards::ruta_a_utf8(tmp / "salida" / "EA4X.pdf");  // a log with a card's name
     escribir_archivo(log, pruebas::leer_archivo(log_adif()));
     escribir_archivo(tmp / "salida" / "SIN_CALL.pdf", "notas que no son un PDF");
-    auto trabajo = cards::preparar_trabajo(log, archivo_plantilla(), std::nullopt, ruta("salida"), true, dialogos);
+    auto trabajo = pruebas::preparado(cards::preparar_trabajo(log, archivo_plantilla(), std::nullopt, ruta("salida"), true), mensajes);
     ASSERT_TRUE(trabajo);
-    const auto r = cards::generar(*trabajo, dialogos, plataforma);
+    const auto r = pruebas::generado(cards::generar(*trabajo, plataforma), mensajes);
     ASSERT_EQ(r.tarjetas.size(), 4u);
     EXPECT_EQ(r.fallidas(), 2u);
     const auto error_de = [&](const std::string& nombre) {
@@ -384,26 +417,26 @@ TEST_F(Trabajo, CardsNeverReplaceAnInputOrAFileThatIsNotAPdf) {
     EXPECT_EQ(error_de("SIN_CALL.pdf"),
               "No se reemplaza '" + ruta("salida/SIN_CALL.pdf") + "': ya existe y no es un PDF.");
     EXPECT_EQ(error_de("QB3W_P.pdf"), "");
-    EXPECT_EQ(dialogos.mostrados().front().titulo, "Destino inválido");
+    EXPECT_EQ(mensajes.mostrados().front().titulo, "Destino inválido");
     EXPECT_EQ(pruebas::leer_archivo(log), pruebas::leer_archivo(tmp / "log.adi"));
     EXPECT_EQ(pruebas::leer_archivo(tmp / "salida" / "SIN_CALL.pdf"), "notas que no son un PDF");
 
     // One document: the same check, before anything is drawn.
-    dialogos.limpiar();
+    mensajes.limpiar();
     escribir_archivo(tmp / "notas.txt", "texto");
-    auto unico = cards::preparar_trabajo(log_adif(), archivo_plantilla(), ruta("notas.txt"), std::nullopt, false, dialogos);
+    auto unico = pruebas::preparado(cards::preparar_trabajo(log_adif(), archivo_plantilla(), ruta("notas.txt"), std::nullopt, false), mensajes);
     ASSERT_TRUE(unico);
-    EXPECT_FALSE(cards::generar(*unico, dialogos, plataforma).completo());
-    EXPECT_EQ(dialogos.unico().texto, "No se reemplaza '" + ruta("notas.txt") + "': ya existe y no es un PDF.");
+    EXPECT_FALSE(pruebas::generado(cards::generar(*unico, plataforma), mensajes).completo());
+    EXPECT_EQ(mensajes.unico().texto, "No se reemplaza '" + ruta("notas.txt") + "': ya existe y no es un PDF.");
     EXPECT_EQ(pruebas::leer_archivo(tmp / "notas.txt"), "texto");
 }
 
 TEST_F(Trabajo, UnusableGroupSizeFailsTheWorkerWithoutDialogs) {
-    auto trabajo = cards::preparar_trabajo(log_adif(), archivo_plantilla(R"("qso_group_size": "2.5",)"),
-                                           ruta("s.pdf"), std::nullopt, false, dialogos);
+    auto trabajo = pruebas::preparado(cards::preparar_trabajo(log_adif(), archivo_plantilla(R"("qso_group_size": "2.5",)"),
+                                           ruta("s.pdf"), std::nullopt, false), mensajes);
     ASSERT_TRUE(trabajo);
-    EXPECT_THROW(cards::generar(*trabajo, dialogos, plataforma), cards::ErrorPlantilla);
-    EXPECT_EQ(dialogos.cuantos(), 0u);
+    EXPECT_THROW(pruebas::generado(cards::generar(*trabajo, plataforma), mensajes), cards::ErrorPlantilla);
+    EXPECT_EQ(mensajes.cuantos(), 0u);
     EXPECT_FALSE(std::filesystem::exists(tmp / "s.pdf"));
 }
 
@@ -413,38 +446,33 @@ TEST_F(Trabajo, TemplateFailureIsOneDialogAndNoCard) {
     const std::string sin_campos = R"({"tamaño_mm": [100, 50]})";
     const std::string segoe =
         R"({"tamaño_mm": [100, 50], "campos": {"CALL": {"x_mm": 10, "y_mm": 20, "font": "Segoe UI"}}})";
-    const std::string buena = R"({"tamaño_mm": [100, 50], "campos": {"CALL": {"x_mm": 10, "y_mm": 20}}})";
     struct Caso {
         const char* nombre;
         std::string archivo_plantilla;
-        bool escritor;
         bool modo_qsl;
         const char* titulo;
         const char* nombrado;  // what the message names
     };
     const Caso casos[] = {
-        {"sin_campos_por_tarjeta", sin_campos, true, true, "Error PDF", "campos"},
-        {"fuente_rechazada_por_tarjeta", segoe, true, true, "Error PDF", "Segoe UI"},
-        {"fuente_rechazada_un_documento", segoe, true, false, "Error PDF", "Segoe UI"},
-        {"sin_escritor_por_tarjeta", buena, false, true, "Dependencia faltante", "componente que genera los PDF"},
+        {"sin_campos_por_tarjeta", sin_campos, true, "Error PDF", "campos"},
+        {"fuente_rechazada_por_tarjeta", segoe, true, "Error PDF", "Segoe UI"},
+        {"fuente_rechazada_un_documento", segoe, false, "Error PDF", "Segoe UI"},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
-        dialogos.limpiar();
+        mensajes.limpiar();
         std::filesystem::remove_all(tmp / "salida");
         std::filesystem::create_directory(tmp / "salida");
         escribir_archivo(tmp / "p.json", c.archivo_plantilla);
-        auto trabajo = cards::preparar_trabajo(log_adif(), ruta("p.json"),
+        auto trabajo = pruebas::preparado(cards::preparar_trabajo(log_adif(), ruta("p.json"),
                                                c.modo_qsl ? std::nullopt : std::optional(ruta("salida/t.pdf")),
-                                               ruta("salida"), c.modo_qsl, dialogos);
+                                               ruta("salida"), c.modo_qsl), mensajes);
         ASSERT_TRUE(trabajo);
-        cards::OpcionesTrabajo opciones;
-        opciones.render.escritor_pdf_disponible = c.escritor;
-        const auto r = cards::generar(*trabajo, dialogos, plataforma, opciones);
+        const auto r = pruebas::generado(cards::generar(*trabajo, plataforma), mensajes);
         EXPECT_FALSE(r.completo());
         EXPECT_FALSE(r.error_plantilla.empty());
         EXPECT_TRUE(r.tarjetas.empty());
-        const auto d = dialogos.unico();
+        const auto d = mensajes.unico();
         EXPECT_EQ(d.titulo, c.titulo);
         EXPECT_EQ(d.texto, r.error_plantilla);
         EXPECT_NE(d.texto.find(c.nombrado), std::string::npos) << d.texto;
@@ -466,22 +494,22 @@ TEST_F(Trabajo, ResultTellsEachCardsFileAndQsos) {
         return v;
     };
     // Log order: QB3W/P, EA4X, qb3w/p, no call. Cards by call sign.
-    auto unico = cards::preparar_trabajo(log_adif(), archivo_plantilla(R"("qso_group_size": 2,)"), ruta("t.pdf"),
-                                         std::nullopt, false, dialogos);
+    auto unico = pruebas::preparado(cards::preparar_trabajo(log_adif(), archivo_plantilla(R"("qso_group_size": 2,)"), ruta("t.pdf"),
+                                         std::nullopt, false), mensajes);
     ASSERT_TRUE(unico);
-    const auto r = cards::generar(*unico, dialogos, plataforma);
+    const auto r = pruebas::generado(cards::generar(*unico, plataforma), mensajes);
     EXPECT_TRUE(r.completo());
     EXPECT_EQ(tarjetas(r), (std::vector<Esperada>{{"t.pdf", 1, {3}}, {"t.pdf", 2, {1}}, {"t.pdf", 3, {0, 2}}}));
 
     std::filesystem::create_directory(tmp / "salida");
-    auto por_qsl = cards::preparar_trabajo(log_adif(), archivo_plantilla(), std::nullopt, ruta("salida"), true, dialogos);
+    auto por_qsl = pruebas::preparado(cards::preparar_trabajo(log_adif(), archivo_plantilla(), std::nullopt, ruta("salida"), true), mensajes);
     ASSERT_TRUE(por_qsl);
-    EXPECT_EQ(tarjetas(cards::generar(*por_qsl, dialogos, plataforma)),
+    EXPECT_EQ(tarjetas(pruebas::generado(cards::generar(*por_qsl, plataforma), mensajes)),
               (std::vector<Esperada>{{"SIN_CALL.pdf", 1, {3}},
                                      {"EA4X.pdf", 1, {1}},
                                      {"QB3W_P.pdf", 1, {0}},
                                      {"QB3W_P_2.pdf", 1, {2}}}));
-    EXPECT_EQ(dialogos.cuantos(), 0u);
+    EXPECT_EQ(mensajes.cuantos(), 0u);
 }
 
 // A folder that cannot be written, even by root: its parent is a file. Every
@@ -505,21 +533,21 @@ TEST_F(Trabajo, CardsThatCannotBeSavedAreSummedUpInOneDialog) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.qsos);
-        dialogos.limpiar();
-        auto trabajo = cards::preparar_trabajo(log_adif(registros(c.qsos)), archivo_plantilla(), std::nullopt,
-                                               ruta("archivo/tarjetas"), true, dialogos);
+        mensajes.limpiar();
+        auto trabajo = pruebas::preparado(cards::preparar_trabajo(log_adif(registros(c.qsos)), archivo_plantilla(), std::nullopt,
+                                               ruta("archivo/tarjetas"), true), mensajes);
         ASSERT_TRUE(trabajo);
-        const auto r = cards::generar(*trabajo, dialogos, plataforma);
+        const auto r = pruebas::generado(cards::generar(*trabajo, plataforma), mensajes);
         EXPECT_FALSE(r.completo());
         ASSERT_EQ(r.tarjetas.size(), static_cast<std::size_t>(c.qsos));
         EXPECT_EQ(r.fallidas(), r.tarjetas.size());
         for (const auto& t : r.tarjetas) EXPECT_FALSE(t.error.empty()) << t.archivo;
-        const auto d = dialogos.mostrados();
+        const auto d = mensajes.mostrados();
         ASSERT_EQ(d.size(), c.resumen.empty() ? 1u : 2u);
         EXPECT_EQ(d[0].titulo, "Error PDF");
         EXPECT_EQ(d[0].texto, r.tarjetas[0].error);
         if (!c.resumen.empty()) {
-            EXPECT_EQ(d[1].tipo, "error");
+            EXPECT_EQ(d[1].tipo, cards::TipoMensaje::error);
             EXPECT_EQ(d[1].titulo, "Tarjetas no guardadas");
             EXPECT_EQ(d[1].texto, c.resumen);
         }
@@ -550,14 +578,15 @@ TEST_F(Trabajo, BackgroundNotFoundIsToldInTheCompletionMessage) {
     }
 
     std::filesystem::create_directory(tmp / "salida");
-    auto trabajo = cards::preparar_trabajo(log_adif(), archivo_plantilla(R"("fondo": "examples/no_esta.jpg",)"),
-                                           std::nullopt, ruta("salida"), true, dialogos);
+    auto trabajo = pruebas::preparado(cards::preparar_trabajo(log_adif(), archivo_plantilla(R"("fondo": "examples/no_esta.jpg",)"),
+                                           std::nullopt, ruta("salida"), true), mensajes);
     ASSERT_TRUE(trabajo);
-    const auto r = cards::generar(*trabajo, dialogos, plataforma);
+    const auto r = pruebas::generado(cards::generar(*trabajo, plataforma), mensajes);
     EXPECT_TRUE(r.completo());
     EXPECT_EQ(r.fondo_no_encontrado, "examples/no_esta.jpg");
-    cards::anunciar_trabajo_completado(*trabajo, r, dialogos, plataforma);
-    EXPECT_EQ(dialogos.unico().texto,
+    EXPECT_EQ(mensajes.cuantos(), 0u);
+    EXPECT_EQ(cards::salida_trabajo(*trabajo), ruta("salida"));
+    EXPECT_EQ(cards::anuncio_completado(*trabajo, r).texto,
               "PDF generado correctamente.\n\n4 tarjetas, un PDF por tarjeta, en " + ruta("salida") +
                   ".\n\nNo se encontró o no se pudo leer el fondo de la plantilla, "
                   "\"examples/no_esta.jpg\": las tarjetas no lo llevan.");
@@ -570,8 +599,7 @@ TEST_F(Trabajo, CancelStopsAfterTheCurrentCardAndKeepsWhatWasMade) {
     std::filesystem::create_directory(tmp / "salida");
     for (const bool modo_qsl : {false, true}) {
         SCOPED_TRACE(modo_qsl ? "por QSL" : "un documento");
-        auto trabajo = cards::preparar_trabajo(log_adif(), archivo_plantilla(), ruta("t.pdf"), ruta("salida"), modo_qsl,
-                                               dialogos);
+        auto trabajo = pruebas::preparado(cards::preparar_trabajo(log_adif(), archivo_plantilla(), ruta("t.pdf"), ruta("salida"), modo_qsl), mensajes);
         ASSERT_TRUE(trabajo);
         std::atomic<bool> cancelar{false};
         std::size_t ultima_avisada = 0;
@@ -581,7 +609,7 @@ TEST_F(Trabajo, CancelStopsAfterTheCurrentCardAndKeepsWhatWasMade) {
             ultima_avisada = hechas;
             if (hechas == 2) cancelar = true;
         };
-        const auto r = cards::generar(*trabajo, dialogos, plataforma, opciones);
+        const auto r = pruebas::generado(cards::generar(*trabajo, plataforma, opciones), mensajes);
         EXPECT_TRUE(r.cancelado);
         EXPECT_FALSE(r.completo());
         EXPECT_EQ(ultima_avisada, 2u);
@@ -602,24 +630,25 @@ TEST_F(Trabajo, CancelStopsAfterTheCurrentCardAndKeepsWhatWasMade) {
             ASSERT_EQ(pdf.paginas.size(), 2u);
             EXPECT_NE(pdf.paginas[1].texto_en_orden.find("EA4X"), std::string::npos);
         }
-        cards::anunciar_trabajo_cancelado(*trabajo, r, dialogos);
-        const auto d = dialogos.unico();
+        EXPECT_EQ(mensajes.cuantos(), 0u);
+        const auto d = cards::anuncio_cancelado(*trabajo, r);
+        EXPECT_EQ(d.tipo, cards::TipoMensaje::info);
         EXPECT_EQ(d.titulo, "Cancelado");
         EXPECT_EQ(d.texto, modo_qsl ? "Generación cancelada: se guardaron 2 de 4 tarjetas, un PDF por tarjeta, en " +
                                           ruta("salida") + "."
                                     : "Generación cancelada: se guardaron 2 de 4 tarjetas en " + ruta("t.pdf") + ".");
-        dialogos.limpiar();
+        mensajes.limpiar();
     }
     EXPECT_TRUE(plataforma.abiertos.empty());
 
     // A cancel that comes with the last card leaves nothing out.
-    auto trabajo = cards::preparar_trabajo(log_adif(), archivo_plantilla(), ruta("t.pdf"), std::nullopt, false, dialogos);
+    auto trabajo = pruebas::preparado(cards::preparar_trabajo(log_adif(), archivo_plantilla(), ruta("t.pdf"), std::nullopt, false), mensajes);
     ASSERT_TRUE(trabajo);
     std::atomic<bool> cancelar{false};
     cards::OpcionesTrabajo opciones;
     opciones.cancelar = &cancelar;
     opciones.progreso = [&](std::size_t hechas, std::size_t total) { cancelar = hechas == total; };
-    const auto r = cards::generar(*trabajo, dialogos, plataforma, opciones);
+    const auto r = pruebas::generado(cards::generar(*trabajo, plataforma, opciones), mensajes);
     EXPECT_TRUE(r.completo());
     EXPECT_EQ(r.tarjetas.size(), 4u);
 }

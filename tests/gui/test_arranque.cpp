@@ -130,7 +130,6 @@ TEST(Recursos, FueraDeLaInstalacionSeBuscanEnLaCarpetaDeTrabajo) {
 
 TEST(Componentes, LosLectoresJpegYPngDeQtCuentanComoImagenes) {
     const app::Componentes c = app::sondear_componentes();
-    EXPECT_TRUE(c.escritor_pdf_disponible);
     EXPECT_TRUE(c.imagenes_disponibles);
 }
 

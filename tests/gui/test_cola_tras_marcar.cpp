@@ -49,7 +49,7 @@ protected:
         pruebas::escribir_archivo(tmp / "log.adi", LOG);
         pruebas::escribir_archivo(tmp / "plantilla.json", PLANTILLA);
         plataforma.trabajo = cards::ruta_a_utf8(tmp.ruta());
-        app::EntornoTrabajo entorno{&dialogos, &plataforma, true, &registro, nullptr, {}};
+        app::EntornoTrabajo entorno{&dialogos, &plataforma, &registro, nullptr, {}};
         entorno.tras_completar = app::preguntar_marcar_y_releer(dialogos);
         app::ContextoVentana contexto;
         contexto.dialogos = &dialogos;
@@ -60,8 +60,9 @@ protected:
         contexto.generar_pdf_desde_paths = [entorno](QWidget* v, const std::string& adif, const std::string& plantilla,
                                                      const std::optional<std::string>& pdf,
                                                      const std::optional<std::string>& carpeta, bool modo_qsl,
-                                                     const cards::ColaQsl& cola) {
-            app::generar_pdf_desde_paths(v, entorno, adif, plantilla, pdf, carpeta, modo_qsl, cola);
+                                                     const cards::ColaQsl& cola,
+                                                     std::shared_ptr<const cards::LogLeido> log) {
+            app::generar_pdf_desde_paths(v, entorno, adif, plantilla, pdf, carpeta, modo_qsl, cola, std::move(log));
         };
         ventana = app::crear_ventana_principal(contexto);
         ventana->show();

@@ -63,7 +63,7 @@ protected:
 
     // Runs a job to its end with the question wired as the program wires it.
     void trabajo(const cards::ColaQsl& cola = {}, bool preguntar = true) {
-        app::EntornoTrabajo entorno{&dialogos, &plataforma, true, &registro, nullptr, {}};
+        app::EntornoTrabajo entorno{&dialogos, &plataforma, &registro, nullptr, {}};
         if (preguntar)
             entorno.tras_completar = [this](QWidget* v, std::shared_ptr<app::TrabajoTerminado> hecho) {
                 pregunta = app::preguntar_marcar_enviadas(v, dialogos, std::move(hecho));

@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <variant>
 
 #include "adif/informe_lectura.h"
 #include "carpeta_temporal.h"
@@ -77,7 +78,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return !registro.hay_en_curso(); }, 10000));
     }
 
-    app::EntornoTrabajo entorno() { return {&dialogos, &plataforma, true, &registro, nullptr, {}}; }
+    app::EntornoTrabajo entorno() { return {&dialogos, &plataforma, &registro, nullptr, {}}; }
 
     QWidget* empezar(const std::optional<std::string>& pdf, const std::optional<std::string>& carpeta,
                      bool modo_qsl) {
@@ -326,6 +327,60 @@ TEST_F(TrabajoGui, ComprobacionFallidaNoAbreVentanaNiHilo) {
     EXPECT_EQ(aviso.titulo, "Faltan archivos");
     EXPECT_EQ(ventana->findChild<QWidget*>(QStringLiteral("progreso_pdf")), nullptr);
     EXPECT_FALSE(registro.hay_en_curso());
+}
+
+// Without a document the user is asked where to save it, once the files are
+// found and before the log is read; cancelling stops the job quietly.
+TEST_F(TrabajoGui, SinDocumentoPreguntaDondeGuardarlo) {
+    dialogos.responder_ruta(std::nullopt);
+    EXPECT_EQ(empezar(std::nullopt, std::nullopt, false), nullptr);
+    const auto d = dialogos.unico();
+    EXPECT_EQ(d.tipo, "guardar");
+    EXPECT_EQ(d.titulo, "Guardar PDF como");
+    EXPECT_EQ(d.extension, ".pdf");
+    EXPECT_EQ(d.tipos, (std::vector<cards::TipoArchivo>{{"Archivos PDF", "*.pdf"}, {"Todos los archivos", "*.*"}}));
+    EXPECT_EQ(ventana->findChild<QWidget*>(QStringLiteral("progreso_pdf")), nullptr);
+
+    // Missing files are told first, with no question.
+    dialogos.limpiar();
+    const std::string log = log_path;
+    log_path = cards::ruta_a_utf8(tmp / "no_existe.adi");
+    EXPECT_EQ(empezar(std::nullopt, std::nullopt, false), nullptr);
+    EXPECT_EQ(dialogos.unico().titulo, "Faltan archivos");
+    EXPECT_EQ(dialogos.respuestas_pendientes(), 0u);
+
+    // A log that cannot be read is told after the question.
+    dialogos.limpiar();
+    std::filesystem::create_directory(tmp / "carpeta.adi");
+    log_path = cards::ruta_a_utf8(tmp / "carpeta.adi");
+    dialogos.responder_ruta(cards::ruta_a_utf8(tmp / "no_se_escribe.pdf"));
+    EXPECT_EQ(empezar(std::nullopt, std::nullopt, false), nullptr);
+    ASSERT_EQ(dialogos.cuantos(), 2u);
+    EXPECT_EQ(dialogos.mostrados()[0].tipo, "guardar");
+    EXPECT_TRUE(dialogos.mostrados()[1].texto.starts_with("No se pudo leer el ADIF.\n\n"));
+
+    dialogos.limpiar();
+    log_path = log;
+    const std::string elegido = cards::ruta_a_utf8(tmp / "elegido.pdf");
+    dialogos.responder_ruta(elegido);
+    esperar_fin(empezar(std::nullopt, std::nullopt, false));
+    EXPECT_EQ(pruebas::leer_pdf(elegido).paginas.size(), 2u);
+    EXPECT_EQ(plataforma.salidas_abiertas(), std::vector<std::string>{elegido});
+}
+
+// The log the window read is the job's: the file is not read again, and the
+// window keeps its log as it was.
+TEST_F(TrabajoGui, ElLogYaLeidoNoSeVuelveALeer) {
+    auto leido = cards::leer_log_trabajo(log_path, true);
+    ASSERT_TRUE(std::holds_alternative<cards::LogLeido>(leido));
+    const auto log = std::make_shared<const cards::LogLeido>(std::get<cards::LogLeido>(std::move(leido)));
+    pruebas::escribir_archivo(log_path, "solo cabecera <EOH>\n");
+    const std::string salida = cards::ruta_a_utf8(tmp / "salida.pdf");
+    esperar_fin(app::generar_pdf_desde_paths(ventana, entorno(), log_path, plantilla_path, salida, std::nullopt,
+                                             false, {}, log));
+    EXPECT_EQ(pruebas::leer_pdf(salida).paginas.size(), 2u);
+    EXPECT_EQ(dialogos.unico().titulo, "Completado");
+    EXPECT_EQ(log->qsos.size(), 2u);
 }
 
 // A destination that is a file the job reads is refused before any window

@@ -57,6 +57,7 @@ struct LlamadaTrabajo {
     std::optional<std::string> pdf_salida;
     std::optional<std::string> carpeta_salida;
     bool modo_qsl = false;
+    std::shared_ptr<const cards::LogLeido> log;
 };
 
 std::string en(const pruebas::CarpetaTemporal& tmp, const std::string& relativo) {
@@ -97,8 +98,9 @@ protected:
                                                   const std::string& archivo_plantilla,
                                                   const std::optional<std::string>& pdf,
                                                   const std::optional<std::string>& carpeta,
-                                                  bool modo_qsl, const cards::ColaQsl& cola) {
-            trabajos.push_back({v, adif, archivo_plantilla, pdf, carpeta, modo_qsl});
+                                                  bool modo_qsl, const cards::ColaQsl& cola,
+                                                  std::shared_ptr<const cards::LogLeido> log) {
+            trabajos.push_back({v, adif, archivo_plantilla, pdf, carpeta, modo_qsl, std::move(log)});
             colas.push_back(cola);
         };
         contexto.abrir_editor = [this](QWidget* root, const editor::ContextoEditor& c) {
@@ -231,7 +233,7 @@ TEST_F(VentanaPrincipal, SinLogoEscribeUnaLineaYLoDemasNoCambia) {
         SCOPED_TRACE(caso.nombre);
         if (caso.sin_archivo) base_recursos = tmp.ruta();
         testing::internal::CaptureStdout();
-        abrir({true, caso.imagenes_disponibles});
+        abrir({caso.imagenes_disponibles});
         const std::string salida = testing::internal::GetCapturedStdout();
         EXPECT_EQ(salida.rfind(caso.linea, 0), 0u) << salida;
         EXPECT_GT(salida.size(), caso.linea.size() + 1);
@@ -529,7 +531,7 @@ TEST_F(VentanaPrincipal, RecuerdaCarpetasYModoEntreEjecuciones) {
 }
 
 TEST_F(VentanaPrincipal, CadaPulsacionDelBotonEditorAbreOtroEditor) {
-    abrir({false, true});
+    abrir({true});
     pulsar("editor_btn");
     pulsar("editor_btn");
     ASSERT_EQ(editores.size(), 2u);
@@ -537,8 +539,10 @@ TEST_F(VentanaPrincipal, CadaPulsacionDelBotonEditorAbreOtroEditor) {
         EXPECT_EQ(root, ventana.data());
         EXPECT_EQ(contexto.dialogos, &dialogos);
         EXPECT_EQ(contexto.plataforma, &plataforma);
-        EXPECT_FALSE(contexto.escritor_pdf_disponible);
         EXPECT_TRUE(contexto.imagenes_disponibles);
+        // "Vista con el log" is given the window's reading.
+        ASSERT_TRUE(contexto.log_de_la_ventana);
+        EXPECT_EQ(contexto.log_de_la_ventana(), app::log_de_la_ventana(ventana));
     }
 }
 
@@ -835,7 +839,8 @@ TEST_F(VentanaPrincipal, LaLineaDeLecturaYLaColaSalenDeUnaSolaLectura) {
     dialogo->reject();
     dialogos.responder_ruta(en(tmp, "a.pdf"));
     pulsar("generar_pdf_btn");
-    EXPECT_EQ(trabajos.size(), 1u);
+    ASSERT_EQ(trabajos.size(), 1u);
+    EXPECT_EQ(trabajos[0].log, leido);
     EXPECT_EQ(*contado.lecturas, 1);
     EXPECT_EQ(app::log_de_la_ventana(ventana), leido);
 }

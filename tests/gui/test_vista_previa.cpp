@@ -30,7 +30,7 @@
 #include "plataforma_guion.h"
 #include "sistema/rutas.h"
 #include "sistema/rutas_qt.h"
-#include "tarjeta/dibujo_tarjetas.h"
+#include "presentar_mensaje.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "trabajo/dialogos.h"
+#include "dialogos.h"
 
 namespace pruebas {
 

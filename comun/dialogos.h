@@ -1,5 +1,6 @@
 #pragma once
-// What the program asks of the user goes through this interface: the GUI
+// What the program and the editor ask of the user goes through this
+// interface (the core never asks: it reports, see trabajo/mensaje.h): the GUI
 // shows modal Qt dialogs (on the GUI thread, whichever thread asks), the
 // batch command writes to stderr, and tests script the answers.
 

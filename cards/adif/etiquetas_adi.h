@@ -1,6 +1,8 @@
 #pragma once
 // Reading the tags of an ADI log, <NAME:length:type>, <EOR> and <EOH>, from
-// its bytes: the reader's innermost loop, so everything here is inline.
+// its bytes: the reader's innermost loop, so everything here is inline. The
+// functions are static: each reading file gets its own copy, which the
+// compiler inlines as freely as when they were local to one file.
 
 #include <algorithm>
 #include <array>
@@ -39,7 +41,7 @@ inline constexpr std::array<unsigned char, 256> EN_NOMBRE = [] {
 
 // First byte of d[k, fin) that is '<', CR or LF, or fin. alto tells whether a
 // byte of 0x80 or more stands before it.
-inline std::size_t buscar_especial(std::string_view d, std::size_t k, std::size_t fin, bool& alto) {
+static inline std::size_t buscar_especial(std::string_view d, std::size_t k, std::size_t fin, bool& alto) {
     // Eight bytes at a time while none is '<', CR or LF; a word that holds
     // one is looked at byte by byte below.
     constexpr std::uint64_t UNOS = 0x0101010101010101u;
@@ -82,7 +84,7 @@ inline std::size_t buscar_especial(std::string_view d, std::size_t k, std::size_
 // End of a tag's name that starts at d[k]: the first control character, '<',
 // '>' or ':', looking no further than fin. en_mayusculas tells whether the
 // name is ASCII without lower case.
-inline std::size_t buscar_fin_de_nombre(std::string_view d, std::size_t k, std::size_t fin,
+static inline std::size_t buscar_fin_de_nombre(std::string_view d, std::size_t k, std::size_t fin,
                                  bool& en_mayusculas) {
     unsigned char marcas = 0;
     for (; k < fin; ++k) {
@@ -94,12 +96,12 @@ inline std::size_t buscar_fin_de_nombre(std::string_view d, std::size_t k, std::
     return k;
 }
 
-inline bool es_alfanumerico(char c) {
+static inline bool es_alfanumerico(char c) {
     return es_digito_ascii(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 // Length of the well-formed UTF-8 sequence at d[k], or 0.
-inline std::size_t largo_utf8(std::string_view d, std::size_t k) {
+static inline std::size_t largo_utf8(std::string_view d, std::size_t k) {
     const auto b = static_cast<unsigned char>(d[k]);
     std::size_t largo = 0;
     if (b >= 0xC2 && b <= 0xDF)
@@ -123,13 +125,13 @@ struct Etiqueta {
     bool en_mayusculas = false;  // the name is ASCII without lower case
 };
 
-inline bool leer_resto_de_etiqueta(std::string_view d, std::size_t a, std::size_t b, std::size_t j,
+static inline bool leer_resto_de_etiqueta(std::string_view d, std::size_t a, std::size_t b, std::size_t j,
                             Etiqueta& t);
 
 // Reads the tag that opens at d[i] == '<': <NAME>, <NAME:digits> or
 // <NAME:digits:type>, NAME being any run of bytes other than '<', '>', ':'
 // and control characters. False when the '<' opens no such tag.
-inline bool leer_etiqueta(std::string_view d, std::size_t i, Etiqueta& t) {
+static inline bool leer_etiqueta(std::string_view d, std::size_t i, Etiqueta& t) {
     const std::size_t n = d.size();
     const std::size_t j = buscar_fin_de_nombre(d, i + 1, std::min(n, i + 1 + NOMBRE_MAXIMO),
                                                t.en_mayusculas);
@@ -143,7 +145,7 @@ inline bool leer_etiqueta(std::string_view d, std::size_t i, Etiqueta& t) {
 }
 
 // The rest of a tag whose name is d[a, b), d[j] being the ':' or '>' after it.
-inline bool leer_resto_de_etiqueta(std::string_view d, std::size_t a, std::size_t b, std::size_t j,
+static inline bool leer_resto_de_etiqueta(std::string_view d, std::size_t a, std::size_t b, std::size_t j,
                             Etiqueta& t) {
     const std::size_t n = d.size();
     t.nombre = a;
@@ -183,7 +185,7 @@ inline bool leer_resto_de_etiqueta(std::string_view d, std::size_t a, std::size_
 // (`largo` bytes at d[p + 1], then ':') is one the reader expected: a field,
 // for such names are only ever field names. False for anything else, which
 // leer_resto_de_etiqueta then reads.
-inline bool leer_campo_previsto(std::string_view d, std::size_t p, std::size_t largo, Etiqueta& t) {
+static inline bool leer_campo_previsto(std::string_view d, std::size_t p, std::size_t largo, Etiqueta& t) {
     const std::size_t digitos = p + 2 + largo;
     const std::size_t tope = std::min(d.size(), digitos + 4);
     std::size_t k = digitos;

@@ -1,6 +1,7 @@
 #pragma once
 // Where the value after a field tag ends, when its declared length may count
-// bytes, characters or line breaks otherwise than the log holds them.
+// bytes, characters or line breaks otherwise than the log holds them. The
+// functions here are static, as in etiquetas_adi.h.
 
 #include <algorithm>
 #include <cstddef>
@@ -28,7 +29,7 @@ inline constexpr std::size_t ETIQUETAS_DENTRO_MAXIMAS = 8;
 inline constexpr std::size_t BLANCOS_MIRADOS = 256;
 
 // Whether position c falls inside a CR LF or a UTF-8 character.
-inline bool parte_un_caracter(std::string_view d, std::size_t s, std::size_t c) {
+static inline bool parte_un_caracter(std::string_view d, std::size_t s, std::size_t c) {
     if (c <= s || c >= d.size()) return false;
     if (d[c - 1] == '\r' && d[c] == '\n') return true;
     if ((static_cast<unsigned char>(d[c]) & 0xC0) != 0x80) return false;
@@ -47,7 +48,7 @@ struct Tramo {
 
 // What follows a value ending at c: 3 only blanks before the next tag or the
 // end, 2 a blank and then text, 1 text glued to the value.
-inline int lo_que_sigue(std::string_view d, std::size_t c) {
+static inline int lo_que_sigue(std::string_view d, std::size_t c) {
     const std::size_t n = d.size();
     std::size_t k = c;
     const std::size_t limite = std::min(n, c + BLANCOS_MIRADOS);
@@ -65,7 +66,7 @@ Tramo tramo_dudoso(std::string_view d, std::size_t s, std::uint64_t L, std::size
 
 // The value at d[s] of declared length L: plain values are settled here,
 // the rest weighed by tramo_dudoso.
-inline Tramo tramo_del_valor(std::string_view d, std::size_t s, std::uint64_t L) {
+static inline Tramo tramo_del_valor(std::string_view d, std::size_t s, std::uint64_t L) {
     const std::size_t crudo =
         s + static_cast<std::size_t>(std::min<std::uint64_t>(L, d.size() - s));
     bool alto = false;

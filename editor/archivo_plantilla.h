@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "trabajo/dialogos.h"
+#include "dialogos.h"
 
 namespace editor {
 

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "guardia_eventos.h"
-#include "trabajo/dialogos.h"
+#include "dialogos.h"
 
 namespace editor {
 

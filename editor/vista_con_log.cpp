@@ -13,7 +13,7 @@
 #include "adif/log_leido.h"
 #include "estado_editor.h"
 #include "sistema/rutas.h"
-#include "trabajo/trabajo.h"
+#include "cola/agrupar_qsos.h"
 
 namespace editor {
 

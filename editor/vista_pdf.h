@@ -4,7 +4,7 @@
 
 #include "plantilla/plantilla.h"
 #include "sistema/plataforma.h"
-#include "trabajo/dialogos.h"
+#include "dialogos.h"
 #include "vista_previa.h"
 
 namespace editor {

@@ -820,7 +820,7 @@ TEST_F(Editor, RecuerdaSuLugarEnPantalla) {
     const QRect lugar(40, 30, 1100, 720);
     {
         editor::Ajustes ajustes(archivo);
-        editor::ContextoEditor contexto{&dialogos, &plataforma, true, true, &ajustes};
+        editor::ContextoEditor contexto{&dialogos, &plataforma, true, &ajustes};
         QPointer<QWidget> primero = editor::abrir_editor(&raiz, contexto);
         EXPECT_EQ(primero->size(), QSize(1200, 760));  // nothing remembered yet
         primero->setGeometry(lugar);
@@ -829,7 +829,7 @@ TEST_F(Editor, RecuerdaSuLugarEnPantalla) {
         procesar();
     }
     editor::Ajustes ajustes(archivo);
-    editor::ContextoEditor contexto{&dialogos, &plataforma, true, true, &ajustes};
+    editor::ContextoEditor contexto{&dialogos, &plataforma, true, &ajustes};
     QPointer<QWidget> segundo = editor::abrir_editor(&raiz, contexto);
     procesar();
     EXPECT_EQ(segundo->geometry(), lugar);

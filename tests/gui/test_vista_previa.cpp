@@ -768,35 +768,18 @@ TEST(PlantillaDeVista, LoEscritoPasaTalCual) {
     EXPECT_EQ(plantilla["qso_spacing_mm"], -2.5);
 }
 
-TEST(GenerarVistaPdf, SinEscritorPdfOSinCamposSoloElDialogo) {
-    struct Caso {
-        const char* nombre;
-        bool escritor;
-        bool con_campos;
-        pruebas::DialogoMostrado esperado;
-    } casos[] = {
-        {"sin escritor", false, true, {"error", "Dependencia faltante", "", {}, {}, {}, {}}},
-        {"sin campos", true, false, {"aviso", "Vista previa", "Añade al menos un campo.", {}, {}, {}, {}}},
-    };
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.nombre);
-        pruebas::CarpetaTemporal tmp;
-        pruebas::DialogosGuion dialogos;
-        Plataforma plataforma(tmp.ruta());
-        Valores v;
-        if (c.con_campos) v.campos = {campo("CALL", 10, 10)};
-        editor::generar_pdf_vista(v.datos(), dialogos, plataforma, c.escritor);
-        const auto d = dialogos.unico();
-        EXPECT_EQ(d.tipo, c.esperado.tipo);
-        EXPECT_EQ(d.titulo, c.esperado.titulo);
-        if (c.escritor) {
-            EXPECT_EQ(d.texto, c.esperado.texto);
-        } else {
-            EXPECT_NE(d.texto.find("PDF"), std::string::npos) << d.texto;
-        }
-        EXPECT_TRUE(archivos_en(tmp.ruta()).empty());
-        EXPECT_TRUE(plataforma.abiertos().empty());
-    }
+TEST(GenerarVistaPdf, SinCamposSoloElDialogo) {
+    pruebas::CarpetaTemporal tmp;
+    pruebas::DialogosGuion dialogos;
+    Plataforma plataforma(tmp.ruta());
+    Valores v;
+    editor::generar_pdf_vista(v.datos(), dialogos, plataforma);
+    const auto d = dialogos.unico();
+    EXPECT_EQ(d.tipo, "aviso");
+    EXPECT_EQ(d.titulo, "Vista previa");
+    EXPECT_EQ(d.texto, "Añade al menos un campo.");
+    EXPECT_TRUE(archivos_en(tmp.ruta()).empty());
+    EXPECT_TRUE(plataforma.abiertos().empty());
 }
 
 TEST(GenerarVistaPdf, UnNumeroIlegibleTerminaSinArchivoConElMotivoEnDialogoYConsola) {
@@ -818,7 +801,7 @@ TEST(GenerarVistaPdf, UnNumeroIlegibleTerminaSinArchivoConElMotivoEnDialogoYCons
         v.espaciado = QString::fromUtf8(c.espaciado);
         v.campos = {campo("CALL", 10, 10)};
         testing::internal::CaptureStderr();
-        editor::generar_pdf_vista(v.datos(), dialogos, plataforma, true);
+        editor::generar_pdf_vista(v.datos(), dialogos, plataforma);
         const std::string consola = testing::internal::GetCapturedStderr();
         EXPECT_EQ(std::count(consola.begin(), consola.end(), '\n'), 1) << consola;
         EXPECT_NE(consola.find("No es un número"), std::string::npos) << consola;
@@ -842,7 +825,7 @@ TEST(GenerarVistaPdf, CuatroCopiasDeLaMuestraEnUnaPaginaQueSeAbreYSeQueda) {
     v.espaciado = QStringLiteral("0");  // the PDF spaces the rows 7 mm apart anyway
     v.campos = {campo("CALL", 10, 10), campo("BAND", 10, 30), campo("QSL_VIA", 60, 30)};
 
-    editor::generar_pdf_vista(v.datos(), dialogos, plataforma, true);
+    editor::generar_pdf_vista(v.datos(), dialogos, plataforma);
     EXPECT_EQ(dialogos.cuantos(), 0u);
     ASSERT_EQ(plataforma.abiertos().size(), 1u);
     const fs::path ruta = fs::path(plataforma.abiertos().front());
@@ -869,7 +852,7 @@ TEST(GenerarVistaPdf, CuatroCopiasDeLaMuestraEnUnaPaginaQueSeAbreYSeQueda) {
         EXPECT_NEAR(bandas[i - 1] - bandas[i], cards::mm_a_pt(7.0), 0.01);
 
     // A second preview gets a fresh file; the first one stays.
-    editor::generar_pdf_vista(v.datos(), dialogos, plataforma, true);
+    editor::generar_pdf_vista(v.datos(), dialogos, plataforma);
     ASSERT_EQ(plataforma.abiertos().size(), 2u);
     EXPECT_NE(plataforma.abiertos()[0], plataforma.abiertos()[1]);
     EXPECT_EQ(archivos_en(tmp.ruta()).size(), 2u);
@@ -881,7 +864,7 @@ TEST(GenerarVistaPdf, SiElRendererFallaNoSeAbreNada) {
     Plataforma plataforma(tmp.ruta());
     Valores v;
     v.campos = {campo("CALL", 10, 10, "Fuente-Inventada")};
-    editor::generar_pdf_vista(v.datos(), dialogos, plataforma, true);
+    editor::generar_pdf_vista(v.datos(), dialogos, plataforma);
     EXPECT_EQ(dialogos.unico().titulo, "Error PDF");
     EXPECT_TRUE(plataforma.abiertos().empty());
 }

@@ -124,14 +124,18 @@ ArchivoNuevo::ArchivoNuevo(const std::filesystem::path& destino, const std::file
     }
     for (int intento = 0; !e_->archivo.isOpen(); ++intento) {
         e_->archivo.setFileName(ruta_qt(nombre_temporal(e_->destino)));
+        // The name is registered before the file exists: an interruption
+        // between creating it and registering it would leave it behind.
+        e_->plaza = registrar_temporal(ruta_desde_qt(e_->archivo.fileName()));
         // NewOnly never reuses a file; a name already taken is tried again.
         if (!e_->archivo.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+            olvidar_temporal(e_->plaza);
+            e_->plaza = -1;
             const std::string razon = e_->razon();
             if (intento >= 8 || !QFile::exists(e_->archivo.fileName())) throw ErrorArchivo(razon);
         }
     }
     e_->abierto = true;
-    e_->plaza = registrar_temporal(ruta_desde_qt(e_->archivo.fileName()));
     // Before a byte is written: a private file's content is never readable
     // by others, not even in its temporary file.
     if (const std::error_code error = igualar_permisos(e_->archivo.handle(), modelo)) {

@@ -18,6 +18,7 @@
 #include "archivo_plantilla.h"
 #include "editor_ventana.h"
 #include "sistema/rutas.h"
+#include "tema.h"
 
 namespace editor {
 
@@ -57,10 +58,10 @@ void construir_cabecera(EstadoEditor& e, QVBoxLayout* columna) {
     e.etiqueta_archivo = archivo;
     fila->addWidget(archivo);
     fila->addStretch(1);
-    auto* cargar = boton(QStringLiteral("📂 Cargar"), "cargar_btn", "info", cabecera);
-    auto* guardar = boton(QStringLiteral("💾 Guardar"), "guardar_btn", "success", cabecera);
+    auto* cargar = comun::boton(QStringLiteral("📂 Cargar"), "cargar_btn", "info", cabecera);
+    auto* guardar = comun::boton(QStringLiteral("💾 Guardar"), "guardar_btn", "success", cabecera);
     auto* guardar_como =
-        boton(QStringLiteral("📝 Guardar como..."), "guardar_como_btn", "secondary", cabecera);
+        comun::boton(QStringLiteral("📝 Guardar como..."), "guardar_como_btn", "secondary", cabecera);
     fila->addWidget(cargar);
     fila->addWidget(guardar);
     fila->addWidget(guardar_como);

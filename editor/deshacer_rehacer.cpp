@@ -10,14 +10,15 @@
 #include "estado_editor.h"
 #include "piezas_formulario.h"
 #include "historial.h"
+#include "tema.h"
 
 namespace editor {
 
 // What is typed but not yet committed becomes a step first, so it is what
 // an undo takes back.
 void construir_deshacer(EstadoEditor& e, QWidget* barra, QHBoxLayout* fila) {
-    auto* deshacer = boton(QStringLiteral("↶ Deshacer"), "deshacer_btn", "secondary", barra);
-    auto* rehacer = boton(QStringLiteral("↷ Rehacer"), "rehacer_btn", "secondary", barra);
+    auto* deshacer = comun::boton(QStringLiteral("↶ Deshacer"), "deshacer_btn", "secondary", barra);
+    auto* rehacer = comun::boton(QStringLiteral("↷ Rehacer"), "rehacer_btn", "secondary", barra);
     deshacer->setToolTip(QStringLiteral("Deshacer (Ctrl+Z)"));
     rehacer->setToolTip(QStringLiteral("Rehacer (Ctrl+Y)"));
     fila->addWidget(deshacer);

@@ -33,6 +33,7 @@
 #include "vista_con_log.h"
 #include "vista_pdf.h"
 #include "vista_previa.h"
+#include "tema.h"
 
 namespace editor {
 
@@ -207,11 +208,11 @@ QWidget* abrir_editor(QWidget* root, const ContextoEditor& contexto) {
     auto* barra = new QFrame(ventana);
     auto* fila_barra = new QHBoxLayout(barra);
     fila_barra->setContentsMargins(MARGEN, 0, MARGEN, MARGEN);
-    auto* pdf = boton(QStringLiteral("⟲ Vista previa PDF"), "vista_previa_pdf_btn", "info", barra);
+    auto* pdf = comun::boton(QStringLiteral("⟲ Vista previa PDF"), "vista_previa_pdf_btn", "info", barra);
     fila_barra->addWidget(pdf);
     fila_barra->addSpacing(8);
     construir_deshacer(e, barra, fila_barra);
-    auto* fijos = boton(QStringLiteral("Textos y líneas..."), "textos_lineas_btn", "secondary", barra);
+    auto* fijos = comun::boton(QStringLiteral("Textos y líneas..."), "textos_lineas_btn", "secondary", barra);
     fila_barra->addWidget(fijos);
     construir_textos_lineas(e, fijos);
     fila_barra->addSpacing(8);

@@ -10,6 +10,7 @@
 #include "estado_editor.h"
 #include "piezas_formulario.h"
 #include "reglas_editor.h"
+#include "tema.h"
 
 namespace editor {
 
@@ -23,7 +24,7 @@ constexpr char TEXTO_FONDO_NO_ENCONTRADO[] = "(no encontrado)";
 void construir_datos_plantilla(EstadoEditor& e, QGroupBox* frame) {
     auto* g = rejilla_de_tarjeta(frame);
     auto* etiqueta_nombre = new QLabel(QStringLiteral("Nombre del perfil:"), frame);
-    etiqueta_nombre->setProperty("rol", QStringLiteral("info"));
+    etiqueta_nombre->setProperty(comun::PROPIEDAD_ROL, QStringLiteral("info"));
     e.caja_nombre = new QLineEdit(frame);
     e.caja_nombre->setObjectName(QStringLiteral("nombre_entry"));
     e.caja_nombre->setMinimumWidth(ancho_caracteres(e.caja_nombre, 28));
@@ -59,8 +60,8 @@ void construir_datos_plantilla(EstadoEditor& e, QGroupBox* frame) {
     fondo->addSpacing(6);
     fondo->addWidget(no_encontrado);
     fondo->addStretch(1);
-    auto* buscar = boton(QStringLiteral("🔎 Buscar"), "buscar_fondo_btn", "info", frame);
-    auto* quitar = boton(QStringLiteral("Quitar"), "quitar_fondo_btn", "danger", frame);
+    auto* buscar = comun::boton(QStringLiteral("🔎 Buscar"), "buscar_fondo_btn", "info", frame);
+    auto* quitar = comun::boton(QStringLiteral("Quitar"), "quitar_fondo_btn", "danger", frame);
     fondo->addWidget(buscar);
     fondo->addSpacing(6);
     fondo->addWidget(quitar);

@@ -11,6 +11,7 @@
 
 #include "estado_editor.h"
 #include "piezas_formulario.h"
+#include "tema.h"
 
 namespace editor {
 
@@ -18,7 +19,7 @@ void construir_etiquetas(EstadoEditor& e, QGroupBox* frame) {
     auto* g = rejilla_de_tarjeta(frame);
     auto* marca = new QCheckBox(QStringLiteral("Imprimir nombres de campo"), frame);
     marca->setObjectName(QStringLiteral("imprimir_etiquetas_check"));
-    marca->setProperty("rol", QStringLiteral("info"));
+    marca->setProperty(comun::PROPIEDAD_ROL, QStringLiteral("info"));
     g->addWidget(marca, 0, 0);
 
     auto* posiciones = new QHBoxLayout;

@@ -5,7 +5,6 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QWidget>
 
 #include "estado_editor.h"
@@ -32,13 +31,6 @@ QGroupBox* card(QGroupBox* frame, bool apila_hijos) {
 int ancho_caracteres(const QWidget* w, int caracteres) {
     // Room for the frame and the theme's padding besides the characters.
     return w->fontMetrics().horizontalAdvance(QLatin1Char('0')) * caracteres + 14;
-}
-
-QPushButton* boton(const QString& texto, const char* nombre, const char* rol, QWidget* padre) {
-    auto* b = new QPushButton(texto, padre);
-    b->setObjectName(QLatin1String(nombre));
-    b->setProperty("rol", QLatin1String(rol));
-    return b;
 }
 
 QGroupBox* nueva_tarjeta(const QString& titulo, QWidget* padre, bool apila_hijos) {

@@ -9,7 +9,6 @@
 class QGridLayout;
 class QGroupBox;
 class QLineEdit;
-class QPushButton;
 class QWidget;
 
 namespace editor {
@@ -23,8 +22,6 @@ inline constexpr char COLOR_RUTA_FONDO[] = "#6b7280";
 
 // The width of `caracteres` digits in `w`'s font, with room for its frame.
 int ancho_caracteres(const QWidget* w, int caracteres);
-// A button with its object name and its theme role ("info", "secondary"...).
-QPushButton* boton(const QString& texto, const char* nombre, const char* rol, QWidget* padre);
 // One card of the body; see the definition for `apila_hijos`.
 QGroupBox* nueva_tarjeta(const QString& titulo, QWidget* padre, bool apila_hijos);
 // The grid of a card: labels in column 0, values in column 1.

@@ -32,6 +32,7 @@
 #include "plantilla/valores.h"
 #include "reglas_editor.h"
 #include "sistema/texto.h"
+#include "tema.h"
 
 namespace editor {
 
@@ -248,7 +249,7 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
     fila->addWidget(combo, 0, 1);
     auto* anadir = new QPushButton(QStringLiteral("+ Añadir (10,10, Helvetica, 10)"), card_anadir);
     anadir->setObjectName(QStringLiteral("anadir_campo_btn"));
-    anadir->setProperty("rol", QStringLiteral("primary"));
+    anadir->setProperty(comun::PROPIEDAD_ROL, QStringLiteral("primary"));
     fila->addWidget(anadir, 0, 2);
     fila->setColumnStretch(3, 1);
     e.selector_campo = combo;

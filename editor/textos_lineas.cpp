@@ -20,6 +20,7 @@
 #include "lectura.h"
 #include "plantilla/modelo_plantilla.h"
 #include "reglas_editor.h"
+#include "tema.h"
 
 namespace editor {
 
@@ -164,7 +165,7 @@ QTableWidget* seccion(EstadoEditor& e, QVBoxLayout* columna, QWidget* padre, con
     anadir->setObjectName(QLatin1String(nombre_anadir));
     auto* quitar = new QPushButton(QStringLiteral("Quitar"), padre);
     quitar->setObjectName(QLatin1String(nombre_quitar));
-    quitar->setProperty("rol", QStringLiteral("danger"));
+    quitar->setProperty(comun::PROPIEDAD_ROL, QStringLiteral("danger"));
     botones->addWidget(anadir);
     botones->addWidget(quitar);
     botones->addStretch(1);

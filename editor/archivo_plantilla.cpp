@@ -13,7 +13,6 @@
 
 #include "carpeta_plantillas.h"
 #include "estado_editor.h"
-#include "historial.h"
 #include "plantilla/modelo_plantilla.h"
 #include "plantilla/plantilla.h"
 #include "plantilla/valores.h"
@@ -41,7 +40,7 @@ void comprobar_caja(const ReglaCaja& regla, const QString& texto) {
 // the file loaded or last saved.
 void mostrar_archivo(EstadoEditor& e) {
     if (!e.etiqueta_archivo) return;
-    const QString nativa = QDir::toNativeSeparators(e.ruta_plantilla);
+    const QString nativa = QDir::toNativeSeparators(e.documento.ruta());
     e.etiqueta_archivo->setText(abreviar_ruta(nativa));
     e.etiqueta_archivo->setToolTip(nativa);
 }
@@ -51,7 +50,7 @@ void mostrar_archivo(EstadoEditor& e) {
 // cannot use, in the form's order.
 struct PlantillaLeida {
     QString nombre;
-    EstadoPlantilla estado;
+    ValoresPlantilla estado;
 };
 
 PlantillaLeida leer_para_editor(const cards::Plantilla& plantilla) {
@@ -59,7 +58,7 @@ PlantillaLeida leer_para_editor(const cards::Plantilla& plantilla) {
     const cards::Plantilla* nombre = cards::buscar(plantilla, "nombre");
     leida.nombre = nombre ? texto_valor(*nombre) : QString();
 
-    EstadoPlantilla& s = leida.estado;
+    ValoresPlantilla& s = leida.estado;
     const cards::Plantilla& tamano = cards::requerir(plantilla, "tamaño_mm");
     if (!tamano.is_array() || tamano.size() < 2)
         throw cards::ErrorPlantilla("El valor de 'tamaño_mm' debe ser una lista con el ancho y el alto.");
@@ -110,27 +109,28 @@ const std::vector<cards::TipoArchivo>& tipos_plantilla() {
 
 bool guardar_plantilla_en(EstadoEditor& e, const std::optional<std::filesystem::path>& ruta_destino,
                           std::filesystem::path* carpeta_usada) {
-    const QString nombre = e.caja_nombre->text().trimmed();
+    const DocumentoPlantilla& doc = e.documento;
+    const QString nombre = doc.nombre().trimmed();
     if (nombre.isEmpty()) {
         e.dialogos->aviso(TITULO_PLANTILLA, "El nombre no puede estar vacío.");
         return false;
     }
     try {
         // The sizes are checked before the field list, in the form's order.
-        comprobar_caja(REGLA_ANCHO, e.caja_ancho->text());
-        comprobar_caja(REGLA_ALTO, e.caja_alto->text());
-        if (e.datos_campos.empty()) {
+        comprobar_caja(REGLA_ANCHO, doc.valores().ancho);
+        comprobar_caja(REGLA_ALTO, doc.valores().alto);
+        if (doc.valores().campos.empty()) {
             e.dialogos->aviso(TITULO_PLANTILLA, "Añade al menos un campo.");
             return false;
         }
-        comprobar_caja(REGLA_GRUPO, e.qsos_por_tarjeta.get());
-        comprobar_caja(REGLA_ESPACIADO, e.separacion_qsos_mm.get());
+        comprobar_caja(REGLA_GRUPO, doc.valores().grupo);
+        comprobar_caja(REGLA_ESPACIADO, doc.valores().espaciado);
 
         std::filesystem::path destino;
         if (ruta_destino) {
             destino = *ruta_destino;
-        } else if (!e.ruta_plantilla.isEmpty()) {
-            destino = cards::ruta_desde_qt(e.ruta_plantilla);
+        } else if (!doc.ruta().isEmpty()) {
+            destino = cards::ruta_desde_qt(doc.ruta());
         } else {
             comprobar_nombre_archivo(nombre);
             const std::filesystem::path carpeta =
@@ -143,18 +143,11 @@ bool guardar_plantilla_en(EstadoEditor& e, const std::optional<std::filesystem::
                                          "': " + cards::texto_error_sistema(error));
             destino = carpeta / cards::ruta_desde_utf8(utf8(nombre + QStringLiteral(".json")));
         }
-        const std::filesystem::path antes = cards::ruta_desde_qt(e.ruta_plantilla);
+        const std::filesystem::path antes = cards::ruta_desde_qt(doc.ruta());
         DatosVista datos = datos_vista(e);
-        datos.fondo = QString::fromStdString(fondo_tras_mover(utf8(e.ruta_fondo_completa), antes, destino));
+        datos.fondo = QString::fromStdString(fondo_tras_mover(utf8(doc.valores().fondo), antes, destino));
         cards::escribir_plantilla(destino, plantilla_del_editor(datos));
-        e.ruta_plantilla = cards::ruta_qt(destino);
-        if (datos.fondo != e.ruta_fondo_completa) {
-            // The same image, named from the new folder: not a change of the template.
-            e.ruta_fondo_completa = datos.fondo;
-            e.ruta_fondo.set(abreviar_ruta(datos.fondo));
-            e.confirmado.fondo = datos.fondo;
-        }
-        marcar_guardado(e);
+        e.documento.guardado_en(cards::ruta_qt(destino), datos.fondo);
         mostrar_archivo(e);
         e.actualizar_lienzo_vista();
         if (e.al_guardar) sin_escapar(e, "Anotar la plantilla guardada", [&] { e.al_guardar(antes, destino); });
@@ -168,11 +161,8 @@ bool guardar_plantilla_en(EstadoEditor& e, const std::optional<std::filesystem::
 void cargar_plantilla(EstadoEditor& e, const std::filesystem::path& ruta) {
     const PlantillaLeida leida = leer_para_editor(cards::leer_plantilla(ruta));
     e.destroy_active_editor();
-    e.ruta_plantilla = cards::ruta_qt(ruta);
-    e.caja_nombre->setText(leida.nombre);
     e.seleccion = {};
-    aplicar_estado(e, leida.estado);
-    empezar_historial(e);
+    e.documento.cargar(leida.nombre, leida.estado, cards::ruta_qt(ruta));
     mostrar_archivo(e);
 }
 

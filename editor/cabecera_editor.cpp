@@ -74,8 +74,8 @@ void construir_cabecera(EstadoEditor& e, QVBoxLayout* columna) {
         if (e.destruyendo) return;
         sin_escapar(e, "Guardar la plantilla", [&e] {
             if (guardar_plantilla_en(e, std::nullopt))
-                e.dialogos->info(TITULO_PLANTILLA, "Plantilla '" + utf8(e.caja_nombre->text()) + "' guardada en " +
-                                                       utf8(QDir::toNativeSeparators(e.ruta_plantilla)) + ".");
+                e.dialogos->info(TITULO_PLANTILLA, "Plantilla '" + utf8(e.documento.nombre()) + "' guardada en " +
+                                                       utf8(QDir::toNativeSeparators(e.documento.ruta())) + ".");
         });
     });
     QObject::connect(guardar_como, &QPushButton::clicked, guardar_como, [&e] {
@@ -88,7 +88,7 @@ void construir_cabecera(EstadoEditor& e, QVBoxLayout* columna) {
             const std::filesystem::path ruta = cards::ruta_desde_utf8(*elegida);
             const std::string nuevo = cards::ruta_a_utf8(ruta.stem());
             // The entry keeps the new name also when the save then fails.
-            e.caja_nombre->setText(QString::fromStdString(nuevo));
+            e.documento.fijar_nombre(QString::fromStdString(nuevo));
             if (guardar_plantilla_en(e, ruta))
                 e.dialogos->info(TITULO_PLANTILLA, "Plantilla guardada como '" + nuevo + "'.");
         });

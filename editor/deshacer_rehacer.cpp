@@ -4,12 +4,10 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QPushButton>
-#include <QUndoStack>
 #include <QWidget>
 
 #include "estado_editor.h"
 #include "piezas_formulario.h"
-#include "historial.h"
 #include "tema.h"
 
 namespace editor {
@@ -38,9 +36,9 @@ void construir_deshacer(EstadoEditor& e, QWidget* barra, QHBoxLayout* fila) {
         if (e.destruyendo) return;
         sin_escapar(e, atras ? "Deshacer" : "Rehacer", [&e, atras] {
             e.destroy_active_editor();
-            confirmar_cambio(e);
-            if (atras) e.historial->undo();
-            else e.historial->redo();
+            e.documento.confirmar();
+            if (atras) e.documento.deshacer();
+            else e.documento.rehacer();
         });
     };
     QObject::connect(accion_deshacer, &QAction::triggered, e.ventana, [paso] { paso(true); });
@@ -49,12 +47,12 @@ void construir_deshacer(EstadoEditor& e, QWidget* barra, QHBoxLayout* fila) {
     QObject::connect(rehacer, &QPushButton::clicked, e.ventana, [paso] { paso(false); });
     // Text typed but not committed can be undone too; a redo would drop it.
     e.actualizar_deshacer = [&e, deshacer, rehacer] {
-        const bool pendiente = !(estado_actual(e) == e.confirmado);
-        deshacer->setEnabled(e.historial->canUndo() || pendiente);
-        rehacer->setEnabled(e.historial->canRedo() && !pendiente);
+        const bool pendiente = e.documento.pendiente();
+        deshacer->setEnabled(e.documento.puede_deshacer() || pendiente);
+        rehacer->setEnabled(e.documento.puede_rehacer() && !pendiente);
     };
-    QObject::connect(e.historial, &QUndoStack::indexChanged, deshacer, [&e] {
-        if (!e.destruyendo) e.actualizar_deshacer();
+    e.documento.observar([&e](CambioDocumento cambio) {
+        if (!e.destruyendo && cambio == CambioDocumento::historial) e.actualizar_deshacer();
     });
     e.actualizar_deshacer();
 }

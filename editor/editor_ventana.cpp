@@ -15,13 +15,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include "archivo_plantilla.h"
 #include "arrastre.h"
 #include "estado_editor.h"
-#include "historial.h"
 #include "paneles_editor.h"
 #include "piezas_formulario.h"
 #include "plantilla/modelo_plantilla.h"
@@ -108,7 +106,7 @@ QWidget* abrir_editor(QWidget* root, const ContextoEditor& contexto) {
             // read prints nothing.
             if (e.etiqueta_fondo_no_encontrado)
                 e.etiqueta_fondo_no_encontrado->setVisible(cards::fondo_falta(
-                    utf8(e.ruta_fondo_completa), cards::ruta_desde_utf8(utf8(e.ruta_plantilla))));
+                    utf8(e.documento.valores().fondo), cards::ruta_desde_utf8(utf8(e.documento.ruta()))));
             if (!e.lienzo_vista) return;
             // A box that holds no number is said on the card itself, as the
             // user types; the console gets a line.
@@ -123,17 +121,9 @@ QWidget* abrir_editor(QWidget* root, const ContextoEditor& contexto) {
         });
     };
     e.set_changed_and_refresh = [&e] {
-        confirmar_cambio(e);
+        e.documento.confirmar();
         e.actualizar_lienzo_vista();
     };
-    // A write to an option redraws; the change is committed by the widget's
-    // own command (a click, Return, the focus leaving).
-    const auto redibujar = [&e] { e.actualizar_lienzo_vista(); };
-    e.imprimir_etiquetas.observar(redibujar);
-    e.posicion_etiqueta.observar(redibujar);
-    e.qsos_por_tarjeta.observar(redibujar);
-    e.separacion_qsos_mm.observar(redibujar);
-    e.historial = new QUndoStack(ventana);
 
     auto* columna = new QVBoxLayout(ventana);
     columna->setContentsMargins(0, 0, 0, 0);
@@ -182,10 +172,17 @@ QWidget* abrir_editor(QWidget* root, const ContextoEditor& contexto) {
     auto* anadir = nueva_tarjeta(QStringLiteral("Añadir nuevo campo"), cuerpo, false);
     rejilla->addWidget(anadir, 3, 0, 1, 2);
     construir_tabla_campos(e, anadidos, disponibles, anadir);
+    // Values replaced whole (undo, redo, Load): after the panels show them,
+    // the lists follow and the card is drawn again.
+    e.documento.observar([&e](CambioDocumento cambio) {
+        if (e.destruyendo || cambio != CambioDocumento::restaurado) return;
+        if (e.actualizar_textos_lineas) e.actualizar_textos_lineas();
+        e.actualizar_treeview();
+    });
 
     ventana->al_cerrar = [&e] {
         e.destroy_active_editor();
-        if (!hay_cambios(e)) return true;
+        if (!e.documento.hay_cambios()) return true;
         switch (e.dialogos->pregunta("Cambios sin guardar",
                                      "Has realizado cambios en la plantilla.\n"
                                      "¿Deseas guardarlos antes de salir?")) {
@@ -196,11 +193,8 @@ QWidget* abrir_editor(QWidget* root, const ContextoEditor& contexto) {
         return false;
     };
 
-    // Typing in the width or height redraws; Return or the focus leaving commits.
+    // Return or the focus leaving commits the width or height.
     for (auto [entrada, regla] : {std::pair{e.caja_ancho, REGLA_ANCHO}, std::pair{e.caja_alto, REGLA_ALTO}}) {
-        QObject::connect(entrada, &QLineEdit::textEdited, entrada, [&e] {
-            if (!e.destruyendo) e.actualizar_lienzo_vista();
-        });
         confirmar_al_salir(e, entrada);
         validar_al_teclear(entrada, entrada, regla);
     }
@@ -234,7 +228,7 @@ QWidget* abrir_editor(QWidget* root, const ContextoEditor& contexto) {
     e.campo_elegido = campos_adif_disponibles().front();
     e.actualizar_campos_disponibles();
     e.actualizar_lienzo_vista();
-    empezar_historial(e);
+    e.documento.empezar();
     if (!contexto.plantilla.empty()) {
         // A template that cannot be opened leaves a new one, after saying why.
         try {
@@ -261,7 +255,7 @@ EstadoEditor* estado_de(QWidget* ventana) {
 
 bool cambios_sin_guardar(const QWidget* ventana) {
     const auto* v = dynamic_cast<const VentanaEditor*>(ventana);
-    return v && hay_cambios(v->estado);
+    return v && v->estado.documento.hay_cambios();
 }
 
 }  // namespace editor

@@ -18,10 +18,9 @@
 #include "campos.h"
 #include "guardia_eventos.h"
 #include "guardia_redibujo.h"
-#include "historial.h"
+#include "documento_plantilla.h"
 #include "sistema/plataforma.h"
 #include "dialogos.h"
-#include "variable_observable.h"
 #include "vista_previa.h"
 
 class QComboBox;
@@ -30,7 +29,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QTreeWidget;
-class QUndoStack;
 class QWidget;
 
 namespace editor {
@@ -45,14 +43,8 @@ struct EstadoEditor {
     cards::Plataforma* plataforma = nullptr;
     bool imagenes_disponibles = true;
 
-    // The history of committed changes (owned by the window) and the state
-    // its last step left; what the boxes hold beyond it is not committed yet.
-    QUndoStack* historial = nullptr;
-    EstadoPlantilla confirmado{};
-    QString ruta_fondo_completa{};
-    // The file last loaded or saved; a relative background is looked up
-    // beside it first. Empty for a template not yet on disk.
-    QString ruta_plantilla{};
+    // The template being edited: values, file, history, change notice.
+    DocumentoPlantilla documento{};
     // Told after each save: the file in the header before it (empty for a
     // template never saved) and the file written.
     std::function<void(const std::filesystem::path& antes, const std::filesystem::path& despues)> al_guardar{};
@@ -60,11 +52,6 @@ struct EstadoEditor {
     std::shared_ptr<CacheFondoVista> cache_vista{};
     // The in-place cell editor open over the field table, if any.
     QPointer<QWidget> active_editor{};
-    CamposData datos_campos{};
-    // The template's fixed texts and lines, as its `textos` and `lineas`
-    // lists: what Load found, changed by the "Textos y líneas" window.
-    cards::Plantilla textos = cards::Plantilla::array();
-    cards::Plantilla lineas = cards::Plantilla::array();
     // The log's chosen path (from the main window) and, while "Vista con el
     // log" is ticked, every QSO of the log's first call sign in job order.
     std::function<std::string()> ruta_log{};
@@ -72,12 +59,6 @@ struct EstadoEditor {
     std::function<std::shared_ptr<const cards::LogLeido>()> log_de_la_ventana{};
     std::optional<cards::Grupo> qsos_primera_llamada{};
     cards::Grupo primera_tarjeta{};
-
-    VariableObservable<bool> imprimir_etiquetas{false};
-    VariableObservable<QString> posicion_etiqueta{QStringLiteral("arriba")};
-    VariableObservable<QString> qsos_por_tarjeta{QStringLiteral("1")};
-    VariableObservable<QString> separacion_qsos_mm{QStringLiteral("7.0")};
-    VariableObservable<QString> ruta_fondo{};
 
     // The add row's choice. A read-only drop-down shows only names of its
     // list, but the choice outlives an empty offer.

@@ -42,37 +42,26 @@ void construir_agrupacion(EstadoEditor& e, QGroupBox* frame) {
     auto* g = rejilla_de_tarjeta(frame);
     auto* caja = new CajaGrupo(frame);
     caja->setObjectName(QStringLiteral("qso_group_size_spin"));
-    caja->campo()->setText(e.qsos_por_tarjeta.get());
+    caja->campo()->setText(e.documento.valores().grupo);
     caja->setFixedWidth(ancho_caracteres(caja, 8) + 16);  // and the arrows
     g->addWidget(new QLabel(QStringLiteral("Nº de QSOs por QSL:"), frame), 0, 0);
     g->addWidget(caja, 0, 1, Qt::AlignLeft);
 
-    auto* espaciado = new QLineEdit(e.separacion_qsos_mm.get(), frame);
+    auto* espaciado = new QLineEdit(e.documento.valores().espaciado, frame);
     espaciado->setObjectName(QStringLiteral("qso_spacing_entry"));
     espaciado->setFixedWidth(ancho_caracteres(espaciado, 10));
     g->addWidget(new QLabel(QStringLiteral("Espaciado QSO (mm):"), frame), 1, 0);
     g->addWidget(espaciado, 1, 1, Qt::AlignLeft);
 
-    // Each widget and its variable follow each other: typing writes the
-    // variable, and a write (by Load) shows in the widget.
-    QObject::connect(caja->campo(), &QLineEdit::textEdited, caja,
-                     [&e](const QString& texto) { e.qsos_por_tarjeta.set(texto); });
-    e.qsos_por_tarjeta.observar([&e, caja] {
-        if (caja->campo()->text() != e.qsos_por_tarjeta.get())
-            caja->campo()->setText(e.qsos_por_tarjeta.get());
-    });
-    // The arrows write the variable, then run their own command.
+    enlazar_caja(e, caja->campo(), &ValoresPlantilla::grupo);
+    enlazar_caja(e, espaciado, &ValoresPlantilla::espaciado);
+    // The arrows write the value, then run their own command.
     caja->al_pasar = [&e](int pasos) {
         if (e.destruyendo) return;
-        e.qsos_por_tarjeta.set(paso_caja_grupo(e.qsos_por_tarjeta.get(), pasos));
+        const QString nuevo = paso_caja_grupo(e.documento.valores().grupo, pasos);
+        e.documento.editar([&](ValoresPlantilla& v) { v.grupo = nuevo; });
         e.set_changed_and_refresh();
     };
-    QObject::connect(espaciado, &QLineEdit::textEdited, espaciado,
-                     [&e](const QString& texto) { e.separacion_qsos_mm.set(texto); });
-    e.separacion_qsos_mm.observar([&e, espaciado] {
-        if (espaciado->text() != e.separacion_qsos_mm.get())
-            espaciado->setText(e.separacion_qsos_mm.get());
-    });
     confirmar_al_salir(e, espaciado);
     confirmar_al_salir(e, caja->campo());
     validar_al_teclear(espaciado, espaciado, REGLA_ESPACIADO);

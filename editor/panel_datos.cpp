@@ -67,7 +67,21 @@ void construir_datos_plantilla(EstadoEditor& e, QGroupBox* frame) {
     fondo->addWidget(quitar);
     g->addLayout(fondo, 3, 0, 1, 2);
 
-    e.ruta_fondo.observar([&e, ruta] { ruta->setText(e.ruta_fondo.get()); });
+    // The boxes write the document as they change; the document's values,
+    // written elsewhere or replaced whole, show in the boxes.
+    QObject::connect(e.caja_nombre, &QLineEdit::textChanged, e.caja_nombre,
+                     [&e](const QString& texto) { e.documento.fijar_nombre(texto); });
+    enlazar_caja(e, e.caja_ancho, &ValoresPlantilla::ancho);
+    enlazar_caja(e, e.caja_alto, &ValoresPlantilla::alto);
+    const auto mostrar = [&e, ruta] {
+        const DocumentoPlantilla& doc = e.documento;
+        if (e.caja_nombre->text() != doc.nombre()) e.caja_nombre->setText(doc.nombre());
+        ruta->setText(abreviar_ruta(doc.valores().fondo));
+    };
+    mostrar();
+    e.documento.observar([&e, mostrar](CambioDocumento) {
+        if (!e.destruyendo) mostrar();
+    });
 
     // seleccionar_fondo: the file is not opened here; the previews and the
     // renderer leave out what they cannot draw.
@@ -78,16 +92,14 @@ void construir_datos_plantilla(EstadoEditor& e, QGroupBox* frame) {
                                                            e.plataforma->carpeta_trabajo(),
                                                            {{"Imagen", "*.jpg *.png"}});
             if (!elegida) return;
-            e.ruta_fondo_completa = QString::fromStdString(*elegida);
-            e.ruta_fondo.set(abreviar_ruta(e.ruta_fondo_completa));
+            e.documento.editar([&](ValoresPlantilla& v) { v.fondo = QString::fromStdString(*elegida); });
             e.set_changed_and_refresh();
         });
     });
     // quitar_fondo: with no background there is nothing to change.
     QObject::connect(quitar, &QPushButton::clicked, quitar, [&e] {
         if (e.destruyendo) return;
-        e.ruta_fondo_completa.clear();
-        e.ruta_fondo.set(QString());
+        e.documento.editar([](ValoresPlantilla& v) { v.fondo.clear(); });
         e.set_changed_and_refresh();
     });
 }

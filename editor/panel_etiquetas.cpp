@@ -37,30 +37,30 @@ void construir_etiquetas(EstadoEditor& e, QGroupBox* frame) {
     g->addLayout(posiciones, 1, 0);
 
     auto mostrar = [&e, marca, arriba, izquierda, grupo] {
-        marca->setChecked(e.imprimir_etiquetas.get());
+        const ValoresPlantilla& v = e.documento.valores();
+        marca->setChecked(v.etiquetas);
         // A loaded position other than the two words selects neither button.
         grupo->setExclusive(false);
-        arriba->setChecked(e.posicion_etiqueta.get() == QStringLiteral("arriba"));
-        izquierda->setChecked(e.posicion_etiqueta.get() == QStringLiteral("izquierda"));
+        arriba->setChecked(v.posicion == QStringLiteral("arriba"));
+        izquierda->setChecked(v.posicion == QStringLiteral("izquierda"));
         grupo->setExclusive(true);
     };
     mostrar();
-    e.imprimir_etiquetas.observar(mostrar);
-    e.posicion_etiqueta.observar(mostrar);
+    e.documento.observar([&e, mostrar](CambioDocumento) {
+        if (!e.destruyendo) mostrar();
+    });
 
-    // A click writes the variable (which marks and redraws); the buttons' own
-    // command then redraws once more.
-    // A click writes the variable (which redraws) and is one committed change.
+    // A click writes the value and is one committed change.
     QObject::connect(marca, &QCheckBox::clicked, marca, [&e](bool marcada) {
         if (e.destruyendo) return;
-        e.imprimir_etiquetas.set(marcada);
+        e.documento.editar([marcada](ValoresPlantilla& v) { v.etiquetas = marcada; });
         e.set_changed_and_refresh();
     });
     for (auto [boton_radio, valor] : {std::pair{arriba, QStringLiteral("arriba")},
                                       std::pair{izquierda, QStringLiteral("izquierda")}}) {
         QObject::connect(boton_radio, &QRadioButton::clicked, boton_radio, [&e, valor] {
             if (e.destruyendo) return;
-            e.posicion_etiqueta.set(valor);
+            e.documento.editar([&valor](ValoresPlantilla& v) { v.posicion = valor; });
             e.set_changed_and_refresh();
         });
     }

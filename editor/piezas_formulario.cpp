@@ -47,6 +47,24 @@ QGridLayout* rejilla_de_tarjeta(QGroupBox* frame) {
     return g;
 }
 
+void enlazar_caja(EstadoEditor& e, QLineEdit* entrada, QString ValoresPlantilla::*valor) {
+    const auto escribir = [&e, valor](const QString& texto) {
+        if (texto != e.documento.valores().*valor) e.documento.editar([&](ValoresPlantilla& v) { v.*valor = texto; });
+    };
+    // A user's edit comes before the change of text: the document has the
+    // new text before the card is drawn from it.
+    QObject::connect(entrada, &QLineEdit::textEdited, entrada, [&e, escribir](const QString& texto) {
+        if (e.destruyendo) return;
+        escribir(texto);
+        e.actualizar_lienzo_vista();
+    });
+    QObject::connect(entrada, &QLineEdit::textChanged, entrada, escribir);
+    e.documento.observar([&e, entrada, valor](CambioDocumento) {
+        if (!e.destruyendo && entrada->text() != e.documento.valores().*valor)
+            entrada->setText(e.documento.valores().*valor);
+    });
+}
+
 void confirmar_al_salir(EstadoEditor& e, QLineEdit* entrada) {
     vincular(entrada, [&e](QEvent* ev) {
         if (e.destruyendo) return false;

@@ -14,6 +14,7 @@ class QWidget;
 namespace editor {
 
 struct EstadoEditor;
+struct ValoresPlantilla;
 
 // The gap between cards and around their contents, in pixels.
 inline constexpr int MARGEN = 12;
@@ -26,6 +27,11 @@ int ancho_caracteres(const QWidget* w, int caracteres);
 QGroupBox* nueva_tarjeta(const QString& titulo, QWidget* padre, bool apila_hijos);
 // The grid of a card: labels in column 0, values in column 1.
 QGridLayout* rejilla_de_tarjeta(QGroupBox* frame);
+
+// A number box and its value in the document follow each other: a change of
+// the text writes the document (typing also redraws the card), and a value
+// written elsewhere (undo, Load) shows in the box.
+void enlazar_caja(EstadoEditor& e, QLineEdit* entrada, QString ValoresPlantilla::*valor);
 
 // An entry's text is one committed change when Return is pressed in it or
 // the focus leaves it; until then typing only redraws the preview.

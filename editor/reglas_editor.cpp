@@ -26,6 +26,24 @@ char minuscula_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>
 
 }  // namespace
 
+std::optional<double> medida_caja_mm(const QString& texto, double defecto) {
+    if (texto.isEmpty()) return defecto;
+    try {
+        return leer_decimal(texto, QString());
+    } catch (const std::invalid_argument&) {
+        return std::nullopt;
+    }
+}
+
+cards::PosicionEtiqueta posicion_etiquetas(bool etiquetas, const QString& posicion) {
+    if (!etiquetas) return cards::PosicionEtiqueta::ninguna;
+    if (posicion == QLatin1String(cards::POSICION_ARRIBA.data(), cards::POSICION_ARRIBA.size()))
+        return cards::PosicionEtiqueta::arriba;
+    if (posicion == QLatin1String(cards::POSICION_IZQUIERDA.data(), cards::POSICION_IZQUIERDA.size()))
+        return cards::PosicionEtiqueta::izquierda;
+    return cards::PosicionEtiqueta::ninguna;
+}
+
 QString abreviar_ruta(const QString& ruta, int maxlen) {
     const auto cps = ruta.toUcs4();
     if (cps.size() <= maxlen) return ruta;

@@ -10,6 +10,7 @@
 
 #include "campos.h"
 #include "lectura.h"
+#include "plantilla/modelo_plantilla.h"
 #include "plantilla/plantilla.h"
 
 namespace editor {
@@ -20,6 +21,14 @@ inline constexpr int MAXLEN_RUTA = 50;
 // as its first 15 code points, "..." and its last `maxlen` - 18, so exactly
 // `maxlen` in all.
 QString abreviar_ruta(const QString& ruta, int maxlen = MAXLEN_RUTA);
+
+// A width or height box in mm: `defecto` for an empty box, nothing when it
+// holds no number.
+std::optional<double> medida_caja_mm(const QString& texto, double defecto);
+
+// Where labels go, from the check box and the position word: nowhere when
+// labels are off or the position is neither "arriba" nor "izquierda".
+cards::PosicionEtiqueta posicion_etiquetas(bool etiquetas, const QString& posicion);
 
 // A JSON value in its ordinary text form: 10.0 as "10.0", 10 as "10", a
 // string as its text, true and false as such, anything else as JSON.

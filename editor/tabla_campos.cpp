@@ -2,6 +2,7 @@
 
 #include "plantilla/modelo_plantilla.h"
 
+#include <optional>
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
@@ -26,7 +27,6 @@
 #include <QVBoxLayout>
 
 #include "filtro_eventos.h"
-#include "historial.h"
 #include "lectura.h"
 #include "pdf/escritor_pdf.h"
 #include "plantilla/valores.h"
@@ -262,7 +262,7 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
     });
 
     e.actualizar_campos_disponibles = [&e, combo] {
-        const QStringList oferta = campos_ofrecidos(e.datos_campos);
+        const QStringList oferta = campos_ofrecidos(e.documento.valores().campos);
         const QSignalBlocker bloqueo(combo);
         combo->clear();
         combo->addItems(oferta);
@@ -299,30 +299,35 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
     });
 
     // A field on the card moves by its x_mm and y_mm, its label with it.
-    const auto entrada_de = [&e](const QString& clave) -> CampoEntrada* {
+    const auto indice_de = [&e](const QString& clave) -> std::optional<std::size_t> {
         bool es_numero = false;
         const int i = clave.toInt(&es_numero);
-        if (!es_numero || i < 0 || static_cast<std::size_t>(i) >= e.datos_campos.size()) return nullptr;
-        return &e.datos_campos[static_cast<std::size_t>(i)];
+        if (!es_numero || i < 0 || static_cast<std::size_t>(i) >= e.documento.valores().campos.size())
+            return std::nullopt;
+        return static_cast<std::size_t>(i);
     };
     e.arrastrables[QString::fromLatin1(TIPO_CAMPO)] = Arrastrable{
-        [entrada_de](const QString& clave) -> std::optional<QPointF> {
-            const CampoEntrada* entrada = entrada_de(clave);
-            if (!entrada) return std::nullopt;
-            const auto x = cards::leer_decimal(celda(*entrada, "x_mm").toStdString());
-            const auto y = cards::leer_decimal(celda(*entrada, "y_mm").toStdString());
+        [&e, indice_de](const QString& clave) -> std::optional<QPointF> {
+            const auto i = indice_de(clave);
+            if (!i) return std::nullopt;
+            const CampoEntrada& entrada = e.documento.valores().campos[*i];
+            const auto x = cards::leer_decimal(celda(entrada, "x_mm").toStdString());
+            const auto y = cards::leer_decimal(celda(entrada, "y_mm").toStdString());
             if (!x || !y) return std::nullopt;
             return QPointF(*x, *y);
         },
-        [entrada_de, tree](const QString& clave, QPointF mm) {
-            CampoEntrada* entrada = entrada_de(clave);
-            if (!entrada) return;
-            (*entrada)["x_mm"] = mm.x();
-            (*entrada)["y_mm"] = mm.y();
+        [&e, indice_de, tree](const QString& clave, QPointF mm) {
+            const auto i = indice_de(clave);
+            if (!i) return;
+            e.documento.editar([&](ValoresPlantilla& v) {
+                v.campos[*i]["x_mm"] = mm.x();
+                v.campos[*i]["y_mm"] = mm.y();
+            });
             // The table's rows are the entries in order.
             if (QTreeWidgetItem* fila = tree->topLevelItem(clave.toInt())) {
-                fila->setText(1, celda(*entrada, "x_mm"));
-                fila->setText(2, celda(*entrada, "y_mm"));
+                const CampoEntrada& entrada = e.documento.valores().campos[*i];
+                fila->setText(1, celda(entrada, "x_mm"));
+                fila->setText(2, celda(entrada, "y_mm"));
             }
         }};
 
@@ -332,10 +337,11 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
             tree->clear();
         }
         if (e.seleccion.tipo == QLatin1String(TIPO_CAMPO) &&
-            e.seleccion.clave.toULongLong() >= e.datos_campos.size())
+            e.seleccion.clave.toULongLong() >= e.documento.valores().campos.size())
             e.seleccion = {};
-        for (std::size_t i = 0; i < e.datos_campos.size(); ++i) {
-            const CampoEntrada& entrada = e.datos_campos[i];
+        const CamposData& campos = e.documento.valores().campos;
+        for (std::size_t i = 0; i < campos.size(); ++i) {
+            const CampoEntrada& entrada = campos[i];
             auto* item = new QTreeWidgetItem(tree);
             item->setData(COLUMNA_NOMBRE, ROL_ID_FILA, QString::number(i));
             item->setText(0, mayus(nombre_de(entrada)));
@@ -365,7 +371,7 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
             return;
         }
         const QString clave = mayus(texto);
-        for (const auto& entrada : e.datos_campos) {
+        for (const auto& entrada : e.documento.valores().campos) {
             if (mayus(nombre_de(entrada)) == clave) {
                 e.dialogos->aviso("Duplicado", "'" + texto.toStdString() + "' ya está añadido.");
                 return;
@@ -377,8 +383,8 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
         nueva["y_mm"] = 10.0;
         nueva["font"] = std::string(cards::FUENTE_DEFECTO);
         nueva["size"] = cards::TAMANO_DEFECTO;
-        e.datos_campos.push_back(std::move(nueva));
-        confirmar_cambio(e);
+        e.documento.editar([&nueva](ValoresPlantilla& v) { v.campos.push_back(std::move(nueva)); });
+        e.documento.confirmar();
         e.actualizar_treeview();
         // The new row is the last one, often below the rows in sight.
         QTreeWidgetItem* fila_nueva = tree->topLevelItem(tree->topLevelItemCount() - 1);
@@ -399,13 +405,15 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
         const QStringList& columnas = columnas_tabla();
         if (!columnas.mid(0, 4).contains(columna)) return;
         try {
-            CampoEntrada& entrada = e.datos_campos.at(data_index);
+            // The row must still be there (checked first, as the cell before it).
+            (void)e.documento.valores().campos.at(data_index);
             const cards::Plantilla valor = validar_valor_celda(columna, texto);
-            if (columna == columnas[0]) entrada["x_mm"] = valor;
-            else if (columna == columnas[1]) entrada["y_mm"] = valor;
-            else if (columna == columnas[2]) entrada["font"] = valor;
-            else entrada["size"] = valor;
-            confirmar_cambio(e);
+            const char* clave = columna == columnas[0]   ? "x_mm"
+                                : columna == columnas[1] ? "y_mm"
+                                : columna == columnas[2] ? "font"
+                                                         : "size";
+            e.documento.editar([&](ValoresPlantilla& v) { v.campos[data_index][clave] = valor; });
+            e.documento.confirmar();
             e.actualizar_treeview();
             if (const int filas = tree->topLevelItemCount(); filas > 0) {
                 QTreeWidgetItem* item =
@@ -427,11 +435,11 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
         if (columna != QStringLiteral("del") || !item) return false;
         const int posicion = tree->indexOfTopLevelItem(item);
         if (posicion < 0) return false;
-        if (static_cast<std::size_t>(posicion) < e.datos_campos.size()) {
+        if (static_cast<std::size_t>(posicion) < e.documento.valores().campos.size()) {
             e.destroy_active_editor();
-            e.datos_campos.erase(e.datos_campos.begin() + posicion);
+            e.documento.editar([posicion](ValoresPlantilla& v) { v.campos.erase(v.campos.begin() + posicion); });
             e.seleccion = {};
-            confirmar_cambio(e);
+            e.documento.confirmar();
             e.actualizar_treeview();
         }
         return true;

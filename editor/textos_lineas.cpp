@@ -62,27 +62,33 @@ std::optional<double> numero(const cards::Plantilla& objeto, const char* clave) 
     return it->get<double>();
 }
 
-// The members of `lista` the canvas names by `clave` (their index).
-cards::Plantilla* miembro(cards::Plantilla& lista, const QString& clave) {
+// The member of `lista` the canvas names by `clave` (its index), when it is an object.
+std::optional<std::size_t> miembro(const cards::Plantilla& lista, const QString& clave) {
     bool es_numero = false;
     const int i = clave.toInt(&es_numero);
-    if (!es_numero || i < 0 || static_cast<std::size_t>(i) >= lista.size() || !lista[i].is_object()) return nullptr;
-    return &lista[static_cast<std::size_t>(i)];
+    if (!es_numero || i < 0 || static_cast<std::size_t>(i) >= lista.size() || !lista[i].is_object())
+        return std::nullopt;
+    return static_cast<std::size_t>(i);
 }
 
 // The moves below write the template and the window's tables and commit
 // nothing: a drag commits once when released.
-void colocar_texto_fijo(EstadoEditor& e, cards::Plantilla& t, double x_mm, double y_mm) {
-    t["x_mm"] = x_mm;
-    t["y_mm"] = y_mm;
+void colocar_texto_fijo(EstadoEditor& e, std::size_t indice, double x_mm, double y_mm) {
+    e.documento.editar([&](ValoresPlantilla& v) {
+        v.textos[indice]["x_mm"] = x_mm;
+        v.textos[indice]["y_mm"] = y_mm;
+    });
     if (e.actualizar_textos_lineas) e.actualizar_textos_lineas();
 }
 
-void desplazar_linea(EstadoEditor& e, cards::Plantilla& l, double dx_mm, double dy_mm) {
-    desplazar(l, "x1_mm", dx_mm);
-    desplazar(l, "x2_mm", dx_mm);
-    desplazar(l, "y1_mm", dy_mm);
-    desplazar(l, "y2_mm", dy_mm);
+void desplazar_linea(EstadoEditor& e, std::size_t indice, double dx_mm, double dy_mm) {
+    e.documento.editar([&](ValoresPlantilla& v) {
+        cards::Plantilla& l = v.lineas[indice];
+        desplazar(l, "x1_mm", dx_mm);
+        desplazar(l, "x2_mm", dx_mm);
+        desplazar(l, "y1_mm", dy_mm);
+        desplazar(l, "y2_mm", dy_mm);
+    });
     if (e.actualizar_textos_lineas) e.actualizar_textos_lineas();
 }
 
@@ -99,25 +105,27 @@ std::optional<QPointF> esquina_linea(const cards::Plantilla& l) {
 void registrar_arrastre(EstadoEditor& e) {
     e.arrastrables[QString::fromLatin1(TIPO_TEXTO_FIJO)] = Arrastrable{
         [&e](const QString& clave) -> std::optional<QPointF> {
-            const cards::Plantilla* t = miembro(e.textos, clave);
-            if (!t) return std::nullopt;
-            const auto x = numero(*t, "x_mm"), y = numero(*t, "y_mm");
+            const cards::Plantilla& textos = e.documento.valores().textos;
+            const auto i = miembro(textos, clave);
+            if (!i) return std::nullopt;
+            const auto x = numero(textos[*i], "x_mm"), y = numero(textos[*i], "y_mm");
             if (!x || !y) return std::nullopt;
             return QPointF(*x, *y);
         },
         [&e](const QString& clave, QPointF mm) {
-            if (cards::Plantilla* t = miembro(e.textos, clave)) colocar_texto_fijo(e, *t, mm.x(), mm.y());
+            if (const auto i = miembro(e.documento.valores().textos, clave)) colocar_texto_fijo(e, *i, mm.x(), mm.y());
         }};
     e.arrastrables[QString::fromLatin1(TIPO_LINEA)] = Arrastrable{
         [&e](const QString& clave) -> std::optional<QPointF> {
-            const cards::Plantilla* l = miembro(e.lineas, clave);
-            return l ? esquina_linea(*l) : std::nullopt;
+            const cards::Plantilla& lineas = e.documento.valores().lineas;
+            const auto i = miembro(lineas, clave);
+            return i ? esquina_linea(lineas[*i]) : std::nullopt;
         },
         [&e](const QString& clave, QPointF mm) {
-            cards::Plantilla* l = miembro(e.lineas, clave);
-            if (!l) return;
-            if (const auto desde = esquina_linea(*l))
-                desplazar_linea(e, *l, mm.x() - desde->x(), mm.y() - desde->y());
+            const auto i = miembro(e.documento.valores().lineas, clave);
+            if (!i) return;
+            if (const auto desde = esquina_linea(e.documento.valores().lineas[*i]))
+                desplazar_linea(e, *i, mm.x() - desde->x(), mm.y() - desde->y());
         }};
 }
 
@@ -154,7 +162,7 @@ QTableWidget* nueva_tabla(const char* nombre, const std::array<Columna, N>& colu
 // One list's table with its add and remove buttons.
 template <std::size_t N>
 QTableWidget* seccion(EstadoEditor& e, QVBoxLayout* columna, QWidget* padre, const QString& titulo,
-                      const char* nombre_tabla, cards::Plantilla EstadoEditor::*lista,
+                      const char* nombre_tabla, cards::Plantilla ValoresPlantilla::*lista,
                       const std::array<Columna, N>& columnas, cards::Plantilla (*nuevo)(), const char* nombre_anadir,
                       const char* nombre_quitar) {
     columna->addWidget(new QLabel(titulo, padre));
@@ -173,7 +181,7 @@ QTableWidget* seccion(EstadoEditor& e, QVBoxLayout* columna, QWidget* padre, con
 
     QObject::connect(anadir, &QPushButton::clicked, tabla, [&e, lista, nuevo, tabla] {
         if (e.destruyendo) return;
-        (e.*lista).push_back(nuevo());
+        e.documento.editar([lista, nuevo](ValoresPlantilla& v) { (v.*lista).push_back(nuevo()); });
         e.set_changed_and_refresh();
         e.actualizar_textos_lineas();
         tabla->selectRow(tabla->rowCount() - 1);
@@ -181,19 +189,22 @@ QTableWidget* seccion(EstadoEditor& e, QVBoxLayout* columna, QWidget* padre, con
     QObject::connect(quitar, &QPushButton::clicked, tabla, [&e, lista, tabla] {
         if (e.destruyendo) return;
         const int fila = tabla->currentRow();
-        if (fila < 0 || static_cast<std::size_t>(fila) >= (e.*lista).size()) return;
-        (e.*lista).erase((e.*lista).begin() + fila);
+        if (fila < 0 || static_cast<std::size_t>(fila) >= (e.documento.valores().*lista).size()) return;
+        e.documento.editar([lista, fila](ValoresPlantilla& v) { (v.*lista).erase((v.*lista).begin() + fila); });
         e.set_changed_and_refresh();
         e.actualizar_textos_lineas();
     });
     QObject::connect(tabla, &QTableWidget::cellChanged, tabla, [&e, lista, columnas, tabla](int fila, int col) {
-        if (e.destruyendo || fila < 0 || static_cast<std::size_t>(fila) >= (e.*lista).size()) return;
-        cards::Plantilla& objeto = (e.*lista)[static_cast<std::size_t>(fila)];
+        if (e.destruyendo || fila < 0 || static_cast<std::size_t>(fila) >= (e.documento.valores().*lista).size())
+            return;
         try {
             const char* clave = columnas[static_cast<std::size_t>(col)].clave;
             cards::Plantilla valor = valor_fijo(clave, tabla->item(fila, col)->text());
-            if (!objeto.is_object()) objeto = cards::Plantilla::object();
-            objeto[clave] = std::move(valor);
+            e.documento.editar([&](ValoresPlantilla& v) {
+                cards::Plantilla& objeto = (v.*lista)[static_cast<std::size_t>(fila)];
+                if (!objeto.is_object()) objeto = cards::Plantilla::object();
+                objeto[clave] = std::move(valor);
+            });
             e.set_changed_and_refresh();
         } catch (const std::invalid_argument& ex) {
             e.dialogos->error(TITULO_VALOR_INVALIDO, ex.what());
@@ -246,14 +257,16 @@ cards::Plantilla valor_fijo(const char* clave, const QString& texto) {
 }
 
 void mover_texto_fijo(EstadoEditor& e, std::size_t indice, double x_mm, double y_mm) {
-    if (indice >= e.textos.size() || !e.textos[indice].is_object()) return;
-    colocar_texto_fijo(e, e.textos[indice], x_mm, y_mm);
+    const cards::Plantilla& textos = e.documento.valores().textos;
+    if (indice >= textos.size() || !textos[indice].is_object()) return;
+    colocar_texto_fijo(e, indice, x_mm, y_mm);
     e.set_changed_and_refresh();
 }
 
 void mover_linea(EstadoEditor& e, std::size_t indice, double dx_mm, double dy_mm) {
-    if (indice >= e.lineas.size() || !e.lineas[indice].is_object()) return;
-    desplazar_linea(e, e.lineas[indice], dx_mm, dy_mm);
+    const cards::Plantilla& lineas = e.documento.valores().lineas;
+    if (indice >= lineas.size() || !lineas[indice].is_object()) return;
+    desplazar_linea(e, indice, dx_mm, dy_mm);
     e.set_changed_and_refresh();
 }
 
@@ -262,8 +275,8 @@ void construir_textos_lineas(EstadoEditor& e, QPushButton* abrir) {
     auto ventana = std::make_shared<QPointer<QDialog>>();
     auto tablas = std::make_shared<std::array<QPointer<QTableWidget>, 2>>();
     e.actualizar_textos_lineas = [&e, tablas] {
-        if ((*tablas)[0]) llenar((*tablas)[0].data(), e.textos, COLUMNAS_TEXTOS);
-        if ((*tablas)[1]) llenar((*tablas)[1].data(), e.lineas, COLUMNAS_LINEAS);
+        if ((*tablas)[0]) llenar((*tablas)[0].data(), e.documento.valores().textos, COLUMNAS_TEXTOS);
+        if ((*tablas)[1]) llenar((*tablas)[1].data(), e.documento.valores().lineas, COLUMNAS_LINEAS);
     };
     QObject::connect(abrir, &QPushButton::clicked, abrir, [&e, ventana, tablas] {
         if (e.destruyendo) return;
@@ -274,9 +287,9 @@ void construir_textos_lineas(EstadoEditor& e, QPushButton* abrir) {
             d->resize(ANCHO_VENTANA, ALTO_VENTANA);
             auto* columna = new QVBoxLayout(d);
             (*tablas)[0] = seccion(e, columna, d, QStringLiteral("Textos fijos (y: línea base)"), "textos_tabla",
-                                   &EstadoEditor::textos, COLUMNAS_TEXTOS, &texto_fijo_nuevo, "anadir_texto_btn",
+                                   &ValoresPlantilla::textos, COLUMNAS_TEXTOS, &texto_fijo_nuevo, "anadir_texto_btn",
                                    "quitar_texto_btn");
-            (*tablas)[1] = seccion(e, columna, d, QStringLiteral("Líneas"), "lineas_tabla", &EstadoEditor::lineas,
+            (*tablas)[1] = seccion(e, columna, d, QStringLiteral("Líneas"), "lineas_tabla", &ValoresPlantilla::lineas,
                                    COLUMNAS_LINEAS, &linea_nueva, "anadir_linea_btn", "quitar_linea_btn");
             *ventana = d;
             e.actualizar_textos_lineas();

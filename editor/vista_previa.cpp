@@ -35,6 +35,7 @@
 #include "pdf/escritor_pdf.h"
 #include "plantilla/modelo_plantilla.h"
 #include "plantilla/valores.h"
+#include "reglas_editor.h"
 #include "sistema/error_sistema.h"
 #include "sistema/plataforma.h"
 #include "sistema/rutas.h"
@@ -113,16 +114,6 @@ Elemento texto_en(QString rol, QPointF esquina, QString texto, const QFont& fuen
     return e;
 }
 
-// A width or height entry: empty stands for the default.
-std::optional<double> medida_mm(const QString& texto, double defecto) {
-    if (texto.isEmpty()) return defecto;
-    try {
-        return leer_decimal(texto, QString());
-    } catch (const std::invalid_argument&) {
-        return std::nullopt;
-    }
-}
-
 // Where the background's file is: beside the template first for a relative path.
 QString ruta_fondo(const DatosVista& datos) {
     const auto ruta = cards::resolver_fondo(utf8(datos.fondo), cards::ruta_desde_utf8(utf8(datos.ruta_plantilla)));
@@ -133,8 +124,8 @@ QString ruta_fondo(const DatosVista& datos) {
 Tarjeta componer_tarjeta(const DatosVista& datos, bool imagenes_disponibles,
                          CacheFondoVista& cache) {
     Tarjeta t;
-    const auto ancho = medida_mm(datos.ancho_texto, ANCHO_DEFECTO_MM);
-    const auto alto = medida_mm(datos.alto_texto, ALTO_DEFECTO_MM);
+    const auto ancho = medida_caja_mm(datos.ancho_texto, ANCHO_DEFECTO_MM);
+    const auto alto = medida_caja_mm(datos.alto_texto, ALTO_DEFECTO_MM);
     std::optional<double> escala;
     double ancho_px = 0, alto_px = 0;
     if (ancho && alto) {
@@ -209,11 +200,7 @@ std::vector<Elemento> componer_campos(const DatosVista& datos, double escala, do
 
     std::vector<Elemento> salida;
     if (!datos.campos) return salida;
-    const cards::PosicionEtiqueta etiquetas =
-        !datos.etiquetas ? cards::PosicionEtiqueta::ninguna
-        : datos.posicion == QLatin1String(cards::POSICION_ARRIBA.data())    ? cards::PosicionEtiqueta::arriba
-        : datos.posicion == QLatin1String(cards::POSICION_IZQUIERDA.data()) ? cards::PosicionEtiqueta::izquierda
-                                                                             : cards::PosicionEtiqueta::ninguna;
+    const cards::PosicionEtiqueta etiquetas = posicion_etiquetas(datos.etiquetas, datos.posicion);
     const double pixeles_por_punto = escala / cards::MM_A_PT;
     const std::filesystem::path carpeta = carpeta_fuentes(datos);
     std::vector<QFont> fuentes;

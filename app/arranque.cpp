@@ -28,7 +28,7 @@ Componentes sondear_componentes() {
     return c;
 }
 
-bool verificar_version_windows(cards::Plataforma& plataforma, cards::Dialogos& dialogos) {
+bool verificar_version_windows(cards::Plataforma& plataforma, comun::Dialogos& dialogos) {
     if (plataforma.nombre_sistema() != "Windows") return true;
     // The kernel's number, not the release's name: Windows Server reads as
     // "server2022" and a release Qt does not know yet as "unknown".
@@ -41,7 +41,7 @@ bool verificar_version_windows(cards::Plataforma& plataforma, cards::Dialogos& d
     return false;
 }
 
-int ejecutar(cards::Plataforma& plataforma, cards::Dialogos& dialogos,
+int ejecutar(cards::Plataforma& plataforma, comun::Dialogos& dialogos,
              const Componentes& componentes, RegistroTrabajos& trabajos,
              comun::AjustesPrograma* ajustes, QSettings* ajustes_impresion) {
     if (!verificar_version_windows(plataforma, dialogos)) return 1;

@@ -19,7 +19,7 @@ Componentes sondear_componentes();
 // True when the program may run: any system but Windows, or Windows 10 and
 // later. Otherwise tells the user and returns false; the caller then ends
 // with exit status 1.
-bool verificar_version_windows(cards::Plataforma& plataforma, cards::Dialogos& dialogos);
+bool verificar_version_windows(cards::Plataforma& plataforma, comun::Dialogos& dialogos);
 
 // The program's main steps: the release check, the theme, the main window and
 // its event loop until the window is closed. Returns the exit status. Jobs
@@ -27,7 +27,7 @@ bool verificar_version_windows(cards::Plataforma& plataforma, cards::Dialogos& d
 // remembered in `ajustes` when given, the print choice and calibrations in
 // `ajustes_impresion` (in the program, the same settings:
 // ajustes->impresion()).
-int ejecutar(cards::Plataforma& plataforma, cards::Dialogos& dialogos,
+int ejecutar(cards::Plataforma& plataforma, comun::Dialogos& dialogos,
              const Componentes& componentes, RegistroTrabajos& trabajos,
              comun::AjustesPrograma* ajustes = nullptr, QSettings* ajustes_impresion = nullptr);
 

@@ -282,7 +282,7 @@ QDialog* crear_dialogo_hoja(QWidget* padre, const ContextoDialogoHoja& contexto)
     QObject::connect(nueva, &QPushButton::clicked, d, [=] { abrir_calibracion({}); });
     // The test sheet of the paper as chosen and turned, never calibrated.
     QObject::connect(prueba, &QPushButton::clicked, d, [=] {
-        cards::Dialogos* dialogos = estado->contexto.dialogos;
+        comun::Dialogos* dialogos = estado->contexto.dialogos;
         if (!dialogos || !estado->disposicion) return;
         const auto ruta = dialogos->guardar_archivo("Guardar hoja de prueba de calibración", "", ".pdf",
                                                     {{"Archivo PDF", "*.pdf"}});

@@ -10,7 +10,7 @@
 
 #include "hoja/existencias_etiquetas.h"
 
-namespace cards {
+namespace comun {
 class Dialogos;
 }
 
@@ -30,7 +30,7 @@ struct ContextoDialogoHoja {
     std::optional<std::size_t> tarjetas;
     // Asks where to write the calibration test sheet and tells the outcome;
     // without it the dialog offers no test sheet.
-    cards::Dialogos* dialogos = nullptr;
+    comun::Dialogos* dialogos = nullptr;
 };
 
 // Without a template the miniature shows cards of the bureaus' size.

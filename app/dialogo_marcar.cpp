@@ -52,7 +52,7 @@ QString pregunta_marcar(std::size_t n_qsos) {
     return QStringLiteral("¿Marcar estas %1 QSOs como enviadas?").arg(qs(cards::con_miles(n_qsos)));
 }
 
-QDialog* preguntar_marcar_enviadas(QWidget* ventana, cards::Dialogos& dialogos,
+QDialog* preguntar_marcar_enviadas(QWidget* ventana, comun::Dialogos& dialogos,
                                    std::shared_ptr<TrabajoTerminado> hecho,
                                    std::function<void()> marcado) {
     const std::size_t n = cards::qsos_enviadas(hecho->resultado).size();

@@ -27,7 +27,7 @@ QString pregunta_marcar(std::size_t n_qsos);
 // deletes itself when closed. Files are chosen and results told through
 // `dialogos`, which must outlive it. `marcado`, if given, is called once the
 // log has been marked in place.
-QDialog* preguntar_marcar_enviadas(QWidget* ventana, cards::Dialogos& dialogos,
+QDialog* preguntar_marcar_enviadas(QWidget* ventana, comun::Dialogos& dialogos,
                                    std::shared_ptr<TrabajoTerminado> hecho,
                                    std::function<void()> marcado = {});
 

@@ -33,7 +33,7 @@ struct EleccionQsos {
 struct ContextoDialogoQsos {
     const std::vector<cards::Qso>* qsos = nullptr;  // the log read; outlives the dialog
     long long tamano_grupo = 1;                      // QSOs per card, for the card count
-    cards::Dialogos* dialogos = nullptr;             // the chooser of the calls file
+    comun::Dialogos* dialogos = nullptr;             // the chooser of the calls file
     EleccionQsos inicial;
     // Called with the choice when the user accepts.
     std::function<void(const EleccionQsos&)> aceptar;

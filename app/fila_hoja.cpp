@@ -52,7 +52,7 @@ QString resumen_eleccion(const cards::EleccionImpresion& e) {
     return texto;
 }
 
-QWidget* crear_fila_hoja(QWidget* padre, QWidget* ventana, QSettings* ajustes, cards::Dialogos* dialogos,
+QWidget* crear_fila_hoja(QWidget* padre, QWidget* ventana, QSettings* ajustes, comun::Dialogos* dialogos,
                          std::function<std::string()> archivo_plantilla) {
     auto* fila = new QWidget(padre);
     fila->setObjectName(QStringLiteral("fila_hoja"));

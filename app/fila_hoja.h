@@ -10,8 +10,10 @@
 class QSettings;
 class QWidget;
 
-namespace cards {
+namespace comun {
 class Dialogos;
+}
+namespace cards {
 struct EleccionImpresion;
 }  // namespace cards
 
@@ -26,7 +28,7 @@ QString resumen_eleccion(const cards::EleccionImpresion& eleccion);
 // loaded template's path (empty when none), whose card size the miniature
 // shows. Without `ajustes` there is nothing to remember the choice in and the
 // button is disabled.
-QWidget* crear_fila_hoja(QWidget* padre, QWidget* ventana, QSettings* ajustes, cards::Dialogos* dialogos,
+QWidget* crear_fila_hoja(QWidget* padre, QWidget* ventana, QSettings* ajustes, comun::Dialogos* dialogos,
                          std::function<std::string()> plantilla);
 
 }  // namespace app

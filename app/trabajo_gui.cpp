@@ -134,7 +134,7 @@ QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno
                                  const std::optional<std::string>& carpeta_salida, bool modo_qsl,
                                  const cards::ColaQsl& cola, std::shared_ptr<const cards::LogLeido> log) {
     if (const auto falta = cards::comprobar_archivos(ruta_adif, ruta_plantilla)) {
-        cards::presentar(*falta, *entorno.dialogos);
+        comun::presentar(*falta, *entorno.dialogos);
         return nullptr;
     }
     // The document is asked for after the files are found and before the log
@@ -150,7 +150,7 @@ QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno
         log ? cards::preparar_trabajo(cards::LogLeido(*log), ruta_plantilla, documento, carpeta_salida, modo_qsl, cola)
             : cards::preparar_trabajo(ruta_adif, ruta_plantilla, documento, carpeta_salida, modo_qsl, cola);
     if (const auto* parada = std::get_if<cards::Mensaje>(&preparacion)) {
-        cards::presentar(*parada, *entorno.dialogos);
+        comun::presentar(*parada, *entorno.dialogos);
         return nullptr;
     }
     auto* preparado = &std::get<cards::TrabajoPdf>(preparacion);
@@ -187,7 +187,7 @@ QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno
     // The worker touches no widget: its messages are handed to the GUI thread
     // by the Dialogos it is given.
     estado->opciones.avisar = [dialogos = entorno.dialogos](const cards::Mensaje& mensaje) {
-        cards::presentar(mensaje, *dialogos);
+        comun::presentar(mensaje, *dialogos);
     };
     estado->opciones.progreso = [avance = estado->avance.get()](std::size_t hechas, std::size_t total) {
         avance->hechas = hechas;
@@ -197,7 +197,7 @@ QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno
     QWidget* progreso = crear_ventana_progreso(ventana, estado->avance);
     progreso->show();
 
-    cards::Dialogos* dialogos = entorno.dialogos;
+    comun::Dialogos* dialogos = entorno.dialogos;
     cards::Plataforma* plataforma = entorno.plataforma;
     QThread* hilo = QThread::create([estado, dialogos, plataforma] {
         sin_fallos(
@@ -218,12 +218,12 @@ QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno
             progreso->hide();
             if (estado->terminado && estado->resultado.completo()) {
                 plataforma->abrir_salida(cards::salida_trabajo(estado->trabajo));
-                cards::presentar(cards::anuncio_completado(estado->trabajo, estado->resultado), *dialogos);
+                comun::presentar(cards::anuncio_completado(estado->trabajo, estado->resultado), *dialogos);
                 if (tras_completar)
                     tras_completar(ventana, std::make_shared<TrabajoTerminado>(TrabajoTerminado{
                                                 std::move(estado->trabajo), std::move(estado->resultado)}));
             } else if (estado->terminado && estado->resultado.cancelado) {
-                cards::presentar(cards::anuncio_cancelado(estado->trabajo, estado->resultado), *dialogos);
+                comun::presentar(cards::anuncio_cancelado(estado->trabajo, estado->resultado), *dialogos);
             }
         });
         progreso->deleteLater();

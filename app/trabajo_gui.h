@@ -49,7 +49,7 @@ using TrasCompletar = std::function<void(QWidget* ventana, std::shared_ptr<Traba
 struct EntornoTrabajo {
     // Called from the worker too: in the program the dialogs hand themselves
     // to the GUI thread; both must outlive any worker.
-    cards::Dialogos* dialogos = nullptr;
+    comun::Dialogos* dialogos = nullptr;
     cards::Plataforma* plataforma = nullptr;
     RegistroTrabajos* registro = nullptr;  // may be null
     // The print choice ("Hoja e impresión") and the calibrations; null: one

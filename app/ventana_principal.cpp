@@ -68,8 +68,8 @@ constexpr char TITULO_LECTURA[] = "Lectura del log";
 constexpr char LEYENDO[] = "Leyendo el log…";
 constexpr char LECTURA_CANCELADA[] = "Lectura del log cancelada";
 
-const std::vector<cards::TipoArchivo>& tipos_log() {
-    static const std::vector<cards::TipoArchivo> tipos{{"Archivo ADIF", "*.adi *.adif *.adx"},
+const std::vector<comun::TipoArchivo>& tipos_log() {
+    static const std::vector<comun::TipoArchivo> tipos{{"Archivo ADIF", "*.adi *.adif *.adx"},
                                                        {"ADI", "*.adi"},
                                                        {"ADIF", "*.adif"},
                                                        {"ADX", "*.adx"},
@@ -521,7 +521,7 @@ private:
     }
 
     void seleccionar_adi() {
-        cards::Dialogos* dialogos = contexto_.dialogos;
+        comun::Dialogos* dialogos = contexto_.dialogos;
         const auto ruta = dialogos->abrir_archivo("Selecciona archivo ADIF",
                                                   carpeta_para(comun::CarpetaRecordada::log), tipos_log());
         if (!ruta) return;
@@ -563,7 +563,7 @@ private:
             if (ev->type() == QEvent::Resize) mostrar_nombres();
             return false;
         });
-        cards::Dialogos* dialogos = contexto_.dialogos;
+        comun::Dialogos* dialogos = contexto_.dialogos;
         QObject::connect(p_.archivos.elegir_adi, &QPushButton::clicked, ventana_,
                          [this, dialogos] { comun::sin_escapar(dialogos, "Elegir el log", [this] { seleccionar_adi(); }); });
         QObject::connect(p_.archivos.cargar_plantilla, &QPushButton::clicked, ventana_, [this, dialogos] {
@@ -608,7 +608,7 @@ private:
     }
 
     void cablear_cola() {
-        cards::Dialogos* dialogos = contexto_.dialogos;
+        comun::Dialogos* dialogos = contexto_.dialogos;
         QLabel* etiqueta_lectura = p_.lectura.etiqueta_lectura;
         QObject::connect(p_.lectura.boton_qsos, &QPushButton::clicked, ventana_, [this, dialogos] {
             comun::sin_escapar(dialogos, "Mostrar los QSOs a imprimir", [this] { abrir_qsos(); });
@@ -622,7 +622,7 @@ private:
 
     // The output location is remembered before the job runs, even if it fails.
     void generar_pdf_desde_gui() {
-        cards::Dialogos* dialogos = contexto_.dialogos;
+        comun::Dialogos* dialogos = contexto_.dialogos;
         if (p_.ordenes.por_qsl->isChecked()) {
             const auto carpeta = dialogos->elegir_carpeta("Selecciona carpeta de destino para las QSL",
                                                           carpeta_para(comun::CarpetaRecordada::salida));
@@ -653,7 +653,7 @@ private:
             QObject::connect(p_.ordenes.por_qsl, &QCheckBox::toggled, ventana_,
                              [ajustes](bool marcado) { ajustes->recordar_por_qsl(marcado); });
         }
-        cards::Dialogos* dialogos = contexto_.dialogos;
+        comun::Dialogos* dialogos = contexto_.dialogos;
         QObject::connect(p_.ordenes.generar, &QPushButton::clicked, ventana_, [this, dialogos] {
             comun::sin_escapar(dialogos, "Generar el PDF", [this, dialogos] {
                 if (!estado_->listo) {
@@ -754,7 +754,7 @@ void releer_log_marcado(QWidget* ventana, const std::filesystem::path& log) {
     if (ControlVentana* control = control_de(ventana)) control->releer(log);
 }
 
-TrasCompletar preguntar_marcar_y_releer(cards::Dialogos& dialogos) {
+TrasCompletar preguntar_marcar_y_releer(comun::Dialogos& dialogos) {
     return [&dialogos](QWidget* ventana, std::shared_ptr<TrabajoTerminado> hecho) {
         const std::filesystem::path log = hecho->trabajo.ruta_log;
         preguntar_marcar_enviadas(ventana, dialogos, std::move(hecho),

@@ -40,7 +40,7 @@ using GenerarPdf = std::function<void(
 using CrearEditor = std::function<QWidget*(QWidget* root, const editor::ContextoEditor&)>;
 
 struct ContextoVentana {
-    cards::Dialogos* dialogos = nullptr;
+    comun::Dialogos* dialogos = nullptr;
     cards::Plataforma* plataforma = nullptr;  // the starting folder comes from here
     Componentes componentes;
     GenerarPdf generar_pdf_desde_paths;
@@ -85,6 +85,6 @@ void releer_log_marcado(QWidget* ventana, const std::filesystem::path& log);
 // record the QSOs as sent, over the window the job ran from, and has that
 // window read its log again once it is marked in place. `dialogos` must
 // outlive every question.
-TrasCompletar preguntar_marcar_y_releer(cards::Dialogos& dialogos);
+TrasCompletar preguntar_marcar_y_releer(comun::Dialogos& dialogos);
 
 }  // namespace app

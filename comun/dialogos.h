@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace cards {
+namespace comun {
 
 struct TipoArchivo {
     std::string descripcion;  // "Archivo ADIF"
@@ -57,4 +57,4 @@ public:
     }
 };
 
-}  // namespace cards
+}  // namespace comun

@@ -40,7 +40,7 @@ QString carpeta_existente(const std::string& carpeta) {
     return ruta;
 }
 
-QString filtro_qt(const std::vector<cards::TipoArchivo>& tipos) {
+QString filtro_qt(const std::vector<comun::TipoArchivo>& tipos) {
     QStringList partes;
     for (const auto& tipo : tipos)
         partes << qs(tipo.descripcion) + QStringLiteral(" (") + qs(tipo.patron) + QLatin1Char(')');
@@ -63,8 +63,8 @@ void DialogosQt::info(const std::string& titulo, const std::string& texto) {
     en_hilo_gui(receptor_.get(), [&] { mensaje(QMessageBox::Information, titulo, texto); });
 }
 
-cards::Respuesta DialogosQt::pregunta(const std::string& titulo, const std::string& texto) {
-    auto respuesta = cards::Respuesta::cancelar;
+comun::Respuesta DialogosQt::pregunta(const std::string& titulo, const std::string& texto) {
+    auto respuesta = comun::Respuesta::cancelar;
     en_hilo_gui(receptor_.get(), [&] {
         QMessageBox caja(QMessageBox::Question, qs(titulo), qs(texto), QMessageBox::NoButton,
                          padre_actual());
@@ -77,16 +77,16 @@ cards::Respuesta DialogosQt::pregunta(const std::string& titulo, const std::stri
         caja.setEscapeButton(cancelar);
         caja.exec();
         if (caja.clickedButton() == si)
-            respuesta = cards::Respuesta::si;
+            respuesta = comun::Respuesta::si;
         else if (caja.clickedButton() == no)
-            respuesta = cards::Respuesta::no;
+            respuesta = comun::Respuesta::no;
     });
     return respuesta;
 }
 
 std::optional<std::string> DialogosQt::abrir_archivo(const std::string& titulo,
                                                      const std::string& carpeta_inicial,
-                                                     const std::vector<cards::TipoArchivo>& tipos) {
+                                                     const std::vector<comun::TipoArchivo>& tipos) {
     std::optional<std::string> ruta;
     en_hilo_gui(receptor_.get(), [&] {
         const QString elegida = QFileDialog::getOpenFileName(
@@ -99,7 +99,7 @@ std::optional<std::string> DialogosQt::abrir_archivo(const std::string& titulo,
 std::optional<std::string> DialogosQt::guardar_archivo(const std::string& titulo,
                                                        const std::string& carpeta_inicial,
                                                        const std::string& extension_defecto,
-                                                       const std::vector<cards::TipoArchivo>& tipos) {
+                                                       const std::vector<comun::TipoArchivo>& tipos) {
     std::optional<std::string> ruta;
     en_hilo_gui(receptor_.get(), [&] {
         QFileDialog dialogo(padre_actual(), qs(titulo), carpeta_existente(carpeta_inicial),

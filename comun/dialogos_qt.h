@@ -10,7 +10,7 @@
 
 namespace comun {
 
-class DialogosQt : public cards::Dialogos {
+class DialogosQt : public comun::Dialogos {
 public:
     // Must be made on the GUI thread, after the QApplication.
     DialogosQt();
@@ -21,14 +21,14 @@ public:
     void error(const std::string& titulo, const std::string& texto) override;
     void aviso(const std::string& titulo, const std::string& texto) override;
     void info(const std::string& titulo, const std::string& texto) override;
-    cards::Respuesta pregunta(const std::string& titulo, const std::string& texto) override;
+    comun::Respuesta pregunta(const std::string& titulo, const std::string& texto) override;
     std::optional<std::string> abrir_archivo(const std::string& titulo,
                                              const std::string& carpeta_inicial,
-                                             const std::vector<cards::TipoArchivo>& tipos) override;
+                                             const std::vector<comun::TipoArchivo>& tipos) override;
     std::optional<std::string> guardar_archivo(const std::string& titulo,
                                                const std::string& carpeta_inicial,
                                                const std::string& extension_defecto,
-                                               const std::vector<cards::TipoArchivo>& tipos) override;
+                                               const std::vector<comun::TipoArchivo>& tipos) override;
     std::optional<std::string> elegir_carpeta(const std::string& titulo,
                                               const std::string& carpeta_inicial) override;
 
@@ -43,6 +43,6 @@ private:
 QString carpeta_existente(const std::string& carpeta);
 
 // "Archivo ADIF (*.adi);;Todos (*.*)": the filter text of a Qt file dialog.
-QString filtro_qt(const std::vector<cards::TipoArchivo>& tipos);
+QString filtro_qt(const std::vector<comun::TipoArchivo>& tipos);
 
 }  // namespace comun

@@ -18,7 +18,7 @@ inline constexpr const char* TITULO_FALLO_INESPERADO = "Error inesperado";
 
 // Tells the user that `que` ("Guardar la plantilla") could not be done and
 // why. Never throws: it runs where nothing may escape.
-inline void avisar_fallo(cards::Dialogos* dialogos, const std::string& que, const std::string& motivo) noexcept {
+inline void avisar_fallo(comun::Dialogos* dialogos, const std::string& que, const std::string& motivo) noexcept {
     try {
         std::cerr << "[VELCARTA] " << que << ": " << motivo << std::endl;
         if (dialogos) dialogos->error(TITULO_FALLO_INESPERADO, "No se pudo completar: " + que + ".\n\n" + motivo);
@@ -29,7 +29,7 @@ inline void avisar_fallo(cards::Dialogos* dialogos, const std::string& que, cons
 // Runs the work of one event; a failure ends that event only, is shown to
 // the user, and the window stays usable. Returns whether the work finished.
 template <typename F>
-bool sin_escapar(cards::Dialogos* dialogos, const std::string& que, F&& trabajo) noexcept {
+bool sin_escapar(comun::Dialogos* dialogos, const std::string& que, F&& trabajo) noexcept {
     try {
         trabajo();
         return true;

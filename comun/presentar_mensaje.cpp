@@ -1,27 +1,27 @@
 #include "presentar_mensaje.h"
 
-namespace cards {
+namespace comun {
 
-void presentar(const Mensaje& mensaje, Dialogos& dialogos) {
+void presentar(const cards::Mensaje& mensaje, Dialogos& dialogos) {
     switch (mensaje.tipo) {
-    case TipoMensaje::error:
+    case cards::TipoMensaje::error:
         dialogos.error(mensaje.titulo, mensaje.texto);
         break;
-    case TipoMensaje::aviso:
+    case cards::TipoMensaje::aviso:
         dialogos.aviso(mensaje.titulo, mensaje.texto);
         break;
-    case TipoMensaje::info:
+    case cards::TipoMensaje::info:
         dialogos.info(mensaje.titulo, mensaje.texto);
         break;
     }
 }
 
-bool generar_pdf_con_dialogos(const std::vector<Grupo>& qso_groups, const Plantilla& plantilla,
-                              const std::string& ruta_pdf, Dialogos& dialogos, const OpcionesDibujo& opciones) {
-    const auto fallo = dibujar_pdf(qso_groups, plantilla, ruta_pdf, opciones);
+bool generar_pdf_con_dialogos(const std::vector<cards::Grupo>& qso_groups, const cards::Plantilla& plantilla,
+                              const std::string& ruta_pdf, Dialogos& dialogos, const cards::OpcionesDibujo& opciones) {
+    const auto fallo = cards::dibujar_pdf(qso_groups, plantilla, ruta_pdf, opciones);
     // Outside any handler: the dialog may wait for the user.
     if (fallo) dialogos.error(fallo->titulo, fallo->texto);
     return !fallo;
 }
 
-}  // namespace cards
+}  // namespace comun

@@ -9,15 +9,15 @@
 #include "tarjeta/dibujo_tarjetas.h"
 #include "trabajo/mensaje.h"
 
-namespace cards {
+namespace comun {
 
 // One message as the dialog of its kind.
-void presentar(const Mensaje& mensaje, Dialogos& dialogos);
+void presentar(const cards::Mensaje& mensaje, Dialogos& dialogos);
 
 // Draws the document like dibujar_pdf and shows its failure, if any, as an
 // error dialog; false then.
-bool generar_pdf_con_dialogos(const std::vector<Grupo>& qso_groups, const Plantilla& plantilla,
+bool generar_pdf_con_dialogos(const std::vector<cards::Grupo>& qso_groups, const cards::Plantilla& plantilla,
                               const std::string& ruta_pdf, Dialogos& dialogos,
-                              const OpcionesDibujo& opciones = {});
+                              const cards::OpcionesDibujo& opciones = {});
 
-}  // namespace cards
+}  // namespace comun

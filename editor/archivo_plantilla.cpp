@@ -102,8 +102,8 @@ std::string carpeta_de_carga(EstadoEditor& e) {
     return cards::ruta_a_utf8(carpeta_para_cargar(e.plataforma->carpeta_trabajo(), e.plataforma->carpeta_documentos()));
 }
 
-const std::vector<cards::TipoArchivo>& tipos_plantilla() {
-    static const std::vector<cards::TipoArchivo> tipos{{"Perfil JSON", "*.json"}};
+const std::vector<comun::TipoArchivo>& tipos_plantilla() {
+    static const std::vector<comun::TipoArchivo> tipos{{"Perfil JSON", "*.json"}};
     return tipos;
 }
 

@@ -33,6 +33,6 @@ void cargar_plantilla_existente(EstadoEditor& e);
 // Where the Load and Save as dialogs open, UTF-8.
 std::string carpeta_de_carga(EstadoEditor& e);
 // The file types of the Load and Save as dialogs.
-const std::vector<cards::TipoArchivo>& tipos_plantilla();
+const std::vector<comun::TipoArchivo>& tipos_plantilla();
 
 }  // namespace editor

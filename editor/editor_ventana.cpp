@@ -60,7 +60,7 @@ public:
     EstadoEditor estado{};
     // on_editor_close: true lets the window close.
     std::function<bool()> al_cerrar{};
-    Ajustes* ajustes = nullptr;  // remembers where the window was when it closed
+    comun::AjustesPrograma* ajustes = nullptr;  // remembers where the window was when it closed
 
 protected:
     void closeEvent(QCloseEvent* evento) override {
@@ -186,9 +186,9 @@ QWidget* abrir_editor(QWidget* root, const ContextoEditor& contexto) {
         switch (e.dialogos->pregunta("Cambios sin guardar",
                                      "Has realizado cambios en la plantilla.\n"
                                      "¿Deseas guardarlos antes de salir?")) {
-        case cards::Respuesta::si: return guardar_plantilla_en(e, std::nullopt);
-        case cards::Respuesta::no: return true;
-        case cards::Respuesta::cancelar: break;
+        case comun::Respuesta::si: return guardar_plantilla_en(e, std::nullopt);
+        case comun::Respuesta::no: return true;
+        case comun::Respuesta::cancelar: break;
         }
         return false;
     };

@@ -8,7 +8,7 @@
 #include <QWidget>
 
 #include "adif/log_leido.h"
-#include "ajustes.h"
+#include "ajustes_programa.h"
 #include "sistema/plataforma.h"
 #include "dialogos.h"
 
@@ -20,10 +20,10 @@ inline constexpr char NOMBRE_VENTANA_EDITOR[] = "editor_plantillas";
 
 // What an editor window needs from the program around it.
 struct ContextoEditor {
-    cards::Dialogos* dialogos = nullptr;
+    comun::Dialogos* dialogos = nullptr;
     cards::Plataforma* plataforma = nullptr;
     bool imagenes_disponibles = true;      // IMAGES_AVAILABLE
-    Ajustes* ajustes = nullptr;        // the place on screen is remembered here
+    comun::AjustesPrograma* ajustes = nullptr;  // the place on screen is remembered here
     // The log chosen in the main window, if any (UTF-8); may be empty.
     std::function<std::string()> ruta_log{};
     // The log the main window has already read, if any; null when it has

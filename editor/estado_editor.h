@@ -39,7 +39,7 @@ struct EstadoEditor {
     EstadoEditor& operator=(const EstadoEditor&) = delete;
 
     // What the program around the window provides.
-    cards::Dialogos* dialogos = nullptr;
+    comun::Dialogos* dialogos = nullptr;
     cards::Plataforma* plataforma = nullptr;
     bool imagenes_disponibles = true;
 

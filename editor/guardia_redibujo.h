@@ -16,7 +16,7 @@ class GuardiaRedibujo {
 public:
     // Runs `trabajo` under the shared guard; returns whether it finished.
     template <typename F>
-    bool intentar(cards::Dialogos* dialogos, const std::string& que, F&& trabajo) noexcept {
+    bool intentar(comun::Dialogos* dialogos, const std::string& que, F&& trabajo) noexcept {
         const bool hecho = comun::sin_escapar(avisado_ ? nullptr : dialogos, que, std::forward<F>(trabajo));
         avisado_ = !hecho;
         return hecho;

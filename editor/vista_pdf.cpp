@@ -95,7 +95,7 @@ cards::Plantilla plantilla_de_vista(const DatosVista& datos) {
     return plantilla;
 }
 
-void generar_pdf_vista(const DatosVista& datos, cards::Dialogos& dialogos,
+void generar_pdf_vista(const DatosVista& datos, comun::Dialogos& dialogos,
                          cards::Plataforma& plataforma) {
     if (!datos.campos || datos.campos->empty()) {
         dialogos.aviso(TITULO_VISTA_PREVIA, TEXTO_SIN_CAMPOS);
@@ -121,7 +121,7 @@ void generar_pdf_vista(const DatosVista& datos, cards::Dialogos& dialogos,
                                                : cards::Grupo(static_cast<std::size_t>(copias), DUMMY_QSO())};
     cards::OpcionesDibujo opciones;
     opciones.ruta_plantilla = cards::ruta_desde_utf8(utf8(datos.ruta_plantilla));
-    if (!cards::generar_pdf_con_dialogos(grupos, plantilla, utf8(ruta), dialogos, opciones)) return;
+    if (!comun::generar_pdf_con_dialogos(grupos, plantilla, utf8(ruta), dialogos, opciones)) return;
     try {
         plataforma.abrir_vista_previa(utf8(ruta));
     } catch (...) {

@@ -27,7 +27,7 @@ cards::Plantilla plantilla_de_vista(const DatosVista& datos);
 // generar_pdf_vista: renders one card of sample QSOs into a temporary PDF
 // and opens it. A value that is not a number ends it before any file is made,
 // with an error dialog "Vista previa" that gives the reason.
-void generar_pdf_vista(const DatosVista& datos, cards::Dialogos& dialogos,
+void generar_pdf_vista(const DatosVista& datos, comun::Dialogos& dialogos,
                          cards::Plataforma& plataforma);
 
 }  // namespace editor

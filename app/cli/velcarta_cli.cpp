@@ -69,14 +69,14 @@ const char* const AYUDA =
     "2 si los argumentos no son válidos.\n";
 
 // Messages go to stderr as "Título: texto"; the batch command never asks.
-class DialogosConsola : public cards::DialogosSinSelector {
+class DialogosConsola : public comun::DialogosSinSelector {
 public:
     void error(const std::string& t, const std::string& x) override { escribir(t, x); }
     void aviso(const std::string& t, const std::string& x) override { escribir(t, x); }
     void info(const std::string& t, const std::string& x) override { escribir(t, x); }
-    cards::Respuesta pregunta(const std::string& t, const std::string& x) override {
+    comun::Respuesta pregunta(const std::string& t, const std::string& x) override {
         escribir(t, x);
-        return cards::Respuesta::cancelar;
+        return comun::Respuesta::cancelar;
     }
 
     // Set while a progress line is on screen, so that a message starts on a
@@ -302,18 +302,18 @@ int main(int argc, char** argv) {
     PlataformaConsola plataforma;
     const bool modo_qsl = carpeta.has_value();
     if (const auto falta = cards::comprobar_archivos(posicionales[0], posicionales[1])) {
-        cards::presentar(*falta, dialogos);
+        comun::presentar(*falta, dialogos);
         return SALIDA_FALLO;
     }
     auto leido = cards::leer_log_trabajo(posicionales[0], cola.tomar_huella);
     if (const auto* fallo = std::get_if<cards::Mensaje>(&leido)) {
-        cards::presentar(*fallo, dialogos);
+        comun::presentar(*fallo, dialogos);
         return SALIDA_FALLO;
     }
     auto preparacion = cards::preparar_trabajo(std::get<cards::LogLeido>(std::move(leido)), posicionales[1],
                                                salida_pdf, carpeta, modo_qsl, cola);
     if (const auto* parada = std::get_if<cards::Mensaje>(&preparacion)) {
-        cards::presentar(*parada, dialogos);
+        comun::presentar(*parada, dialogos);
         return SALIDA_FALLO;
     }
     cards::TrabajoPdf* trabajo = &std::get<cards::TrabajoPdf>(preparacion);
@@ -339,7 +339,7 @@ int main(int argc, char** argv) {
     }
 
     cards::OpcionesTrabajo opciones;
-    opciones.avisar = [&dialogos](const cards::Mensaje& mensaje) { cards::presentar(mensaje, dialogos); };
+    opciones.avisar = [&dialogos](const cards::Mensaje& mensaje) { comun::presentar(mensaje, dialogos); };
     if (VELCARTA_ISATTY(VELCARTA_FILENO(stderr))) {
         opciones.progreso = [&](std::size_t hechas, std::size_t total) {
             std::cerr << "\rTarjetas: " << hechas << "/" << total << std::flush;

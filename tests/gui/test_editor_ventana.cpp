@@ -22,7 +22,7 @@
 #include "reglas_editor.h"
 #include "sistema/rutas_qt.h"
 
-using cards::Respuesta;
+using comun::Respuesta;
 using pruebas::procesar;
 
 namespace {
@@ -488,7 +488,7 @@ TEST_F(Editor, GuardarComoTomaElNombreDelArchivoElegido) {
     EXPECT_EQ(d[0].titulo, "Guardar plantilla como...");
     EXPECT_EQ(d[0].carpeta_inicial, cards::ruta_a_utf8(plantillas()));
     EXPECT_EQ(d[0].extension, ".json");
-    EXPECT_EQ(d[0].tipos, (std::vector<cards::TipoArchivo>{{"Perfil JSON", "*.json"}}));
+    EXPECT_EQ(d[0].tipos, (std::vector<comun::TipoArchivo>{{"Perfil JSON", "*.json"}}));
     EXPECT_EQ(d[1].texto, "Añade al menos un campo.");
     EXPECT_EQ(entrada("nombre_entry")->text(), QStringLiteral("Retratos"));
     EXPECT_FALSE(hay_archivos());
@@ -559,7 +559,7 @@ TEST_F(Editor, CargarYGuardarDevuelveElMismoArchivo) {
     EXPECT_EQ(d[0].tipo, "abrir");
     EXPECT_EQ(d[0].titulo, "Selecciona plantilla JSON");
     EXPECT_EQ(d[0].carpeta_inicial, cards::ruta_a_utf8(plantillas()));
-    EXPECT_EQ(d[0].tipos, (std::vector<cards::TipoArchivo>{{"Perfil JSON", "*.json"}}));
+    EXPECT_EQ(d[0].tipos, (std::vector<comun::TipoArchivo>{{"Perfil JSON", "*.json"}}));
     EXPECT_EQ(d[1].tipo, "info");
     EXPECT_EQ(d[1].titulo, "Plantilla");
     EXPECT_EQ(d[1].texto, "Plantilla 'otro_nombre.json' cargada.");
@@ -705,7 +705,7 @@ TEST_F(Editor, FondoElegidoSeMuestraAbreviado) {
     EXPECT_EQ(d.tipo, "abrir");
     EXPECT_EQ(d.titulo, "Selecciona imagen de fondo (JPG/PNG)");
     EXPECT_EQ(d.carpeta_inicial, plataforma.carpeta_trabajo());
-    EXPECT_EQ(d.tipos, (std::vector<cards::TipoArchivo>{{"Imagen", "*.jpg *.png"}}));
+    EXPECT_EQ(d.tipos, (std::vector<comun::TipoArchivo>{{"Imagen", "*.jpg *.png"}}));
     EXPECT_EQ(hijo<QLabel>("fondo_label")->text().toStdString(), ruta.substr(0, 15) + "..." + ruta.substr(28));
     EXPECT_TRUE(editor::cambios_sin_guardar(ventana));
 
@@ -819,7 +819,7 @@ TEST_F(Editor, RecuerdaSuLugarEnPantalla) {
     const std::string archivo = cards::ruta_a_utf8(tmp / "ajustes.ini");
     const QRect lugar(40, 30, 1100, 720);
     {
-        editor::Ajustes ajustes(archivo);
+        comun::AjustesPrograma ajustes(archivo);
         editor::ContextoEditor contexto{&dialogos, &plataforma, true, &ajustes};
         QPointer<QWidget> primero = editor::abrir_editor(&raiz, contexto);
         EXPECT_EQ(primero->size(), QSize(1200, 760));  // nothing remembered yet
@@ -828,7 +828,7 @@ TEST_F(Editor, RecuerdaSuLugarEnPantalla) {
         EXPECT_TRUE(primero->close());
         procesar();
     }
-    editor::Ajustes ajustes(archivo);
+    comun::AjustesPrograma ajustes(archivo);
     editor::ContextoEditor contexto{&dialogos, &plataforma, true, &ajustes};
     QPointer<QWidget> segundo = editor::abrir_editor(&raiz, contexto);
     procesar();

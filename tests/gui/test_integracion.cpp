@@ -56,7 +56,7 @@ TEST(Integracion, EditorsOpenPerPressAndCloseWithTheMainWindowAskingForUnsavedCh
     ASSERT_TRUE(editor::cambios_sin_guardar(editores[0]));
 
     QPointer<QWidget> e0 = editores[0], e1 = editores[1];
-    dialogos.responder(cards::Respuesta::no);
+    dialogos.responder(comun::Respuesta::no);
     principal->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return principal.isNull() && e0.isNull() && e1.isNull(); }, 2000));
     EXPECT_TRUE(principal.isNull());

@@ -338,7 +338,7 @@ TEST_F(TrabajoGui, SinDocumentoPreguntaDondeGuardarlo) {
     EXPECT_EQ(d.tipo, "guardar");
     EXPECT_EQ(d.titulo, "Guardar PDF como");
     EXPECT_EQ(d.extension, ".pdf");
-    EXPECT_EQ(d.tipos, (std::vector<cards::TipoArchivo>{{"Archivos PDF", "*.pdf"}, {"Todos los archivos", "*.*"}}));
+    EXPECT_EQ(d.tipos, (std::vector<comun::TipoArchivo>{{"Archivos PDF", "*.pdf"}, {"Todos los archivos", "*.*"}}));
     EXPECT_EQ(ventana->findChild<QWidget*>(QStringLiteral("progreso_pdf")), nullptr);
 
     // Missing files are told first, with no question.
@@ -474,7 +474,7 @@ void al_aparecer_modal(std::function<void(QWidget*)> accion) {
 struct CasoPregunta {
     const char* nombre;
     std::function<void(QMessageBox*)> contestar;
-    cards::Respuesta esperada;
+    comun::Respuesta esperada;
 };
 
 TEST(DialogosQt, PreguntaDesdeUnTrabajadorSeMuestraEnElHiloGui) {
@@ -486,12 +486,12 @@ TEST(DialogosQt, PreguntaDesdeUnTrabajadorSeMuestraEnElHiloGui) {
         };
     };
     const CasoPregunta casos[] = {
-        {"si", boton("Sí"), cards::Respuesta::si},
-        {"no", boton("No"), cards::Respuesta::no},
-        {"cancelar", boton("Cancelar"), cards::Respuesta::cancelar},
+        {"si", boton("Sí"), comun::Respuesta::si},
+        {"no", boton("No"), comun::Respuesta::no},
+        {"cancelar", boton("Cancelar"), comun::Respuesta::cancelar},
         {"escape", [](QMessageBox* c) { QTest::keyClick(c, Qt::Key_Escape); },
-         cards::Respuesta::cancelar},
-        {"cerrar", [](QMessageBox* c) { c->close(); }, cards::Respuesta::cancelar},
+         comun::Respuesta::cancelar},
+        {"cerrar", [](QMessageBox* c) { c->close(); }, comun::Respuesta::cancelar},
     };
     for (const CasoPregunta& caso : casos) {
         SCOPED_TRACE(caso.nombre);

@@ -45,7 +45,7 @@
 
 namespace {
 
-using cards::TipoArchivo;
+using comun::TipoArchivo;
 
 const QString GENERAR_FALTAN = QStringLiteral("\U0001F5A8\uFE0F GENERAR PDF (faltan archivos)");
 const QString GENERAR_LISTO = QStringLiteral("\U0001F5A8\uFE0F GENERAR PDF");
@@ -75,7 +75,7 @@ protected:
     QPointer<QWidget> ventana;
     // Where the window looks for resources/: the project's own by default.
     std::filesystem::path base_recursos = VELCARTA_SOURCE_DIR;
-    editor::Ajustes* ajustes = nullptr;  // nothing remembered unless a test gives one
+    comun::AjustesPrograma* ajustes = nullptr;  // nothing remembered unless a test gives one
     QSettings* ajustes_impresion = nullptr;  // the print choice, when a test gives one
     app::LeerLog leer_log;                   // the program's reader unless a test gives one
 
@@ -490,7 +490,7 @@ TEST_F(VentanaPrincipal, UnArchivoQueNoEsUnLogSeRechazaAlElegirlo) {
 TEST_F(VentanaPrincipal, RecuerdaCarpetasYModoEntreEjecuciones) {
     const std::string archivo = (tmp / "ajustes.ini").generic_string();
     {
-        editor::Ajustes primeros(archivo);
+        comun::AjustesPrograma primeros(archivo);
         ajustes = &primeros;
         abrir();
         EXPECT_FALSE(hijo<QCheckBox>("generar_por_qsl_check")->isChecked());
@@ -502,7 +502,7 @@ TEST_F(VentanaPrincipal, RecuerdaCarpetasYModoEntreEjecuciones) {
         delete ventana;
         ajustes = nullptr;
     }
-    editor::Ajustes segundos(archivo);
+    comun::AjustesPrograma segundos(archivo);
     ajustes = &segundos;
     abrir();
     EXPECT_TRUE(hijo<QCheckBox>("generar_por_qsl_check")->isChecked());
@@ -522,7 +522,7 @@ TEST_F(VentanaPrincipal, RecuerdaCarpetasYModoEntreEjecuciones) {
     // Unticked, it stays unticked in the next run.
     QTest::mouseClick(hijo<QCheckBox>("generar_por_qsl_check"), Qt::LeftButton);
     delete ventana;
-    editor::Ajustes terceros(archivo);
+    comun::AjustesPrograma terceros(archivo);
     ajustes = &terceros;
     abrir();
     EXPECT_FALSE(hijo<QCheckBox>("generar_por_qsl_check")->isChecked());
@@ -551,13 +551,13 @@ TEST_F(VentanaPrincipal, CadaPulsacionDelBotonEditorAbreOtroEditor) {
 TEST_F(VentanaPrincipal, CerrarConEditoresSinGuardarPreguntaPorCadaUno) {
     struct Caso {
         const char* nombre;
-        cards::Respuesta respuesta;
+        comun::Respuesta respuesta;
         bool se_cierra;
         bool escribe;
     };
-    for (const Caso& c : {Caso{"guardar", cards::Respuesta::si, true, true},
-                          Caso{"descartar", cards::Respuesta::no, true, false},
-                          Caso{"cancelar", cards::Respuesta::cancelar, false, false}}) {
+    for (const Caso& c : {Caso{"guardar", comun::Respuesta::si, true, true},
+                          Caso{"descartar", comun::Respuesta::no, true, false},
+                          Caso{"cancelar", comun::Respuesta::cancelar, false, false}}) {
         SCOPED_TRACE(c.nombre);
         std::filesystem::remove_all(tmp.ruta() / "inicio" / "perfiles");
         abrir({}, true);

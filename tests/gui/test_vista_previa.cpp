@@ -459,7 +459,7 @@ TEST(VistaCampos, CadaTextoDondeLoImprimeElPdfEscalado) {
         pruebas::DialogosGuion dialogos;
         const fs::path pdf = dir / "tarjeta.pdf";
         const cards::Plantilla plantilla = editor::plantilla_de_vista(d);
-        ASSERT_TRUE(cards::generar_pdf_con_dialogos({cards::Grupo(2, editor::DUMMY_QSO())}, plantilla, pdf.string(), dialogos));
+        ASSERT_TRUE(comun::generar_pdf_con_dialogos({cards::Grupo(2, editor::DUMMY_QSO())}, plantilla, pdf.string(), dialogos));
         const auto leido = pruebas::leer_pdf(pdf);
         ASSERT_EQ(leido.paginas.size(), 1u);
         const auto& pagina = leido.paginas[0];

@@ -9,7 +9,7 @@ void DialogosGuion::responder_ruta(std::optional<std::string> ruta) {
     respuestas_.emplace_back(std::move(ruta));
 }
 
-void DialogosGuion::responder(cards::Respuesta r) {
+void DialogosGuion::responder(comun::Respuesta r) {
     std::lock_guard lock(mutex_);
     respuestas_.emplace_back(r);
 }
@@ -40,19 +40,19 @@ void DialogosGuion::info(const std::string& titulo, const std::string& texto) {
     anotar({"info", titulo, texto, {}, {}, {}, {}});
 }
 
-cards::Respuesta DialogosGuion::pregunta(const std::string& titulo, const std::string& texto) {
+comun::Respuesta DialogosGuion::pregunta(const std::string& titulo, const std::string& texto) {
     anotar({"pregunta", titulo, texto, {}, {}, {}, {}});
     auto r = siguiente();
-    if (!r || !std::holds_alternative<cards::Respuesta>(*r)) {
+    if (!r || !std::holds_alternative<comun::Respuesta>(*r)) {
         ADD_FAILURE() << "Pregunta no esperada: " << titulo << " / " << texto;
-        return cards::Respuesta::cancelar;
+        return comun::Respuesta::cancelar;
     }
-    return std::get<cards::Respuesta>(*r);
+    return std::get<comun::Respuesta>(*r);
 }
 
 namespace {
 std::optional<std::string> como_ruta(std::optional<std::variant<std::optional<std::string>,
-                                                                 cards::Respuesta>> r,
+                                                                 comun::Respuesta>> r,
                                      const std::string& titulo) {
     if (!r || !std::holds_alternative<std::optional<std::string>>(*r)) {
         ADD_FAILURE() << "Selector de archivo no esperado: " << titulo;
@@ -64,7 +64,7 @@ std::optional<std::string> como_ruta(std::optional<std::variant<std::optional<st
 
 std::optional<std::string> DialogosGuion::abrir_archivo(const std::string& titulo,
                                                         const std::string& carpeta_inicial,
-                                                        const std::vector<cards::TipoArchivo>& tipos) {
+                                                        const std::vector<comun::TipoArchivo>& tipos) {
     anotar({"abrir", titulo, {}, carpeta_inicial, {}, tipos, {}});
     return como_ruta(siguiente(), titulo);
 }
@@ -72,7 +72,7 @@ std::optional<std::string> DialogosGuion::abrir_archivo(const std::string& titul
 std::optional<std::string> DialogosGuion::guardar_archivo(const std::string& titulo,
                                                           const std::string& carpeta_inicial,
                                                           const std::string& extension_defecto,
-                                                          const std::vector<cards::TipoArchivo>& tipos) {
+                                                          const std::vector<comun::TipoArchivo>& tipos) {
     anotar({"guardar", titulo, {}, carpeta_inicial, extension_defecto, tipos, {}});
     return como_ruta(siguiente(), titulo);
 }

@@ -21,28 +21,28 @@ struct DialogoMostrado {
     std::string texto;            // message dialogs
     std::string carpeta_inicial;  // choosers
     std::string extension;        // save dialog
-    std::vector<cards::TipoArchivo> tipos;
+    std::vector<comun::TipoArchivo> tipos;
     std::thread::id hilo;
 };
 
-class DialogosGuion : public cards::Dialogos {
+class DialogosGuion : public comun::Dialogos {
 public:
     // Answers, consumed in order by the choosers (a path, or nullopt for
     // cancel) and by questions.
     void responder_ruta(std::optional<std::string> ruta);
-    void responder(cards::Respuesta r);
+    void responder(comun::Respuesta r);
 
     void error(const std::string& titulo, const std::string& texto) override;
     void aviso(const std::string& titulo, const std::string& texto) override;
     void info(const std::string& titulo, const std::string& texto) override;
-    cards::Respuesta pregunta(const std::string& titulo, const std::string& texto) override;
+    comun::Respuesta pregunta(const std::string& titulo, const std::string& texto) override;
     std::optional<std::string> abrir_archivo(const std::string& titulo,
                                              const std::string& carpeta_inicial,
-                                             const std::vector<cards::TipoArchivo>& tipos) override;
+                                             const std::vector<comun::TipoArchivo>& tipos) override;
     std::optional<std::string> guardar_archivo(const std::string& titulo,
                                                const std::string& carpeta_inicial,
                                                const std::string& extension_defecto,
-                                               const std::vector<cards::TipoArchivo>& tipos) override;
+                                               const std::vector<comun::TipoArchivo>& tipos) override;
     std::optional<std::string> elegir_carpeta(const std::string& titulo,
                                               const std::string& carpeta_inicial) override;
 
@@ -54,7 +54,7 @@ public:
     std::size_t respuestas_pendientes() const;
 
 private:
-    using Respuestas = std::variant<std::optional<std::string>, cards::Respuesta>;
+    using Respuestas = std::variant<std::optional<std::string>, comun::Respuesta>;
     void anotar(DialogoMostrado d);
     std::optional<Respuestas> siguiente();
 

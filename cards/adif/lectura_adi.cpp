@@ -94,6 +94,12 @@ Lectura leer_registros(std::string_view d, std::size_t desde, std::size_t corte,
     constexpr std::size_t PASO_SOLTAR = 1u << 20;
     constexpr std::size_t MARGEN_SOLTAR = 64u << 10;
     std::size_t soltado = desde;
+    // Where reading next stops to count what it read or to give pages back:
+    // one comparison per tag for both.
+    const auto siguiente_parada = [&] {
+        return std::min(aviso, soltar ? soltado + PASO_SOLTAR + MARGEN_SOLTAR : NINGUNO);
+    };
+    std::size_t parada = siguiente_parada();
     std::vector<Qso>& registros = lectura.registros;
     NombresPrevistos previstos;
     // Where the next field's expected name is kept.
@@ -153,10 +159,14 @@ Lectura leer_registros(std::string_view d, std::size_t desde, std::size_t corte,
         }
         saltando = false;
         i = t.fin;
-        if (i >= aviso) contar_hasta(i);
-        if (soltar && p - soltado >= PASO_SOLTAR + MARGEN_SOLTAR) {
-            soltar_paginas_leidas(d.data() + soltado, p - MARGEN_SOLTAR - soltado);
-            soltado = p - MARGEN_SOLTAR;
+        // p < i: a window due at p is due at i too.
+        if (i >= parada) {
+            if (i >= aviso) contar_hasta(i);
+            if (soltar && p - soltado >= PASO_SOLTAR + MARGEN_SOLTAR) {
+                soltar_paginas_leidas(d.data() + soltado, p - MARGEN_SOLTAR - soltado);
+                soltado = p - MARGEN_SOLTAR;
+            }
+            parada = siguiente_parada();
         }
         switch (t.clase) {
         case Clase::fin_registro:

@@ -1,6 +1,9 @@
 #pragma once
 // The record being read: its fields point into the log or into a buffer of
-// decoded text until it is closed into a Qso. Per field, so inline.
+// decoded text until it is closed into a Qso. Per field, so inline, and in
+// an unnamed namespace as etiquetas_adi.h's functions are static: each
+// reading file gets its own copy, which the compiler inlines (the field
+// list's push_back included) as freely as when it was local to one file.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +18,7 @@
 #include "sistema/texto.h"
 
 namespace cards::lectura {
+namespace {
 
 // A value as UTF-8 text, appended to r: bytes that are valid UTF-8 stay as
 // they are, any other value is Windows-1252. CR LF and a lone CR become LF.
@@ -200,4 +204,5 @@ private:
     ReservaQso& reserva_;
 };
 
+}  // namespace
 }  // namespace cards::lectura

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "carpeta_temporal.h"
+#include "corpus.h"
 
 namespace cards {
 // Readable failures: a record printed as its fields.
@@ -527,8 +528,9 @@ void comprobar_punto(const Qso& q, const Punto& p) {
 }
 
 TEST_P(Corpus, DaLosRegistrosYValoresEsperados) {
-    const std::filesystem::path carpeta = VELCARTA_ADIF_CORPUS;
-    if (!std::filesystem::is_directory(carpeta)) GTEST_SKIP() << "sin corpus en " << carpeta;
+    const auto corpus = pruebas::carpeta_corpus();
+    if (!corpus) return;
+    const std::filesystem::path& carpeta = *corpus;
     const CasoCorpus& c = GetParam();
     const auto r = leer_adif(carpeta / c.archivo);
     ASSERT_EQ(r.size(), c.registros);
@@ -571,8 +573,9 @@ bool termina_sin_caso(std::string_view s, std::string_view fin) {
 // Each record's bytes in the file, as read: the record alone reads the same,
 // and a field inserted before its <EOR> changes that record and no other.
 TEST_P(Corpus, CadaRegistroSabeDeDondeViene) {
-    const std::filesystem::path carpeta = VELCARTA_ADIF_CORPUS;
-    if (!std::filesystem::is_directory(carpeta)) GTEST_SKIP() << "sin corpus en " << carpeta;
+    const auto corpus = pruebas::carpeta_corpus();
+    if (!corpus) return;
+    const std::filesystem::path& carpeta = *corpus;
     const CasoCorpus& c = GetParam();
     const std::string bytes = leer_bytes(carpeta / c.archivo);
     const auto r = leer_adif_texto(bytes);

@@ -13,6 +13,7 @@
 #include "carpeta_temporal.h"
 #include "hoja/calibracion.h"
 #include "hoja/eleccion_impresion.h"
+#include "medidas.h"
 #include "sistema/rutas_qt.h"
 
 namespace {
@@ -21,7 +22,7 @@ using cards::Calibracion;
 using cards::ErrorHoja;
 using cards::PuntoMm;
 
-constexpr double PT_POR_MM = 72.0 / 25.4;
+using pruebas::PT_POR_MM;
 
 // What the printer does with a point drawn at p.
 PuntoMm imprimir(const Calibracion& c, PuntoMm p) {

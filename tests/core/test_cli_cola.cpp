@@ -10,6 +10,7 @@
 #include "adif/adif_enviadas.h"
 #include "adif/lector_adif.h"
 #include "carpeta_temporal.h"
+#include "corpus.h"
 #include "ejecutar.h"
 #include "pdf_leido.h"
 #include "sistema/rutas.h"
@@ -176,8 +177,9 @@ TEST_F(CliCola, MarksTheLogByteForByteAfterABackup) {
 
 // The corpus's CRLF log with Windows-1252 values and lengths in characters.
 TEST_F(CliCola, MarksARealLogKeepingEveryOtherByte) {
-    const fs::path real = fs::path(VELCARTA_ADIF_CORPUS) / "n3fjp-aclog-mixed-eol.adi";
-    if (!fs::exists(real)) GTEST_SKIP() << "sin corpus";
+    const auto corpus = pruebas::carpeta_corpus();
+    if (!corpus) return;
+    const fs::path real = *corpus / "n3fjp-aclog-mixed-eol.adi";
     const std::string original = leer_archivo(real);
     escribir_archivo(log, original);
     const Ejecucion r = cli({"--marcar-log", "--marcar-via", "D"});

@@ -11,6 +11,7 @@
 
 #include "adif/lector_adif.h"
 #include "carpeta_temporal.h"
+#include "corpus.h"
 #include "ejecutar.h"
 #include "pdf_leido.h"
 #include "sistema/rutas.h"
@@ -68,18 +69,16 @@ const Log CORPUS[] = {
     {"cqgma-mangled-latin1.adi", 0},
 };
 
-fs::path carpeta_corpus() { return VELCARTA_ADIF_CORPUS; }
-
 class CorpusPorLotes : public testing::TestWithParam<Log> {
 protected:
-    void SetUp() override {
-        if (!fs::is_directory(carpeta_corpus())) GTEST_SKIP() << "sin corpus en " << carpeta_corpus();
-    }
+    // Without the corpus the test stops here: skipped, or failed on CI.
+    void SetUp() override { corpus = pruebas::carpeta_corpus().value_or(fs::path()); }
+    fs::path corpus;
     CarpetaTemporal tmp;
 };
 
 TEST_P(CorpusPorLotes, UnDocumentoConUnaPaginaPorTarjeta) {
-    const fs::path log = carpeta_corpus() / GetParam().archivo;
+    const fs::path log = corpus / GetParam().archivo;
     std::vector<cards::Qso> qsos = cards::leer_adif(log);
     ASSERT_EQ(qsos.size(), GetParam().registros);
 
@@ -126,8 +125,9 @@ INSTANTIATE_TEST_SUITE_P(Corpus, CorpusPorLotes, testing::ValuesIn(CORPUS), [](c
 
 // Per-card mode on a log with a record without CALL: one file per card.
 TEST(CorpusPorLotesPorQsl, UnArchivoPorTarjeta) {
-    const fs::path log = carpeta_corpus() / "n3fjp-aclog-mixed-eol.adi";
-    if (!fs::exists(log)) GTEST_SKIP() << "sin corpus en " << carpeta_corpus();
+    const auto corpus = pruebas::carpeta_corpus();
+    if (!corpus) return;
+    const fs::path log = *corpus / "n3fjp-aclog-mixed-eol.adi";
     std::vector<cards::Qso> qsos = cards::leer_adif(log);
     const auto grupos = cards::agrupar_qsos(qsos, QSOS_POR_TARJETA);
 

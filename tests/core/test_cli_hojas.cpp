@@ -15,6 +15,7 @@
 #include "carpeta_temporal.h"
 #include "ejecutar.h"
 #include "hoja/calibracion.h"
+#include "medidas.h"
 #include "pdf_leido.h"
 #include "sistema/rutas_qt.h"
 
@@ -25,8 +26,8 @@ using pruebas::CarpetaTemporal;
 using pruebas::Ejecucion;
 using testing::HasSubstr;
 
-constexpr double TOL = 0.01;
-constexpr double PT = 72.0 / 25.4;
+using pruebas::TOL;
+constexpr double PT = pruebas::PT_POR_MM;
 // 140 × 90 mm, CALL at (10, 20) mm in Helvetica-Bold 18, three QSOs a card.
 const fs::path PLANTILLA = pruebas::dato("plantillas/por_defecto.json");
 
@@ -57,8 +58,7 @@ protected:
     // Where the first card's call is drawn.
     std::pair<double, double> primera_call() {
         const auto leido = pruebas::leer_pdf(pdf);
-        for (const auto& t : leido.paginas.at(0).textos)
-            if (t.texto == "AA1A") return {t.x, t.y};
+        if (const auto* t = pruebas::buscar(leido.paginas.at(0), "AA1A")) return {t->x, t->y};
         ADD_FAILURE() << "AA1A no está";
         return {};
     }

@@ -13,6 +13,7 @@
 #include "carpeta_temporal.h"
 #include "ejecutar.h"
 #include "pdf_leido.h"
+#include "plantilla_prueba.h"
 #include "sistema/rutas.h"
 #include "sistema/texto.h"
 
@@ -28,7 +29,7 @@ using testing::StartsWith;
 
 const fs::path CLI = VELCARTA_CLI;
 
-std::string u8(const fs::path& p) { return cards::ruta_a_utf8(p); }
+using pruebas::u8;
 
 // Two QSOs with KB1EFS (two cards of one QSO each), KB1EFS/2 (whose stem
 // is KB1EFS's second name) and a call written in two letter cases.
@@ -41,8 +42,7 @@ const std::string LOG =
     "<CALL:6>EA1ABC <QSO_DATE:8>20240105 <EOR>\n";
 
 std::string plantilla(const std::string& extra = "") {
-    return "{\"tamaño_mm\": [140.0, 90.0], \"qso_group_size\": 1, " + extra +
-           " \"campos\": {\"CALL\": {\"x_mm\": 10, \"y_mm\": 20}}}";
+    return pruebas::plantilla_json("\"qso_group_size\": 1, " + extra);
 }
 
 class CliSalidas : public ::testing::Test {
@@ -201,8 +201,7 @@ TEST_F(CliSalidas, APdfNeverReplacesWhatIsNotAPdf) {
 // A group size below one prints nothing: "Sin QSOs" with the reason,
 // status 1, the old document as it was.
 TEST_F(CliSalidas, GroupSizeZeroIsSinQsosAndLeavesTheOldOutput) {
-    escribir_archivo(json, "{\"tamaño_mm\": [140.0, 90.0], \"qso_group_size\": 0, "
-                           "\"campos\": {\"CALL\": {\"x_mm\": 10, \"y_mm\": 20}}}");
+    escribir_archivo(json, pruebas::plantilla_json("\"qso_group_size\": 0,"));
     escribir_archivo(tmp / "t.pdf", "%PDF-1.4 anterior");
     const Ejecucion r = cli({"-o", u8(tmp / "t.pdf")});
     ASSERT_TRUE(r.termino);

@@ -11,6 +11,7 @@
 #include "carpeta_temporal.h"
 #include "mensajes_vistos.h"
 #include "pdf_leido.h"
+#include "plantilla_prueba.h"
 #include "sistema/rutas.h"
 #include "trabajo/envio_qsl.h"
 #include "trabajo/trabajo.h"
@@ -54,9 +55,8 @@ protected:
         return ruta("log.adi");
     }
     std::string plantilla(int por_tarjeta = 1) {
-        escribir_archivo(tmp / "plantilla.json", "{\"tamaño_mm\": [140.0, 90.0], \"qso_group_size\": " +
-                                                      std::to_string(por_tarjeta) +
-                                                      R"(, "campos": {"CALL": {"x_mm": 10, "y_mm": 20}}})");
+        escribir_archivo(tmp / "plantilla.json",
+                         pruebas::plantilla_json("\"qso_group_size\": " + std::to_string(por_tarjeta) + ","));
         return ruta("plantilla.json");
     }
     std::optional<cards::TrabajoPdf> preparar(const ColaQsl& cola, bool por_qsl = false, int por_tarjeta = 1) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "carpeta_temporal.h"
+#include "medidas.h"
 #include "mensajes_vistos.h"
 #include "ejecutar.h"
 #include "hoja/calibracion.h"
@@ -33,8 +34,8 @@ using cards::Qso;
 using pruebas::CarpetaTemporal;
 using ::testing::HasSubstr;
 
-constexpr double TOL = 0.01;  // points
-constexpr double PT = 72.0 / 25.4;
+using pruebas::TOL;
+constexpr double PT = pruebas::PT_POR_MM;
 const pruebas::ColorLeido BLANCO{255, 255, 255};
 
 // A card with CALL at (10, 20) mm and BAND at (30, 30) mm from its top-left
@@ -76,12 +77,6 @@ cards::OpcionesHoja etiquetas(const char* id) {
     o.papel = e.rejilla.papel;
     o.etiquetas = e.rejilla;
     return o;
-}
-
-const pruebas::TextoLeido* buscar(const pruebas::PaginaLeida& p, const std::string& texto) {
-    for (const auto& t : p.textos)
-        if (t.texto == texto) return &t;
-    return nullptr;
 }
 
 struct Sitio {

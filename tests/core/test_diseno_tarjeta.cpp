@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "carpeta_temporal.h"
+#include "medidas.h"
 #include "mensajes_vistos.h"
 #include "pdf/escritor_pdf.h"
 #include "pdf_leido.h"
 #include "plantilla/modelo_plantilla.h"
+#include "plantilla_prueba.h"
 #include "tarjeta/dibujo_tarjetas.h"
 #include "tarjeta/diseno_tarjeta.h"
 
@@ -20,11 +22,8 @@ using cards::Plantilla;
 using cards::Qso;
 using cards::TextoColocado;
 
-constexpr double TOL = 0.01;  // points
-
-Plantilla colocacion(double x, double y, const char* fuente = "Helvetica", int tamano = 10) {
-    return Plantilla{{"x_mm", x}, {"y_mm", y}, {"font", fuente}, {"size", tamano}};
-}
+using pruebas::colocacion;
+using pruebas::TOL;
 
 // The layout as the renderer makes it, measured with the PDF writer.
 cards::DisenoTarjeta disenar(const Plantilla& plantilla) {
@@ -129,7 +128,7 @@ TEST(DisenoTarjeta, FilasEtiquetasYPosicionesComoLasImprimeElRenderer) {
 }
 
 TEST(DisenoTarjeta, EtiquetaUnMilimetroEncimaOSuAnchoMasDosALaIzquierda) {
-    constexpr double MM = 72.0 / 25.4;
+    constexpr double MM = pruebas::PT_POR_MM;
     const cards::CampoPlantilla campo{"QSL_VIA", 50, 40, "Times-Bold", 12};
     const cards::MedirTexto medir = [](std::string_view t, std::string_view, double s) {
         return static_cast<double>(t.size()) * s;  // a made-up font: one size per byte

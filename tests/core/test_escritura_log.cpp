@@ -47,7 +47,8 @@ const fs::path PLANTILLA = pruebas::dato("plantillas/por_defecto.json");
 const std::chrono::system_clock::time_point UN_DIA = std::chrono::sys_days{std::chrono::year{2026} / 12 / 17} + 12h;
 const std::vector<cards::Qso::Campo> MARCA = cards::campos_marca({"20261217", 'B'});
 
-std::string u8(const fs::path& p) { return cards::ruta_a_utf8(p); }
+using pruebas::contar;
+using pruebas::u8;
 
 // One record of the generated logs: the call is "X" and six digits.
 std::string registro(std::size_t i) {
@@ -68,11 +69,6 @@ std::vector<RangoRegistro> rangos(const std::string& log) {
     return r;
 }
 
-std::size_t contar(std::string_view pajar, std::string_view aguja) {
-    std::size_t n = 0;
-    for (auto p = pajar.find(aguja); p != std::string_view::npos; p = pajar.find(aguja, p + 1)) ++n;
-    return n;
-}
 // Whether the record of `call` in `log` is marked as sent.
 bool marcado(const std::string& log, const std::string& call) {
     const std::size_t p = log.find("<CALL:7>" + call);

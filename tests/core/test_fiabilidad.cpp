@@ -23,6 +23,7 @@
 #include "pdf/escritor_pdf.h"
 #include "pdf_leido.h"
 #include "plantilla/plantilla.h"
+#include "plantilla_prueba.h"
 #include "sistema/archivo_nuevo.h"
 #include "sistema/rutas.h"
 #include "sistema/texto.h"
@@ -53,22 +54,14 @@ using testing::StartsWith;
 
 const fs::path CLI = VELCARTA_CLI;
 
-std::string u8(const fs::path& p) { return cards::ruta_a_utf8(p); }
-
-Plantilla colocacion(double x, double y, const char* fuente = "Helvetica", int tamano = 10) {
-    return Plantilla{{"x_mm", x}, {"y_mm", y}, {"font", fuente}, {"size", tamano}};
-}
+using pruebas::colocacion;
+using pruebas::contar;
+using pruebas::u8;
 
 // A 140 × 90 mm card with CALL and BAND, no labels, one QSO per card.
 Plantilla plantilla_base() {
-    return Plantilla{{"nombre", "Prueba"},
-                  {"tamaño_mm", {140.0, 90.0}},
-                  {"fondo", ""},
-                  {"imprimir_etiquetas", false},
-                  {"posicion_etiqueta", "arriba"},
-                  {"qso_group_size", 1},
-                  {"qso_spacing_mm", 7.0},
-                  {"campos", {{"CALL", colocacion(10, 20)}, {"BAND", colocacion(10, 40)}}}};
+    return pruebas::plantilla_tarjeta(Plantilla{{"CALL", colocacion(10, 20)}, {"BAND", colocacion(10, 40)}},
+                                      {.etiquetas = false, .por_tarjeta = 1});
 }
 
 constexpr const char* LOG_BASICO = "<CALL:6>EA1ABC <BAND:3>20m <QSO_DATE:8>20240101 <EOR>\n";
@@ -81,12 +74,6 @@ std::vector<std::string> temporales(const fs::path& carpeta) {
         if (nombre.ends_with(".tmp") || nombre.find(".velcarta-") != std::string::npos) r.push_back(nombre);
     }
     return r;
-}
-
-std::size_t contar(const std::string& pajar, std::string_view aguja) {
-    std::size_t n = 0;
-    for (auto pos = pajar.find(aguja); pos != std::string::npos; pos = pajar.find(aguja, pos + 1)) ++n;
-    return n;
 }
 
 // ---- Hostile inputs through the batch command ----------------------------------

@@ -18,11 +18,14 @@
 
 #include "adif/lector_adif.h"
 #include "carpeta_temporal.h"
+#include "dibujo_prueba.h"
+#include "medidas.h"
 #include "mensajes_vistos.h"
 #include "ejecutar.h"
 #include "pdf/escritor_pdf.h"
 #include "pdf/fuentes_sistema.h"
 #include "pdf_leido.h"
+#include "plantilla_prueba.h"
 #include "sistema/texto.h"
 #include "tarjeta/dibujo_tarjetas.h"
 
@@ -35,24 +38,22 @@ using pruebas::CarpetaTemporal;
 using pruebas::MensajesVistos;
 using ::testing::HasSubstr;
 
-constexpr double TOL = 0.01;  // points
+using pruebas::TOL;
+
 constexpr double ALTO_MM = 90;
 
+// One QSO a card, labels (when printed) to the left.
 Plantilla archivo_plantilla(Plantilla campos, bool etiquetas = false) {
-    Plantilla p;
-    p["nombre"] = "Nombres";
-    p["tamaño_mm"] = {140.0, ALTO_MM};
-    p["fondo"] = "";
-    p["imprimir_etiquetas"] = etiquetas;
-    p["posicion_etiqueta"] = "izquierda";
-    p["qso_group_size"] = 1;
-    p["qso_spacing_mm"] = 7.0;
-    p["campos"] = std::move(campos);
-    return p;
+    return pruebas::plantilla_tarjeta(std::move(campos), {.nombre = "Nombres",
+                                                          .alto_mm = ALTO_MM,
+                                                          .etiquetas = etiquetas,
+                                                          .posicion = "izquierda",
+                                                          .por_tarjeta = 1});
 }
 
+// The names here print at 12 points unless a case says otherwise.
 Plantilla colocacion(double x, double y, const std::string& fuente, int tamano = 12) {
-    return Plantilla{{"x_mm", x}, {"y_mm", y}, {"font", fuente}, {"size", tamano}};
+    return pruebas::colocacion(x, y, fuente, tamano);
 }
 
 std::string nfkc(const std::string& s) {
@@ -96,16 +97,7 @@ bool con_etiqueta_de_subconjunto(const std::string& nombre) {
     return std::all_of(nombre.begin(), nombre.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
-class Fuentes : public ::testing::Test {
-protected:
-    CarpetaTemporal carpeta;
-    MensajesVistos mensajes;
-    std::filesystem::path pdf = carpeta / "tarjetas.pdf";
-
-    bool generar(const std::vector<Grupo>& grupos, const Plantilla& plantilla, cards::OpcionesDibujo op = {}) {
-        return pruebas::dibujado(cards::dibujar_pdf(grupos, plantilla, pdf.string(), op), mensajes);
-    }
-};
+class Fuentes : public pruebas::DibujoPrueba {};
 
 // Every name of the log prints and reads back as itself, where the field
 // puts it, in an embedded font (NAME) and through the fallback fonts from a

@@ -14,6 +14,7 @@
 #include "adif/lector_adif.h"
 #include "adif/marcar_log.h"
 #include "carpeta_temporal.h"
+#include "corpus.h"
 #include "sistema/archivo_nuevo.h"
 
 namespace {
@@ -166,8 +167,9 @@ TEST(MarcarLog, SetsOrAddsTheFieldsKeepingEveryOtherByte) {
 // placed them; and the reader's places agree with a plain search of <EOR>
 // on these logs (no '<' between records).
 TEST(MarcarLog, RealLogsKeepEveryOtherByte) {
-    const std::filesystem::path carpeta = VELCARTA_ADIF_CORPUS;
-    if (!std::filesystem::is_directory(carpeta)) GTEST_SKIP() << "sin corpus en " << carpeta;
+    const auto corpus = pruebas::carpeta_corpus();
+    if (!corpus) return;
+    const std::filesystem::path& carpeta = *corpus;
     std::size_t probados = 0;
     for (const auto& e : std::filesystem::directory_iterator(carpeta)) {
         if (e.path().extension() != ".adi" && e.path().extension() != ".adif") continue;

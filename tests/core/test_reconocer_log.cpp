@@ -8,6 +8,7 @@
 
 #include "adif/reconocer_log.h"
 #include "carpeta_temporal.h"
+#include "corpus.h"
 #include "sistema/rutas.h"
 
 namespace {
@@ -22,9 +23,7 @@ bool es_de_corpus(const std::filesystem::path& ruta) {
 
 TEST(ReconocerLog, TomaCadaLogReal) {
     std::vector<std::filesystem::path> carpetas{dato("adif")};
-    const std::filesystem::path corpus = VELCARTA_ADIF_CORPUS;
-    if (std::filesystem::is_directory(corpus)) carpetas.push_back(corpus);
-    else std::cout << "[ aviso ] sin corpus en " << corpus << "\n";
+    if (const auto corpus = pruebas::corpus_si_esta()) carpetas.push_back(*corpus);
     int vistos = 0;
     for (const auto& carpeta : carpetas) {
         for (const auto& entrada : std::filesystem::directory_iterator(carpeta)) {

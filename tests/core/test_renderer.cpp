@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "carpeta_temporal.h"
+#include "dibujo_prueba.h"
+#include "medidas.h"
 #include "mensajes_vistos.h"
 #include "ejecutar.h"
 #include "pdf/escritor_pdf.h"
 #include "pdf_leido.h"
+#include "plantilla_prueba.h"
 #include "sistema/rutas.h"
 #include "sistema/texto.h"
 #include "tarjeta/dibujo_tarjetas.h"
@@ -32,27 +35,13 @@ using pruebas::TextoLeido;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-constexpr double TOL = 0.01;  // points
-constexpr double MM = 72.0 / 25.4;
+using pruebas::colocacion;
+using pruebas::contar;
+using pruebas::plantilla_tarjeta;
+using pruebas::TOL;
+
+constexpr double MM = pruebas::PT_POR_MM;
 const pruebas::ColorLeido BLANCO{255, 255, 255};
-
-// A 140 × 90 mm card with labels above; `campos` as given.
-Plantilla archivo_plantilla(Plantilla campos) {
-    Plantilla p;
-    p["nombre"] = "Prueba";
-    p["tamaño_mm"] = {140.0, 90.0};
-    p["fondo"] = "";
-    p["imprimir_etiquetas"] = true;
-    p["posicion_etiqueta"] = "arriba";
-    p["qso_group_size"] = 3;
-    p["qso_spacing_mm"] = 7.0;
-    p["campos"] = std::move(campos);
-    return p;
-}
-
-Plantilla colocacion(double x, double y, const char* fuente = "Helvetica", int tamano = 10) {
-    return Plantilla{{"x_mm", x}, {"y_mm", y}, {"font", fuente}, {"size", tamano}};
-}
 
 const Qso QSO_1{{"CALL", "EA4XYZ"}, {"QSO_DATE", "20250101"}, {"TIME_ON", "103045"},
                 {"BAND", "20M"},    {"MODE", "SSB"},           {"QSL_VIA", "EA4BUR"}};
@@ -61,38 +50,8 @@ const Qso QSO_2{{"CALL", "EA4XYZ"}, {"QSO_DATE", "20250102"}, {"TIME_ON", "1100"
 const Qso QSO_3{{"CALL", "EA4XYZ"}, {"QSO_DATE", "20250103"}, {"TIME_ON", "1215"},
                 {"BAND", "80M"},    {"MODE", "FT8"},           {"QSL_VIA", "EA4BUR"}};
 
-std::vector<const TextoLeido*> todos(const PaginaLeida& p, std::string_view texto) {
-    std::vector<const TextoLeido*> r;
-    for (const auto& t : p.textos)
-        if (t.texto == texto) r.push_back(&t);
-    return r;
-}
-
-const TextoLeido& uno(const PaginaLeida& p, std::string_view texto) {
-    const auto v = todos(p, texto);
-    if (v.size() != 1) {
-        ADD_FAILURE() << "'" << texto << "' aparece " << v.size() << " veces";
-        static const TextoLeido vacio;
-        return vacio;
-    }
-    return *v.front();
-}
-
-std::size_t contar(const std::string& pajar, std::string_view aguja) {
-    std::size_t n = 0;
-    for (auto pos = pajar.find(aguja); pos != std::string::npos; pos = pajar.find(aguja, pos + 1)) ++n;
-    return n;
-}
-
-class Renderer : public ::testing::Test {
+class Renderer : public pruebas::DibujoPrueba {
 protected:
-    CarpetaTemporal carpeta;
-    MensajesVistos mensajes;
-    std::filesystem::path pdf = carpeta / "tarjetas.pdf";
-
-    bool generar(const std::vector<Grupo>& grupos, const Plantilla& plantilla, cards::OpcionesDibujo op = {}) {
-        return pruebas::dibujado(cards::dibujar_pdf(grupos, plantilla, cards::ruta_a_utf8(pdf), op), mensajes);
-    }
     // Renders and reads back, expecting success and no dialog.
     pruebas::PdfLeido generar_y_leer(const std::vector<Grupo>& grupos, const Plantilla& plantilla) {
         EXPECT_TRUE(generar(grupos, plantilla));
@@ -165,7 +124,7 @@ TEST(Conversiones, WinAnsiKeepsTheCodePageAndReplacesTheRest) {
 
 // The worked example: 140 × 90 mm, x 10, y 20, size 12, spacing 7.
 TEST_F(Renderer, WorkedExamplePositions) {
-    const auto leido = generar_y_leer({{QSO_1, QSO_2}}, archivo_plantilla(Plantilla{{"BAND", colocacion(10, 20, "Helvetica", 12)}}));
+    const auto leido = generar_y_leer({{QSO_1, QSO_2}}, plantilla_tarjeta(Plantilla{{"BAND", colocacion(10, 20, "Helvetica", 12)}}));
     ASSERT_EQ(leido.paginas.size(), 1u);
     const auto& p = leido.paginas[0];
     EXPECT_NEAR(p.ancho, 396.850393702, TOL);
@@ -191,7 +150,7 @@ TEST_F(Renderer, WorkedExamplePositions) {
 }
 
 TEST_F(Renderer, LeftLabelEndsTwoMillimetresBeforeTheValueInTheFieldsFont) {
-    Plantilla plantilla = archivo_plantilla(Plantilla{{"COUNTRY", colocacion(60, 30, "Times-Bold", 14)},
+    Plantilla plantilla = plantilla_tarjeta(Plantilla{{"COUNTRY", colocacion(60, 30, "Times-Bold", 14)},
                                      {"qsl_via", colocacion(60, 50, "Courier", 9)}});
     plantilla["posicion_etiqueta"] = "izquierda";
     const Qso qso{{"COUNTRY", "España"}, {"QSL_VIA", "EA4BUR"}};
@@ -215,7 +174,7 @@ TEST_F(Renderer, LeftLabelEndsTwoMillimetresBeforeTheValueInTheFieldsFont) {
 
 TEST_F(Renderer, LaterRowsSkipCallAndQslViaAndCarryNoLabels) {
     // Lower-case names behave exactly like their upper-case forms.
-    const Plantilla plantilla = archivo_plantilla(Plantilla{{"call", colocacion(10, 10)},
+    const Plantilla plantilla = plantilla_tarjeta(Plantilla{{"call", colocacion(10, 10)},
                                            {"Qso_Date", colocacion(10, 30)},
                                            {"time_on", colocacion(50, 30)},
                                            {"qsl_via", colocacion(90, 30)},
@@ -244,7 +203,7 @@ TEST_F(Renderer, LaterRowsSkipCallAndQslViaAndCarryNoLabels) {
 }
 
 TEST_F(Renderer, DrawsFieldsInTemplateOrderLabelBeforeValue) {
-    Plantilla plantilla = archivo_plantilla(Plantilla{{"MODE", colocacion(80, 40)}, {"BAND", colocacion(40, 40)},
+    Plantilla plantilla = plantilla_tarjeta(Plantilla{{"MODE", colocacion(80, 40)}, {"BAND", colocacion(40, 40)},
                                      {"MI_CAMPO", colocacion(60, 80, "Courier-Bold", 9)}});
     plantilla["posicion_etiqueta"] = "izquierda";
     plantilla["campos"]["MODE"]["x_mm"] = "80";  // a number as text is converted
@@ -289,7 +248,7 @@ TEST_F(Renderer, LabelSettings) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
-        Plantilla plantilla = archivo_plantilla(Plantilla{{"BAND", colocacion(40, 40)}});
+        Plantilla plantilla = plantilla_tarjeta(Plantilla{{"BAND", colocacion(40, 40)}});
         if (c.ausente_imprimir) plantilla.erase("imprimir_etiquetas");
         else plantilla["imprimir_etiquetas"] = c.imprimir;
         if (c.ausente_posicion) plantilla.erase("posicion_etiqueta");
@@ -325,7 +284,7 @@ TEST_F(Renderer, FontSizesAndText) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
-        Plantilla plantilla = archivo_plantilla(Plantilla{{"BAND", colocacion(10, 40)}});
+        Plantilla plantilla = plantilla_tarjeta(Plantilla{{"BAND", colocacion(10, 40)}});
         plantilla["imprimir_etiquetas"] = false;
         if (c.tamano.is_null()) plantilla["campos"]["BAND"].erase("size");
         else plantilla["campos"]["BAND"]["size"] = c.tamano;
@@ -355,7 +314,7 @@ TEST_F(Renderer, TextInEachFontsEncoding) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(c.fuente) + " " + c.valor);
-        Plantilla plantilla = archivo_plantilla(Plantilla{{"NAME", colocacion(10, 40, c.fuente, 12)}});
+        Plantilla plantilla = plantilla_tarjeta(Plantilla{{"NAME", colocacion(10, 40, c.fuente, 12)}});
         plantilla["imprimir_etiquetas"] = false;
         const auto leido = generar_y_leer({{Qso{{"NAME", c.valor}}}}, plantilla);
         ASSERT_EQ(leido.paginas.size(), 1u);
@@ -370,7 +329,7 @@ TEST_F(Renderer, TextInEachFontsEncoding) {
 }
 
 TEST_F(Renderer, PrintsAtActualSizeWithCompressedPages) {
-    ASSERT_TRUE(generar({{QSO_1}}, archivo_plantilla(Plantilla{{"CALL", colocacion(10, 10)}})));
+    ASSERT_TRUE(generar({{QSO_1}}, plantilla_tarjeta(Plantilla{{"CALL", colocacion(10, 10)}})));
     const std::string bytes = pruebas::leer_archivo(pdf);
     EXPECT_THAT(bytes, HasSubstr("/PrintScaling /None"));
     EXPECT_THAT(bytes, HasSubstr("/FlateDecode"));
@@ -378,14 +337,14 @@ TEST_F(Renderer, PrintsAtActualSizeWithCompressedPages) {
 }
 
 TEST_F(Renderer, EmptyGroupListSavesADocumentWithoutPages) {
-    ASSERT_TRUE(generar({}, archivo_plantilla(Plantilla{{"CALL", colocacion(10, 10)}})));
+    ASSERT_TRUE(generar({}, plantilla_tarjeta(Plantilla{{"CALL", colocacion(10, 10)}})));
     EXPECT_EQ(mensajes.cuantos(), 0u);
     EXPECT_THAT(pruebas::leer_archivo(pdf), StartsWith("%PDF-"));
 }
 
 TEST_F(Renderer, EmptyGroupGivesAnEmptyPageAndFieldsAreNotReadWithoutQsos) {
     // No QSO is drawn, so the broken placement is never read.
-    Plantilla plantilla = archivo_plantilla(Plantilla{{"CALL", Plantilla{{"x_mm", "diez"}}}});
+    Plantilla plantilla = plantilla_tarjeta(Plantilla{{"CALL", Plantilla{{"x_mm", "diez"}}}});
     std::vector<std::size_t> progreso;
     cards::OpcionesDibujo op;
     op.progreso = [&](std::size_t n) { progreso.push_back(n); };
@@ -397,7 +356,7 @@ TEST_F(Renderer, EmptyGroupGivesAnEmptyPageAndFieldsAreNotReadWithoutQsos) {
 }
 
 TEST_F(Renderer, OnePagePerGroupInOrder) {
-    const Plantilla plantilla = archivo_plantilla(Plantilla{{"CALL", colocacion(10, 10)}});
+    const Plantilla plantilla = plantilla_tarjeta(Plantilla{{"CALL", colocacion(10, 10)}});
     const Qso a{{"CALL", "AA1A"}}, b{{"CALL", "BB2B"}}, c{{"CALL", "CC3C"}};
     const auto leido = generar_y_leer({{a}, {b}, {c}}, plantilla);
     ASSERT_EQ(leido.paginas.size(), 3u);
@@ -411,7 +370,7 @@ TEST_F(Renderer, OnePagePerGroupInOrder) {
 // behind the drawing, and written as they come; the page tree gets a node per
 // 1024 pages. Every page must still get its own content, in order.
 TEST_F(Renderer, LongDocumentKeepsEveryPageInOrder) {
-    const Plantilla plantilla = archivo_plantilla(Plantilla{{"CALL", colocacion(10, 10)}, {"BAND", colocacion(40, 10)}});
+    const Plantilla plantilla = plantilla_tarjeta(Plantilla{{"CALL", colocacion(10, 10)}, {"BAND", colocacion(40, 10)}});
     std::vector<Grupo> grupos;
     for (int i = 0; i < 2100; ++i)
         grupos.push_back({Qso{{"CALL", "EA" + std::to_string(i)}, {"BAND", std::to_string(i) + "M"}}});
@@ -488,7 +447,7 @@ TEST_F(Renderer, TemplateAndWriterFailures) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
         mensajes.limpiar();
-        Plantilla plantilla = archivo_plantilla(Plantilla{{"CALL", colocacion(10, 10)}, {"BAND", colocacion(10, 20)}});
+        Plantilla plantilla = plantilla_tarjeta(Plantilla{{"CALL", colocacion(10, 10)}, {"BAND", colocacion(10, 20)}});
         c.romper(plantilla);
         EXPECT_FALSE(generar({{QSO_1}}, plantilla));
         ASSERT_EQ(mensajes.cuantos(), 1u);
@@ -507,7 +466,7 @@ TEST_F(Renderer, TemplateAndWriterFailures) {
 
 TEST_F(Renderer, FailureLeavesTheOldFileIntact) {
     pruebas::escribir_archivo(pdf, "VIEJO");
-    Plantilla plantilla = archivo_plantilla(Plantilla{{"CALL", colocacion(10, 10)}, {"BAND", colocacion(10, 20, "Segoe UI")}});
+    Plantilla plantilla = plantilla_tarjeta(Plantilla{{"CALL", colocacion(10, 10)}, {"BAND", colocacion(10, 20, "Segoe UI")}});
     EXPECT_FALSE(generar({{QSO_1}, {QSO_2}}, plantilla));
     EXPECT_EQ(mensajes.unico().titulo, "Error PDF");
     EXPECT_EQ(pruebas::leer_archivo(pdf), "VIEJO");
@@ -520,7 +479,7 @@ TEST_F(Renderer, FailureLeavesTheOldFileIntact) {
 }
 
 TEST_F(Renderer, UnwritablePaths) {
-    const Plantilla plantilla = archivo_plantilla(Plantilla{{"CALL", colocacion(10, 10)}});
+    const Plantilla plantilla = plantilla_tarjeta(Plantilla{{"CALL", colocacion(10, 10)}});
     const std::filesystem::path casos[] = {
         carpeta / "no-existe" / "tarjetas.pdf",  // folder missing
         carpeta / "carpeta.pdf",                 // a folder is in the way
@@ -548,7 +507,7 @@ TEST_F(Renderer, HostileInputFinishesWithoutCrash) {
     {
         SCOPED_TRACE("CALL de 10 000 caracteres");
         const auto leido = generar_y_leer({{Qso{{"CALL", std::string(10'000, 'W')}}}},
-                                          archivo_plantilla(Plantilla{{"CALL", colocacion(10, 10)}}));
+                                          plantilla_tarjeta(Plantilla{{"CALL", colocacion(10, 10)}}));
         ASSERT_EQ(leido.paginas.size(), 1u);
         // poppler keeps only what lies on the page.
         const auto& textos = leido.paginas[0].textos;
@@ -561,7 +520,7 @@ TEST_F(Renderer, HostileInputFinishesWithoutCrash) {
         // 70 000 blanks of 0.278 pt (Helvetica 1) from x = -19 440 pt put
         // "FIN" at 20 pt only if every piece goes on where the last ended.
         const Qso qso{{"COMMENT", std::string(70'000, ' ') + "FIN"}};
-        Plantilla plantilla = archivo_plantilla(Plantilla{{"COMMENT", colocacion(-19'440 / cards::MM_A_PT, 10, "Helvetica", 1)}});
+        Plantilla plantilla = plantilla_tarjeta(Plantilla{{"COMMENT", colocacion(-19'440 / cards::MM_A_PT, 10, "Helvetica", 1)}});
         plantilla["imprimir_etiquetas"] = false;
         const auto leido = generar_y_leer({{qso}}, plantilla);
         ASSERT_EQ(leido.paginas.size(), 1u);
@@ -575,7 +534,7 @@ TEST_F(Renderer, HostileInputFinishesWithoutCrash) {
         auto* miembros = campos.get_ptr<Plantilla::object_t*>();
         for (int i = 0; i < 100'000; ++i)
             miembros->Plantilla::object_t::Container::emplace_back("F" + std::to_string(i), colocacion(i % 140, i % 90));
-        Plantilla plantilla = archivo_plantilla(std::move(campos));
+        Plantilla plantilla = plantilla_tarjeta(std::move(campos));
         plantilla["imprimir_etiquetas"] = false;
         EXPECT_TRUE(generar({{QSO_1}}, plantilla));
         EXPECT_EQ(mensajes.cuantos(), 0u);
@@ -583,7 +542,7 @@ TEST_F(Renderer, HostileInputFinishesWithoutCrash) {
     {
         SCOPED_TRACE("filas fuera de la página");
         const auto leido = generar_y_leer({{QSO_1, QSO_2, QSO_3}},
-                                          archivo_plantilla(Plantilla{{"BAND", colocacion(-500, 88)}, {"MODE", colocacion(5000, -5)}}));
+                                          plantilla_tarjeta(Plantilla{{"BAND", colocacion(-500, 88)}, {"MODE", colocacion(5000, -5)}}));
         EXPECT_EQ(leido.paginas.size(), 1u);
     }
 }
@@ -595,7 +554,7 @@ protected:
     std::filesystem::path fondo = carpeta / "fondo.img";
 
     Plantilla con_fondo(const std::filesystem::path& ruta) {
-        Plantilla p = archivo_plantilla(Plantilla{{"CALL", colocacion(10, 10)}});
+        Plantilla p = plantilla_tarjeta(Plantilla{{"CALL", colocacion(10, 10)}});
         p["fondo"] = cards::ruta_a_utf8(ruta);
         return p;
     }
@@ -681,7 +640,7 @@ TEST_F(Fondo, QpdfFindsNoProblem) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
-        Plantilla plantilla = archivo_plantilla(campos);
+        Plantilla plantilla = plantilla_tarjeta(campos);
         plantilla["fondo"] = c.fondo;
         ASSERT_TRUE(generar(c.grupos, plantilla));
         const auto r = pruebas::ejecutar("qpdf", {"--check", pdf.string()});
@@ -904,7 +863,7 @@ TEST_F(Renderer, CharactersNoFontCanShowAreReportedOncePerQso) {
     std::vector<std::pair<std::string, char32_t>> avisos;
     cards::OpcionesDibujo op;
     op.sin_glifo = [&](const Qso& q, char32_t c) { avisos.emplace_back(std::string(q.get("CALL")), c); };
-    const Plantilla plantilla = archivo_plantilla(Plantilla{{"NAME", colocacion(10, 10)}, {"QTH", colocacion(10, 30)}});
+    const Plantilla plantilla = plantilla_tarjeta(Plantilla{{"NAME", colocacion(10, 10)}, {"QTH", colocacion(10, 30)}});
     ASSERT_TRUE(generar({{polaco}, {ruso, espanol}, {polaco}}, plantilla, op));
     const std::vector<std::pair<std::string, char32_t>> esperados = {
         {"SP9ABC", U'\u0378'}, {"SP9ABC", U'\u0379'}, {"UA3ABC", U'\u0380'}, {"UA3ABC", U'\u0381'},

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "carpeta_temporal.h"
+#include "medidas.h"
 #include "mensajes_vistos.h"
 #include "pdf_leido.h"
 #include "plantilla/modelo_plantilla.h"
@@ -18,8 +19,8 @@ namespace {
 using cards::Plantilla;
 using ::testing::HasSubstr;
 
-constexpr double TOL = 0.01;  // points
-constexpr double MM = 72.0 / 25.4;
+using pruebas::TOL;
+constexpr double MM = pruebas::PT_POR_MM;
 
 // The record in the form Save writes, fields first, then the fixed members.
 const char* const CON_FIJOS = R"({
@@ -160,18 +161,13 @@ TEST_F(TextosFijosPdf, EnCadaTarjetaBajoLosCamposYEnSuSitio) {
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const pruebas::PaginaLeida& p = leido.paginas[i];
-        const auto buscar = [&p](std::string_view palabra) -> const pruebas::TextoLeido* {
-            for (const auto& t : p.textos)
-                if (t.texto == palabra) return &t;
-            return nullptr;
-        };
-        const pruebas::TextoLeido* confirmando = buscar("Confirmando");
+        const pruebas::TextoLeido* confirmando = buscar(p, "Confirmando");
         ASSERT_NE(confirmando, nullptr);
         EXPECT_NEAR(confirmando->x, 10 * MM, TOL);
         EXPECT_NEAR(confirmando->y, (90 - 20) * MM, TOL);
         EXPECT_EQ(confirmando->fuente, "Times-Bold");
         EXPECT_NEAR(confirmando->tamano, 12, TOL);
-        const pruebas::TextoLeido* setenta_y_tres = buscar("73");
+        const pruebas::TextoLeido* setenta_y_tres = buscar(p, "73");
         ASSERT_NE(setenta_y_tres, nullptr);
         EXPECT_NEAR(setenta_y_tres->x, 100.5 * MM, TOL);
         EXPECT_NEAR(setenta_y_tres->y, 10 * MM, TOL);

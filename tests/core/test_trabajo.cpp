@@ -12,6 +12,7 @@
 #include "mensajes_vistos.h"
 #include "pdf_leido.h"
 #include "plantilla/modelo_plantilla.h"
+#include "plantilla_prueba.h"
 #include "sistema/rutas.h"
 #include "sistema/rutas.h"
 #include "sistema/texto.h"
@@ -196,9 +197,7 @@ protected:
     }
 
     std::string archivo_plantilla(const std::string& extra = R"("qso_group_size": 1,)") {
-        escribir_archivo(tmp / "plantilla.json",
-                         "{\"tamaño_mm\": [140.0, 90.0], " + extra +
-                             R"( "campos": {"CALL": {"x_mm": 10, "y_mm": 20}}})");
+        escribir_archivo(tmp / "plantilla.json", pruebas::plantilla_json(extra));
         return ruta("plantilla.json");
     }
 };

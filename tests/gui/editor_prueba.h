@@ -23,6 +23,7 @@
 #include "carpeta_temporal.h"
 #include "dialogos_guion.h"
 #include "editor_ventana.h"
+#include "hijo.h"
 #include "sistema/plataforma.h"
 #include "sistema/rutas.h"
 
@@ -80,9 +81,7 @@ public:
 
     template <typename T = QWidget>
     T* hijo(const char* nombre, QWidget* en = nullptr) {
-        T* w = (en ? en : ventana.data())->findChild<T*>(QString::fromUtf8(nombre));
-        EXPECT_NE(w, nullptr) << nombre;
-        return w;
+        return pruebas::hijo<T>(en ? en : ventana.data(), nombre);
     }
     QLineEdit* entrada(const char* nombre) { return hijo<QLineEdit>(nombre); }
     QTreeWidget* tabla() { return hijo<QTreeWidget>("campos_tree"); }

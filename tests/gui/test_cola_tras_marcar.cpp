@@ -17,6 +17,7 @@
 #include "carpeta_temporal.h"
 #include "dialogo_qsos.h"
 #include "dialogos_guion.h"
+#include "plantilla_prueba.h"
 #include "plataforma_guion.h"
 #include "sistema/rutas.h"
 #include "trabajo_gui.h"
@@ -33,9 +34,7 @@ constexpr char LOG[] =
     "<CALL:6>EA1AAA <QSO_DATE:8>20240101 <EOR>\r\n"
     "<CALL:5>DL1XX <QSO_DATE:8>20240103 <QSL_SENT:1>Y <EOR>\r\n";
 
-constexpr char PLANTILLA[] =
-    "{\"tama\\u00f1o_mm\": [140.0, 90.0], \"qso_group_size\": 1,"
-    " \"campos\": {\"CALL\": {\"x_mm\": 10.0, \"y_mm\": 20.0}}}";
+const std::string PLANTILLA = pruebas::plantilla_json(R"("qso_group_size": 1,)");
 
 class ColaTrasMarcar : public ::testing::Test {
 protected:

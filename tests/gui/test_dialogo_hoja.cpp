@@ -21,6 +21,7 @@
 #include "carpeta_temporal.h"
 #include "dialogo_hoja.h"
 #include "dialogos_guion.h"
+#include "hijo.h"
 #include "hoja/calibracion.h"
 #include "hoja/eleccion_impresion.h"
 #include "miniatura_hoja.h"
@@ -29,12 +30,7 @@
 
 namespace {
 
-template <typename T>
-T* hijo(QWidget* w, const char* nombre) {
-    T* h = w->findChild<T*>(QLatin1String(nombre));
-    EXPECT_NE(h, nullptr) << nombre;
-    return h;
-}
+using pruebas::hijo;
 
 class DialogoHoja : public ::testing::Test {
 protected:

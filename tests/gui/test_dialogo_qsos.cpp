@@ -19,6 +19,7 @@
 #include "carpeta_temporal.h"
 #include "dialogo_qsos.h"
 #include "dialogos_guion.h"
+#include "hijo.h"
 
 namespace {
 
@@ -56,9 +57,7 @@ protected:
 
     template <typename W>
     W* w(const char* nombre) {
-        auto* r = dialogo->findChild<W*>(QLatin1String(nombre));
-        EXPECT_NE(r, nullptr) << nombre;
-        return r;
+        return pruebas::hijo<W>(dialogo, nombre);
     }
     QString cuentas() { return w<QLabel>("cuentas_label")->text(); }
     QAbstractItemModel* modelo() { return w<QTableView>("qsos_table")->model(); }

@@ -35,6 +35,7 @@
 #include "adif/log_leido.h"
 #include "carpeta_temporal.h"
 #include "dialogos_guion.h"
+#include "hijo.h"
 #include "hoja/eleccion_impresion.h"
 #include "plantilla/plantilla.h"
 #include "plataforma_guion.h"
@@ -114,9 +115,7 @@ protected:
 
     template <class T>
     T* hijo(const char* nombre) {
-        T* w = ventana->findChild<T*>(QLatin1String(nombre));
-        EXPECT_NE(w, nullptr) << nombre;
-        return w;
+        return pruebas::hijo<T>(ventana, nombre);
     }
     // Choosing a log waits until the window has read it.
     void pulsar(const char* nombre) {

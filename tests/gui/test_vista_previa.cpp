@@ -1,5 +1,6 @@
 // The editor's live preview (the scene's items) and its PDF preview (the
 // record, the file left behind and what poppler reads back from it).
+#include "medidas.h"
 #include "vista_pdf.h"
 #include "vista_previa.h"
 
@@ -107,7 +108,7 @@ private:
     std::shared_ptr<editor::CacheFondoVista> cache_ = editor::crear_cache_fondo_vista();
 };
 
-constexpr double MM_PT = 72.0 / 25.4;  // the exact millimetre of the label gaps
+constexpr double MM_PT = pruebas::PT_POR_MM;  // the exact millimetre of the label gaps
 constexpr double TOL_PX = 0.5;
 
 // The baseline of a text item on the canvas, and its size in pixels: items

@@ -52,6 +52,12 @@ std::string leer_archivo(const std::filesystem::path& ruta) {
     return s.str();
 }
 
+std::size_t contar(std::string_view pajar, std::string_view aguja) {
+    std::size_t n = 0;
+    for (auto p = pajar.find(aguja); p != std::string_view::npos; p = pajar.find(aguja, p + 1)) ++n;
+    return n;
+}
+
 std::filesystem::path dato(const std::string& nombre) {
     return std::filesystem::path(VELCARTA_TEST_DATA) / nombre;
 }

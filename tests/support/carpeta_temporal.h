@@ -1,6 +1,7 @@
 #pragma once
 // A fresh folder under the system's temporary folder, removed with its content.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -31,5 +32,9 @@ void escribir_archivo(const std::filesystem::path& ruta, std::string_view conten
 std::string leer_archivo(const std::filesystem::path& ruta);
 // A file of tests/data.
 std::filesystem::path dato(const std::string& nombre);
+// A path as UTF-8 text, the way the batch command takes it.
+inline std::string u8(const std::filesystem::path& ruta) { return cards::ruta_a_utf8(ruta); }
+// How many times `aguja` stands in `pajar`, overlaps counted.
+std::size_t contar(std::string_view pajar, std::string_view aguja);
 
 }  // namespace pruebas

@@ -163,4 +163,27 @@ std::string flujos_descomprimidos(const std::filesystem::path& ruta) {
     return salida;
 }
 
+std::vector<const TextoLeido*> todos(const PaginaLeida& pagina, std::string_view texto) {
+    std::vector<const TextoLeido*> r;
+    for (const auto& t : pagina.textos)
+        if (t.texto == texto) r.push_back(&t);
+    return r;
+}
+
+const TextoLeido* buscar(const PaginaLeida& pagina, std::string_view texto) {
+    for (const auto& t : pagina.textos)
+        if (t.texto == texto) return &t;
+    return nullptr;
+}
+
+const TextoLeido& uno(const PaginaLeida& pagina, std::string_view texto) {
+    const auto v = todos(pagina, texto);
+    if (v.size() != 1) {
+        ADD_FAILURE() << "'" << texto << "' aparece " << v.size() << " veces";
+        static const TextoLeido vacio;
+        return vacio;
+    }
+    return *v.front();
+}
+
 }  // namespace pruebas

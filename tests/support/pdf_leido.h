@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pruebas {
@@ -30,6 +31,14 @@ struct PdfLeido {
 // Reads a PDF; fails the test (and returns an empty document) when poppler
 // cannot open it.
 PdfLeido leer_pdf(const std::filesystem::path& ruta);
+
+// The words `texto` on the page, in reading order.
+std::vector<const TextoLeido*> todos(const PaginaLeida& pagina, std::string_view texto);
+// The first word `texto` on the page, or nullptr.
+const TextoLeido* buscar(const PaginaLeida& pagina, std::string_view texto);
+// The one word `texto` on the page; fails the test (and gives an empty word)
+// when it is not there or stands more than once.
+const TextoLeido& uno(const PaginaLeida& pagina, std::string_view texto);
 
 struct ColorLeido {
     int r = 0, g = 0, b = 0;

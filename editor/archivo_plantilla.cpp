@@ -5,8 +5,6 @@
 #include <system_error>
 #include <utility>
 
-#include <QDir>
-#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
@@ -34,15 +32,6 @@ std::string utf8(const QString& s) { return s.toStdString(); }
 // Save's check of a number box: the reason it refuses the text, as thrown.
 void comprobar_caja(const ReglaCaja& regla, const QString& texto) {
     if (const auto motivo = motivo_caja(regla, texto)) throw std::invalid_argument(motivo->toStdString());
-}
-
-// The header shows the file the editor works on, the one Save writes to:
-// the file loaded or last saved.
-void mostrar_archivo(EstadoEditor& e) {
-    if (!e.etiqueta_archivo) return;
-    const QString nativa = QDir::toNativeSeparators(e.documento.ruta());
-    e.etiqueta_archivo->setText(abreviar_ruta(nativa));
-    e.etiqueta_archivo->setToolTip(nativa);
 }
 
 // What Load takes from a template file: its name and everything else the
@@ -148,7 +137,6 @@ bool guardar_plantilla_en(EstadoEditor& e, const std::optional<std::filesystem::
         datos.fondo = QString::fromStdString(fondo_tras_mover(utf8(doc.valores().fondo), antes, destino));
         cards::escribir_plantilla(destino, plantilla_del_editor(datos));
         e.documento.guardado_en(cards::ruta_qt(destino), datos.fondo);
-        mostrar_archivo(e);
         e.actualizar_lienzo_vista();
         if (e.al_guardar) sin_escapar(e, "Anotar la plantilla guardada", [&] { e.al_guardar(antes, destino); });
         return true;
@@ -163,7 +151,6 @@ void cargar_plantilla(EstadoEditor& e, const std::filesystem::path& ruta) {
     e.destroy_active_editor();
     e.seleccion = {};
     e.documento.cargar(leida.nombre, leida.estado, cards::ruta_qt(ruta));
-    mostrar_archivo(e);
 }
 
 void cargar_plantilla_existente(EstadoEditor& e) {

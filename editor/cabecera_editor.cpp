@@ -55,7 +55,14 @@ void construir_cabecera(EstadoEditor& e, QVBoxLayout* columna) {
     archivo->setObjectName(QStringLiteral("archivo_label"));
     archivo->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(QLatin1String(COLOR_ARCHIVO)));
     archivo->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    e.etiqueta_archivo = archivo;
+    // The file the editor works on, the one Save writes to: the file loaded
+    // or last saved, as the document tells.
+    e.documento.observar([&e, archivo](CambioDocumento cambio) {
+        if (e.destruyendo || cambio != CambioDocumento::archivo) return;
+        const QString nativa = QDir::toNativeSeparators(e.documento.ruta());
+        archivo->setText(abreviar_ruta(nativa));
+        archivo->setToolTip(nativa);
+    });
     fila->addWidget(archivo);
     fila->addStretch(1);
     auto* cargar = comun::boton(QStringLiteral("📂 Cargar"), "cargar_btn", "info", cabecera);

@@ -83,7 +83,6 @@ struct EstadoEditor {
     QComboBox* selector_campo = nullptr;
     QPlainTextEdit* texto_info = nullptr;
     QLabel* etiqueta_fondo_no_encontrado = nullptr;
-    QLabel* etiqueta_archivo = nullptr;  // the header's file
 
     // Operations shared by the window and the field table. The redraw
     // reports its own failures (see GuardiaRedibujo) and never throws.

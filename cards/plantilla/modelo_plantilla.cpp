@@ -69,6 +69,7 @@ const std::vector<std::string_view> CAMPOS_ADIF_31 = {
 
 std::vector<std::string_view> campos_para_anadir() {
     std::vector<std::string_view> r(CAMPOS_OFRECIDOS.begin(), CAMPOS_OFRECIDOS.end());
+    r.insert(r.end(), CAMPOS_PROPIOS.begin(), CAMPOS_PROPIOS.end());
     for (std::string_view c : CAMPOS_ADIF_31)
         if (std::find(CAMPOS_OFRECIDOS.begin(), CAMPOS_OFRECIDOS.end(), c) == CAMPOS_OFRECIDOS.end()) r.push_back(c);
     return r;

@@ -40,8 +40,15 @@ extern const std::array<std::string_view, 18> CAMPOS_OFRECIDOS;
 std::string_view etiqueta_de(std::string_view campo);
 // Every field of the ADIF 3.1 field list, in alphabetical order.
 extern const std::vector<std::string_view> CAMPOS_ADIF_31;
+// Names that are no ADIF field, filled by the card itself: "PSE QSL" or
+// "TNX QSL", the card's number among its call's cards, the QR code.
+inline constexpr std::string_view CAMPO_PSE_TNX = "PSE_TNX";
+inline constexpr std::string_view CAMPO_TARJETA = "TARJETA";
+inline constexpr std::string_view CAMPO_QR = "QR";
+inline constexpr std::array<std::string_view, 3> CAMPOS_PROPIOS = {CAMPO_PSE_TNX, CAMPO_TARJETA, CAMPO_QR};
 // What the editor offers for adding: the eighteen offered fields in offer
-// order, then every other field of the ADIF 3.1 list in alphabetical order.
+// order, the card's own names, then every other field of the ADIF 3.1 list
+// in alphabetical order.
 std::vector<std::string_view> campos_para_anadir();
 
 // The names of the editor's font list, in offer order: the fourteen standard

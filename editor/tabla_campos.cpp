@@ -159,6 +159,10 @@ QString texto_referencia() {
         {"MY_GRIDSQUARE", "Tu locator"},
         {"QSLMSG", "Mensaje QSL"},
         {"COMMENT", "Comentario"},
+        // The card's own names, worked out for each card.
+        {"PSE_TNX", "PSE QSL o TNX QSL (QSL_RCVD)"},
+        {"TARJETA", "Tarjeta del indicativo (1/2)"},
+        {"QR", "Código QR de los QSOs"},
     };
     QString texto;
     QStringList descritos;

@@ -179,11 +179,13 @@ Tarjeta componer_tarjeta(const DatosVista& datos, bool imagenes_disponibles,
     return t;
 }
 
-// The sample row: DUMMY_QSO, and "<NAME>" for a field the sample lacks.
+// The sample row: DUMMY_QSO, and "<NAME>" for a field the sample lacks and
+// the card cannot work out.
 cards::Qso muestra_para(const std::vector<cards::CampoDiseno>& campos) {
     cards::Qso muestra = DUMMY_QSO();
     for (const cards::CampoDiseno& c : campos)
-        if (!muestra.contiene(c.nombre)) muestra.set(c.nombre, "<" + c.nombre + ">");
+        if (!muestra.contiene(c.nombre) && c.derivado == cards::Derivado::ninguno)
+            muestra.set(c.nombre, "<" + c.nombre + ">");
     return muestra;
 }
 
@@ -216,6 +218,7 @@ std::vector<Elemento> componer_campos(const DatosVista& datos, double escala, do
     };
 
     cards::DisenoTarjeta diseno;
+    diseno.medir = medir;
     diseno.alto_pt = cards::mm_a_pt(alto_mm);
     diseno.espaciado_pt = cards::mm_a_pt(espaciado);
     std::vector<std::size_t> entrada_de;  // the datos_campos entry of each laid-out field
@@ -240,9 +243,8 @@ std::vector<Elemento> componer_campos(const DatosVista& datos, double escala, do
 
     salida.reserve(textos.size());
     for (const cards::TextoColocado& t : textos) {
-        const cards::CampoDiseno& c = diseno.campos[t.campo];
         const QFont& fuente = fuentes[t.campo];
-        const double tamano_px = std::clamp(c.tamano, TAMANO_MINIMO_PT, cards::LETRA_MAX_PT) * pixeles_por_punto;
+        const double tamano_px = std::clamp(t.tamano, TAMANO_MINIMO_PT, cards::LETRA_MAX_PT) * pixeles_por_punto;
         const double escala_texto = tamano_px / PIXELES_FUENTE_BASE;
         // Texts hang from their top-left corner; the layout gives the baseline.
         const double x = t.x * pixeles_por_punto;

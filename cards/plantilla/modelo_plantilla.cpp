@@ -232,6 +232,7 @@ CampoPlantilla leer_campo(const std::string& clave, const Plantilla& colocacion,
         c.fuente = f->get<std::string>();
     }
     if (const Plantilla* t = buscar(colocacion, "size")) c.tamano = static_cast<double>(a_entero(*t, nombre_clave + ".size"));
+    c.opciones = leer_opciones_campo(clave, colocacion);
     return c;
 }
 

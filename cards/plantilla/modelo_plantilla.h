@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "plantilla/opciones_campo.h"
 #include "plantilla/plantilla.h"
 
 namespace cards {
@@ -67,6 +68,7 @@ struct CampoPlantilla {
     double y_mm = 0;
     std::string fuente{FUENTE_DEFECTO};
     double tamano = static_cast<double>(TAMANO_DEFECTO);
+    OpcionesCampo opciones;
 };
 
 // One member of `textos`: a text printed as it is on every card, black.
@@ -106,8 +108,8 @@ struct PlantillaTarjeta {
 PlantillaTarjeta leer_plantilla_tarjeta(const Plantilla& plantilla);
 // One member of `campos` on a card `alto_mm` high: x_mm and y_mm required
 // numbers that stay finite in points, font a text (default Helvetica), size a
-// whole number (default 10). Throws ErrorPlantilla naming the field, position
-// first, then font and size.
+// whole number (default 10), then its options (leer_opciones_campo). Throws
+// ErrorPlantilla naming the field, position first, then font and size.
 CampoPlantilla leer_campo(const std::string& clave, const Plantilla& colocacion, double alto_mm);
 
 // `textos`, absent or a list of objects: `texto` a text, `x_mm` and `y_mm`

@@ -18,6 +18,7 @@
 #include "sistema/rutas.h"
 #include "sistema/texto.h"
 #include "tarjeta/diseno_tarjeta.h"
+#include "tarjeta/valores_tarjeta.h"
 
 namespace cards {
 
@@ -36,13 +37,16 @@ DisenoTarjeta leer_diseno(const PlantillaTarjeta& p, EscritorPdf& escritor) {
     d.alto_pt = mm_a_pt(p.alto_mm);
     d.espaciado_pt = mm_a_pt(p.espaciado_mm);
     d.campos.reserve(p.campos->size());
-    const MedirTexto medir = [&escritor](std::string_view texto, std::string_view fuente, double tamano) {
+    d.medir = [&escritor](std::string_view texto, std::string_view fuente, double tamano) {
         return escritor.ancho_texto(texto, fuente, tamano);
     };
     for (auto it = p.campos->begin(); it != p.campos->end(); ++it) {
         const CampoPlantilla campo = leer_campo(it.key(), it.value(), p.alto_mm);
         EscritorPdf::comprobar_fuente(campo.fuente, campo.tamano, escritor.carpeta_fuentes());
-        d.campos.push_back(disenar_campo(campo, p.alto_mm, p.etiquetas, medir));
+        const CampoDiseno c = disenar_campo(campo, p.alto_mm, p.etiquetas, d.medir);
+        // A text fitted to its box is drawn down to its smallest size.
+        if (c.ancho_max > 0) EscritorPdf::comprobar_fuente(c.fuente, std::min(c.tamano_min, c.tamano), escritor.carpeta_fuentes());
+        d.campos.push_back(c);
     }
     return d;
 }
@@ -168,6 +172,9 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Plantilla& pl
     bool fijos_leidos = false;
     std::vector<TextoColocado> textos;
     std::u32string avisados;  // the current QSO's characters already reported
+    // TARJETA of each card, from the groups given unless the job numbered them.
+    const std::vector<std::string> numeros =
+        opciones.numeros_tarjeta.empty() ? numerar_tarjetas(qso_groups) : std::vector<std::string>{};
 
     for (std::size_t indice = 0; indice < qso_groups.size(); ++indice) {
         const Grupo& grupo = qso_groups[indice];
@@ -204,15 +211,24 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Plantilla& pl
             diseno = leer_diseno(p, escritor);
             diseno_leido = true;
         }
-        if (diseno_leido) colocar_textos(diseno, grupo, textos);
-        else textos.clear();
+        if (diseno_leido) {
+            const std::string_view numero =
+                indice < opciones.numeros_tarjeta.size() ? std::string_view(opciones.numeros_tarjeta[indice])
+                : indice < numeros.size()                ? std::string_view(numeros[indice])
+                                                         : NUMERO_TARJETA_UNICA;
+            colocar_textos(diseno, grupo, textos, numero);
+        } else {
+            textos.clear();
+        }
         std::size_t campo_en_uso = static_cast<std::size_t>(-1);
+        double tamano_en_uso = 0;
         std::size_t fila_avisada = static_cast<std::size_t>(-1);
         for (const TextoColocado& t : textos) {
             const CampoDiseno& c = diseno.campos[t.campo];
-            if (t.campo != campo_en_uso || t.tipo == TextoColocado::Tipo::etiqueta) {
-                escritor.fijar_fuente(c.fuente, c.tamano);
+            if (t.campo != campo_en_uso || t.tamano != tamano_en_uso || t.tipo == TextoColocado::Tipo::etiqueta) {
+                escritor.fijar_fuente(c.fuente, t.tamano);
                 campo_en_uso = t.campo;
+                tamano_en_uso = t.tamano;
             }
             escritor.dibujar_texto(o.x + t.x, o.y + t.y, t.texto);
             if (opciones.sin_glifo && t.tipo == TextoColocado::Tipo::valor) {

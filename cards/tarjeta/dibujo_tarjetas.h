@@ -44,6 +44,10 @@ struct OpcionesDibujo {
     // with the printer's calibration applied. Empty: one card per page of
     // the card's size.
     std::optional<ImpresionResuelta> hoja;
+    // What TARJETA prints on each card ("1/2"), in the groups' order: a job
+    // that draws its cards in several documents numbers them all at once.
+    // Empty: numbered from the groups given.
+    std::vector<std::string> numeros_tarjeta;
     // Lines printed after the cards, on pages of the card's size, in a fixed
     // pitch font so that columns line up (the "Resumen para el buró"); empty:
     // no such page.

@@ -1,8 +1,8 @@
 #include "tarjeta/diseno_tarjeta.h"
 
-#include <QChar>
-
 #include "sistema/texto.h"
+#include "tarjeta/ajuste_texto.h"
+#include "tarjeta/valores_tarjeta.h"
 
 namespace cards {
 
@@ -12,74 +12,42 @@ namespace {
 constexpr double HUECO_ARRIBA_PT = 1 * PT_POR_MM_EXACTO;
 constexpr double HUECO_IZQUIERDA_PT = 2 * PT_POR_MM_EXACTO;
 
-// A decimal digit in Unicode's sense (general category Nd).
-bool es_digito(char32_t c) { return c < 0x80 ? (c >= U'0' && c <= U'9') : QChar::isDigit(c); }
-
-bool ascii(std::string_view s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
-void poner_valor(std::string& destino, CampoDiseno::Formato formato, std::string_view crudo) {
-    switch (formato) {
-    case CampoDiseno::Formato::fecha: destino = formatear_fecha(crudo); break;
-    case CampoDiseno::Formato::hora: destino = formatear_hora(crudo); break;
-    case CampoDiseno::Formato::ninguno: destino.assign(crudo); break;
+CampoDiseno::Clase clase_de(std::string_view nombre, std::string_view formato) {
+    switch (clase_formato(nombre)) {
+    case ClaseFormato::fecha: return formato.empty() ? CampoDiseno::Clase::texto : CampoDiseno::Clase::fecha;
+    case ClaseFormato::hora: return formato.empty() ? CampoDiseno::Clase::texto : CampoDiseno::Clase::hora;
+    case ClaseFormato::modo: return formato.empty() ? CampoDiseno::Clase::texto : CampoDiseno::Clase::submodo;
+    case ClaseFormato::ninguna: break;
     }
+    return CampoDiseno::Clase::texto;
 }
 
 }  // namespace
 
-std::string formatear_fecha(std::string_view yyyymmdd) {
-    if (ascii(yyyymmdd)) {
-        const auto& s = yyyymmdd;
-        if (s.size() != 8) return std::string(s);
-        for (char c : s)
-            if (c < '0' || c > '9') return std::string(s);
-        std::string r;
-        r.reserve(10);
-        r.append(s.substr(6, 2)).append("/").append(s.substr(4, 2)).append("/").append(s.substr(0, 4));
-        return r;
-    }
-    const std::u32string s = a_utf32(yyyymmdd);
-    if (s.size() != 8) return std::string(yyyymmdd);
-    for (char32_t c : s)
-        if (!es_digito(c)) return std::string(yyyymmdd);
-    return a_utf8(s.substr(6, 2)) + "/" + a_utf8(s.substr(4, 2)) + "/" + a_utf8(s.substr(0, 4));
-}
-
-std::string formatear_hora(std::string_view hhmm_or_hhmmss) {
-    if (ascii(hhmm_or_hhmmss.substr(0, 4))) {
-        const auto& s = hhmm_or_hhmmss;
-        if (s.size() < 4) return std::string(s);
-        for (std::size_t i = 0; i < 4; ++i)
-            if (s[i] < '0' || s[i] > '9') return std::string(s);
-        std::string r;
-        r.reserve(5);
-        r.append(s.substr(0, 2)).append(":").append(s.substr(2, 2));
-        return r;
-    }
-    const std::u32string s = a_utf32(hhmm_or_hhmmss);
-    if (s.size() < 4) return std::string(hhmm_or_hhmmss);
-    for (std::size_t i = 0; i < 4; ++i)
-        if (!es_digito(s[i])) return std::string(hhmm_or_hhmmss);
-    return a_utf8(s.substr(0, 2)) + ":" + a_utf8(s.substr(2, 2));
-}
-
 CampoDiseno disenar_campo(const CampoPlantilla& campo, double alto_mm, PosicionEtiqueta etiquetas,
                           const MedirTexto& medir) {
     CampoDiseno c;
+    const OpcionesCampo& o = campo.opciones;
     c.nombre = campo.nombre;
-    c.formato = c.nombre == "QSO_DATE"  ? CampoDiseno::Formato::fecha
-                : c.nombre == "TIME_ON" ? CampoDiseno::Formato::hora
-                                        : CampoDiseno::Formato::ninguno;
-    c.solo_primera_fila = c.nombre == "CALL" || c.nombre == "QSL_VIA";
+    c.derivado = derivado_de(c.nombre);
+    c.formato = o.formato.empty() ? std::string(formato_por_defecto(c.nombre)) : o.formato;
+    c.clase = clase_de(c.nombre, c.formato);
+    c.decimales = o.decimales.value_or(-1);
+    c.mayusculas = o.mayusculas;
+    c.cero_tachado = o.cero_tachado;
+    // The card's number is the whole card's, like its call.
+    c.solo_primera_fila = c.nombre == "CALL" || c.nombre == "QSL_VIA" || c.derivado == Derivado::tarjeta || o.una_vez;
     c.x = mm_a_pt(campo.x_mm);
     // H − y in millimetres first, then converted.
     c.y = mm_a_pt(alto_mm - campo.y_mm);
     c.fuente = campo.fuente;
     c.tamano = campo.tamano;
+    if (o.ancho_max_mm) {
+        c.ancho_max = mm_a_pt(*o.ancho_max_mm);
+        c.tamano_min = o.tamano_min.value_or(c.tamano * PARTE_TAMANO_MIN);
+    }
+    c.multilinea = o.multilinea;
+    c.interlineado = o.interlineado_mm ? mm_a_pt(*o.interlineado_mm) : c.tamano * INTERLINEADO_RELATIVO;
     if (etiquetas == PosicionEtiqueta::ninguna) return c;
     c.etiqueta = std::string(etiqueta_de(c.nombre)) + ":";
     if (etiquetas == PosicionEtiqueta::arriba) {
@@ -108,12 +76,15 @@ LineaDiseno disenar_linea(const LineaFija& linea, double alto_mm) {
 }
 
 void colocar_textos(const DisenoTarjeta& diseno, std::size_t filas,
-                    const std::function<const Qso&(std::size_t)>& qso_de_fila, std::vector<TextoColocado>& salida) {
+                    const std::function<const Qso&(std::size_t)>& qso_de_fila, std::vector<TextoColocado>& salida,
+                    std::string_view numero_tarjeta) {
     std::size_t n = 0;
     const auto siguiente = [&]() -> TextoColocado& {
         if (n == salida.size()) salida.emplace_back();
         return salida[n++];
     };
+    std::string valor;
+    std::vector<LineaAjustada> lineas;
     for (std::size_t fila = 0; fila < filas; ++fila) {
         const Qso& qso = qso_de_fila(fila);
         const double desplazamiento = static_cast<double>(fila) * diseno.espaciado_pt;
@@ -127,22 +98,42 @@ void colocar_textos(const DisenoTarjeta& diseno, std::size_t filas,
                 t.fila = fila;
                 t.x = c.x_etiqueta;
                 t.y = c.y_etiqueta;
+                t.tamano = c.tamano;
                 t.texto = c.etiqueta;
             }
-            TextoColocado& t = siguiente();
-            t.tipo = TextoColocado::Tipo::valor;
-            t.campo = k;
-            t.fila = fila;
-            t.x = c.x;
-            t.y = c.y - desplazamiento;
-            poner_valor(t.texto, c.formato, qso.get(c.nombre));
+            if (!c.ajusta()) {
+                TextoColocado& t = siguiente();
+                t.tipo = TextoColocado::Tipo::valor;
+                t.campo = k;
+                t.fila = fila;
+                t.x = c.x;
+                t.y = c.y - desplazamiento;
+                t.tamano = c.tamano;
+                poner_valor(c, qso, numero_tarjeta, diseno.entidades, t.texto);
+                continue;
+            }
+            poner_valor(c, qso, numero_tarjeta, diseno.entidades, valor);
+            ajustar_lineas(valor, c, diseno.medir, lineas);
+            for (std::size_t i = 0; i < lineas.size(); ++i) {
+                TextoColocado& t = siguiente();
+                t.tipo = TextoColocado::Tipo::valor;
+                t.campo = k;
+                t.fila = fila;
+                t.x = c.x;
+                // Lines go downwards from the field's baseline.
+                t.y = c.y - desplazamiento - static_cast<double>(i) * c.interlineado;
+                t.tamano = lineas[i].tamano;
+                t.texto = std::move(lineas[i].texto);
+            }
         }
     }
     salida.resize(n);
 }
 
-void colocar_textos(const DisenoTarjeta& diseno, const Grupo& grupo, std::vector<TextoColocado>& salida) {
-    colocar_textos(diseno, grupo.size(), [&grupo](std::size_t i) -> const Qso& { return grupo[i]; }, salida);
+void colocar_textos(const DisenoTarjeta& diseno, const Grupo& grupo, std::vector<TextoColocado>& salida,
+                    std::string_view numero_tarjeta) {
+    colocar_textos(
+        diseno, grupo.size(), [&grupo](std::size_t i) -> const Qso& { return grupo[i]; }, salida, numero_tarjeta);
 }
 
 }  // namespace cards

@@ -18,6 +18,7 @@
 #include "sistema/nombres_archivo.h"
 #include "sistema/rutas.h"
 #include "sistema/texto.h"
+#include "tarjeta/valores_tarjeta.h"
 #include "trabajo/nombres_qsl.h"
 #include "trabajo/salidas_trabajo.h"
 
@@ -315,6 +316,8 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Plataforma& plataforma, const Opci
         if (fallo) avisar(error(fallo->titulo, fallo->texto));
     } else {
         render.progreso = nullptr;
+        // TARJETA counts a call's cards across the whole job.
+        const std::vector<std::string> numeros = numerar_tarjetas(grupos);
         NombresQsl nombres;
         const auto carpeta = ruta_desde_utf8(trabajo.carpeta_salida);
         for (std::size_t i = 0; i < total; ++i) {
@@ -323,6 +326,7 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Plataforma& plataforma, const Opci
             tarjeta.archivo =
                 ruta_a_utf8((carpeta / ruta_desde_utf8(nombres.siguiente(grupos[i].front()))).make_preferred());
             std::vector<Grupo> una{std::move(grupos[i])};
+            render.numeros_tarjeta = {numeros[i]};
             // A failed card does not stop the ones after it; only the first
             // one waits for the user.
             auto fallo = no_se_escribe(tarjeta.archivo);

@@ -129,7 +129,7 @@ TEST(DisenoTarjeta, FilasEtiquetasYPosicionesComoLasImprimeElRenderer) {
 
 TEST(DisenoTarjeta, EtiquetaUnMilimetroEncimaOSuAnchoMasDosALaIzquierda) {
     constexpr double MM = pruebas::PT_POR_MM;
-    const cards::CampoPlantilla campo{"QSL_VIA", 50, 40, "Times-Bold", 12};
+    const cards::CampoPlantilla campo{"QSL_VIA", 50, 40, "Times-Bold", 12, {}};
     const cards::MedirTexto medir = [](std::string_view t, std::string_view, double s) {
         return static_cast<double>(t.size()) * s;  // a made-up font: one size per byte
     };

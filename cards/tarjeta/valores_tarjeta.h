@@ -1,0 +1,38 @@
+#pragma once
+// What a field prints for one QSO: the log's own value when it has one,
+// otherwise what the card works out (the band of the frequency, PSE or TNX
+// QSL, the card's number, the entity of the call), then formatted as the
+// template asks.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "adif/qso.h"
+#include "tarjeta/diseno_tarjeta.h"
+
+namespace cards {
+
+// Which value a field name can be worked out as.
+Derivado derivado_de(std::string_view campo_mayusculas);
+
+// The ADIF band holding a frequency in MHz, in capitals as the log writes
+// bands ("14.074" gives "20M"); empty when the text is no number or the
+// frequency lies in no band.
+std::string_view banda_de_frecuencia(std::string_view mhz);
+
+inline constexpr std::string_view TEXTO_TNX_QSL = "TNX QSL";
+inline constexpr std::string_view TEXTO_PSE_QSL = "PSE QSL";
+// "TNX QSL" when the QSO's QSL_RCVD is Y, otherwise "PSE QSL".
+std::string_view pse_tnx(const Qso& qso);
+
+// For each group, "n/m": its number among the groups of its call sign
+// (clave_indicativo of its first QSO) and how many those are.
+std::vector<std::string> numerar_tarjetas(const std::vector<Grupo>& grupos);
+
+// The text `campo` prints for `qso` before lines and fitting, into `destino`
+// (its buffer reused).
+void poner_valor(const CampoDiseno& campo, const Qso& qso, std::string_view numero_tarjeta,
+                 const TablaEntidades* entidades, std::string& destino);
+
+}  // namespace cards

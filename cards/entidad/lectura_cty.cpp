@@ -101,14 +101,15 @@ bool leer_alias(std::string_view s, Alias& a, std::string& motivo) {
     std::size_t i = 0;
     while (i < s.size() && caracter_de_indicativo(s[i])) a.texto += mayuscula_ascii(s[i++]);
     if (a.texto.empty()) {
-        motivo = "el prefijo " + entre_comillas(s) + " no es un prefijo ni un indicativo.";
+        motivo = entre_comillas(s) + " no es un prefijo ni un indicativo.";
         return false;
     }
     while (i < s.size()) {
+        constexpr std::string_view ABREN = "([<{~";
+        constexpr std::string_view CIERRAN = ")]>}~";
         const char abre = s[i];
-        const char cierra = abre == '(' ? ')' : abre == '[' ? ']' : abre == '<' ? '>' : abre == '{' ? '}'
-                                                                                   : abre == '~' ? '~' : '\0';
-        const std::size_t fin = cierra ? s.find(cierra, i + 1) : std::string_view::npos;
+        const std::size_t tipo = ABREN.find(abre);
+        const std::size_t fin = tipo == std::string_view::npos ? tipo : s.find(CIERRAN[tipo], i + 1);
         if (fin == std::string_view::npos) {
             motivo = "el prefijo " + entre_comillas(s) + " lleva una corrección que no se entiende.";
             return false;
@@ -145,21 +146,15 @@ std::unordered_map<std::string, int> leer_csv(std::string_view texto, const std:
         if (linea.empty()) continue;
         const std::size_t coma = linea.find(',');
         // The name may hold commas: the fields after it are counted from the end.
-        std::size_t fin = linea.size();
-        std::size_t comas = 0;
-        std::size_t ultima = std::string_view::npos;
-        while (comas < CAMPOS_TRAS_NOMBRE_CSV && fin > 0) {
-            const std::size_t c = linea.rfind(',', fin - 1);
-            if (c == std::string_view::npos || c <= coma) break;
-            ultima = c;
-            fin = c;
-            ++comas;
-        }
-        if (coma == std::string_view::npos || comas < CAMPOS_TRAS_NOMBRE_CSV)
+        std::size_t antes_dxcc = linea.size();
+        for (std::size_t k = 0; k < CAMPOS_TRAS_NOMBRE_CSV && antes_dxcc != std::string_view::npos && antes_dxcc > 0;
+             ++k)
+            antes_dxcc = linea.rfind(',', antes_dxcc - 1);
+        if (coma == std::string_view::npos || antes_dxcc == std::string_view::npos || antes_dxcc <= coma)
             fallo(nombre, lineas.numero(), "la línea no tiene los 10 campos separados por comas.");
         const std::string_view prefijo = recortar(linea.substr(0, coma));
-        const std::size_t tras = linea.find(',', ultima + 1);
-        const std::string_view dxcc = recortar(linea.substr(ultima + 1, tras - ultima - 1));
+        const std::size_t tras = linea.find(',', antes_dxcc + 1);
+        const std::string_view dxcc = recortar(linea.substr(antes_dxcc + 1, tras - antes_dxcc - 1));
         int numero_dxcc = 0;
         if (!entero(dxcc, 1, DXCC_MAXIMO, numero_dxcc))
             fallo(nombre, lineas.numero(), "el número DXCC " + entre_comillas(dxcc) + " no es un número de 1 a 999.");

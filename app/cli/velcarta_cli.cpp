@@ -2,6 +2,7 @@
 //   velcarta-cli LOG.adi PLANTILLA.json -o TARJETAS.pdf
 //   velcarta-cli LOG.adi PLANTILLA.json --por-qsl CARPETA
 //   velcarta-cli LOG.adi PLANTILLA.json -o HOJAS.pdf --hoja A4 --marcas-corte
+//   velcarta-cli --entidad EA8/QB3W
 
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +26,7 @@
 
 #include <QSettings>
 
+#include "entidad/entidades.h"
 #include "hoja/calibracion.h"
 #include "hoja/dibujo_hojas.h"
 #include "hoja/eleccion_impresion.h"
@@ -53,12 +55,16 @@ const char* const AYUDA =
     "     velcarta-cli LOG.adi PLANTILLA.json --por-qsl CARPETA [opciones]\n"
     "     velcarta-cli --hoja PAPEL | --etiquetas NOMBRE --prueba-calibracion ARCHIVO.pdf\n"
     "     velcarta-cli --etiquetas lista\n"
+    "     velcarta-cli --entidad INDICATIVO\n"
     "\n"
     "Genera tarjetas QSL en PDF a partir de un log ADIF y una plantilla JSON.\n"
     "\n"
     "Opciones:\n"
     "  -o, --salida ARCHIVO   un solo PDF con una página por tarjeta\n"
     "  --por-qsl CARPETA      un PDF por tarjeta, con el nombre del indicativo\n"
+    "  --entidad INDICATIVO   la entidad DXCC del indicativo según el archivo de\n"
+    "                         países: prefijo, nombre, número DXCC, continente,\n"
+    "                         zona CQ y zona ITU, separados por tabuladores\n"
     "  -h, --help             muestra esta ayuda\n"
     "\n"
     "%COLA%"
@@ -147,6 +153,25 @@ int escribir_prueba(const cards::EleccionImpresion& eleccion, const std::string&
     return SALIDA_BIEN;
 }
 
+// --entidad: one line, tab-separated, for scripts; status 1 when the call has
+// no entity or no country file can be read.
+int escribir_entidad(const std::string& indicativo) {
+    const cards::TablaEntidadesPrograma& tabla = cards::tabla_entidades_programa();
+    if (!tabla.aviso.empty()) std::cerr << "Aviso: " << tabla.aviso << std::endl;
+    if (!tabla.tabla) {
+        std::cerr << "Error: " << tabla.motivo << std::endl;
+        return SALIDA_FALLO;
+    }
+    const std::optional<cards::Entidad> e = tabla.tabla->buscar(indicativo);
+    if (!e) {
+        std::cerr << "No hay entidad DXCC para «" << indicativo << "»." << std::endl;
+        return SALIDA_FALLO;
+    }
+    std::cout << e->prefijo << '\t' << e->nombre << '\t' << e->dxcc << '\t' << e->continente << '\t' << e->cq
+              << '\t' << e->itu << std::endl;
+    return SALIDA_BIEN;
+}
+
 // --enviadas and --marcar-log after the job; false when one of them failed.
 bool anotar_enviadas(const cards::TrabajoPdf& trabajo, const cards::ResultadoTrabajo& resultado,
                      const app::OpcionesCola& cola) {
@@ -197,6 +222,7 @@ int main(int argc, char** argv) {
         std::cout << ayuda();
         return SALIDA_BIEN;
     }
+    if (leidas.entidad) return escribir_entidad(*leidas.entidad);
     const cards::OpcionesHojaCli& hoja = leidas.hoja;
     const app::OpcionesCola& cola_pedida = leidas.cola;
     const std::vector<std::string>& args = leidas.resto;

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "entidad/entidades.h"
 #include "lectura.h"
 #include "pdf/escritor_pdf.h"
 #include "plantilla/modelo_plantilla.h"
@@ -43,6 +44,7 @@
 #include "sistema/texto.h"
 #include "presentar_mensaje.h"
 #include "tarjeta/diseno_tarjeta.h"
+#include "tarjeta/valores_tarjeta.h"
 
 namespace editor {
 
@@ -235,6 +237,9 @@ std::vector<Elemento> componer_campos(const DatosVista& datos, double escala, do
             // An unusable entry is left out.
         }
     }
+    // The country file is read the first time a field needs it.
+    for (const cards::CampoDiseno& c : diseno.campos)
+        if (cards::de_entidad(c.derivado)) diseno.entidades = cards::tabla_entidades_programa().tabla.get();
     const cards::Qso muestra = muestra_para(diseno.campos);
     std::vector<cards::TextoColocado> textos;
     cards::colocar_textos(

@@ -11,6 +11,7 @@
 #include <optional>
 #include <system_error>
 
+#include "entidad/entidades.h"
 #include "hoja/dibujo_hojas.h"
 #include "pdf/escritor_pdf.h"
 #include "plantilla/modelo_plantilla.h"
@@ -27,11 +28,21 @@ namespace {
 constexpr std::string_view TITULO_ERROR = "Error PDF";
 constexpr std::string_view TITULO_HOJA = "Hoja no válida";
 
+// The country file when a field may need it: the one given, or the
+// program's, read the first time.
+const TablaEntidades* entidades_para(const DisenoTarjeta& d, const OpcionesDibujo& opciones) {
+    for (const CampoDiseno& c : d.campos) {
+        if (!de_entidad(c.derivado)) continue;
+        return opciones.entidades ? opciones.entidades.get() : tabla_entidades_programa().tabla.get();
+    }
+    return nullptr;
+}
+
 // The template's card rules, each field checked in template order with the
 // checks in the order the drawing would meet them (position, then font and
 // size), so the first failure reported is the one a field-by-field drawing
 // would hit.
-DisenoTarjeta leer_diseno(const PlantillaTarjeta& p, EscritorPdf& escritor) {
+DisenoTarjeta leer_diseno(const PlantillaTarjeta& p, EscritorPdf& escritor, const OpcionesDibujo& opciones) {
     DisenoTarjeta d;
     d.ancho_pt = mm_a_pt(p.ancho_mm);
     d.alto_pt = mm_a_pt(p.alto_mm);
@@ -48,6 +59,7 @@ DisenoTarjeta leer_diseno(const PlantillaTarjeta& p, EscritorPdf& escritor) {
         if (c.ancho_max > 0) EscritorPdf::comprobar_fuente(c.fuente, std::min(c.tamano_min, c.tamano), escritor.carpeta_fuentes());
         d.campos.push_back(c);
     }
+    d.entidades = entidades_para(d, opciones);
     return d;
 }
 
@@ -208,7 +220,7 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Plantilla& pl
         // The fields are read when the first QSO is drawn: an empty group
         // draws a blank card whatever they hold.
         if (!diseno_leido && !grupo.empty()) {
-            diseno = leer_diseno(p, escritor);
+            diseno = leer_diseno(p, escritor, opciones);
             diseno_leido = true;
         }
         if (diseno_leido) {
@@ -310,7 +322,7 @@ std::optional<FalloDibujo> comprobar_dibujo(const Plantilla& plantilla, const Op
         // writer's page-size check and its font metrics here.
         EscritorPdf escritor(mm_a_pt(p.ancho_mm), mm_a_pt(p.alto_mm), std::string());
         escritor.fijar_carpeta_fuentes(opciones.ruta_plantilla.parent_path());
-        leer_diseno(p, escritor);
+        leer_diseno(p, escritor, opciones);
         for (const TextoFijo& t : p.textos) {
             EscritorPdf::comprobar_fuente(t.fuente, t.tamano, escritor.carpeta_fuentes());
             disenar_texto_fijo(t, p.alto_mm);

@@ -21,6 +21,7 @@ namespace cards {
 
 // Background images read once and shared by every document of a job.
 class CacheFondos;
+class TablaEntidades;
 
 struct OpcionesDibujo {
     // Called after each card drawn (cards drawn so far); may be empty.
@@ -44,6 +45,10 @@ struct OpcionesDibujo {
     // with the printer's calibration applied. Empty: one card per page of
     // the card's size.
     std::optional<ImpresionResuelta> hoja;
+    // The country file for COUNTRY, DXCC, CONT, CQZ and ITUZ of QSOs that
+    // lack them; null: the program's (tabla_entidades_programa), read only
+    // when a field needs it.
+    std::shared_ptr<const TablaEntidades> entidades;
     // What TARJETA prints on each card ("1/2"), in the groups' order: a job
     // that draws its cards in several documents numbers them all at once.
     // Empty: numbered from the groups given.

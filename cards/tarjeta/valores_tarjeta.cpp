@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "cola/orden_qsl.h"
+#include "entidad/entidades.h"
 #include "plantilla/valores.h"
 #include "sistema/texto.h"
 
@@ -82,8 +83,25 @@ void derivar(Derivado derivado, const Qso& qso, std::string_view numero_tarjeta,
     case Derivado::tarjeta: destino.assign(numero_tarjeta); return;
     default: break;
     }
-    (void)entidades;
     destino.clear();
+    if (!entidades) return;
+    static const NombreCampo CALL("CALL");
+    const std::optional<Entidad> e = entidades->buscar(qso.get(CALL));
+    if (!e) return;
+    switch (derivado) {
+    case Derivado::pais: destino = e->nombre; break;
+    case Derivado::dxcc:
+        if (e->dxcc > 0) destino = std::to_string(e->dxcc);
+        break;
+    case Derivado::continente: destino = e->continente; break;
+    case Derivado::zona_cq:
+        if (e->cq > 0) destino = std::to_string(e->cq);
+        break;
+    case Derivado::zona_itu:
+        if (e->itu > 0) destino = std::to_string(e->itu);
+        break;
+    default: break;
+    }
 }
 
 }  // namespace

@@ -15,6 +15,11 @@ namespace cards {
 
 // Which value a field name can be worked out as.
 Derivado derivado_de(std::string_view campo_mayusculas);
+// Whether that value comes from the country file.
+inline bool de_entidad(Derivado d) {
+    return d == Derivado::pais || d == Derivado::dxcc || d == Derivado::continente || d == Derivado::zona_cq ||
+           d == Derivado::zona_itu;
+}
 
 // The ADIF band holding a frequency in MHz, in capitals as the log writes
 // bands ("14.074" gives "20M"); empty when the text is no number or the

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dibujo_prueba.h"
+#include "entidad/entidades.h"
 #include "medidas.h"
 #include "pdf_leido.h"
 #include "plantilla/modelo_plantilla.h"
@@ -107,8 +108,12 @@ protected:
     // The words printed, in drawing order.
     std::vector<std::string> palabras(std::size_t pagina = 0) {
         std::vector<std::string> r;
-        const pruebas::PdfLeido leido = pruebas::leer_pdf(pdf);
-        for (const auto& t : leido.paginas.at(pagina).textos) r.push_back(t.texto);
+        const std::string texto = pruebas::leer_pdf(pdf).paginas.at(pagina).texto_en_orden;
+        for (std::size_t i = 0; i < texto.size();) {
+            const std::size_t fin = std::min(texto.find(' ', i), texto.size());
+            if (fin > i) r.push_back(texto.substr(i, fin - i));
+            i = fin + 1;
+        }
         return r;
     }
 };
@@ -131,8 +136,34 @@ TEST_F(ContenidoTarjeta, CadaOpcionImprimeLoQuePide) {
     };
     ASSERT_TRUE(generar({{q1, q2}}, plantilla_con(campos)));
     EXPECT_EQ(palabras(), (std::vector<std::string>{"EA\xC3\x98" "ABC", "JOSÉ", "07-JAN-2025", "10:30:45", "14.074",
-                                                    "20M", "FT4", "TNX", "QSL", "08-JAN-2025", "11:00", "7.075",
-                                                    "40m", "SSB", "PSE", "QSL", "1/1"}));
+                                                    "20M", "FT4", "TNX", "QSL", "1/1", "08-JAN-2025", "11:00",
+                                                    "7.075", "40m", "SSB", "PSE", "QSL"}));
+}
+
+TEST_F(ContenidoTarjeta, LaEntidadSaleDelIndicativoSiElLogNoLaTrae) {
+    const std::filesystem::path datos = std::filesystem::path(VELCARTA_TEST_DATA) / "entidades";
+    cards::OpcionesDibujo op;
+    op.entidades = std::make_shared<const cards::TablaEntidades>(
+        cards::cargar_tabla_entidades(datos / "cty.dat", datos / "cty.csv"));
+    const Plantilla campos{{"CALL", colocacion(10, 10)},  {"COUNTRY", colocacion(40, 10)},
+                           {"DXCC", colocacion(10, 30)},  {"CONT", colocacion(30, 30)},
+                           {"CQZ", colocacion(50, 30)},   {"ITUZ", colocacion(70, 30)}};
+    struct Caso {
+        Qso qso;
+        std::vector<std::string> palabras;
+    };
+    const Caso casos[] = {
+        {Qso{{"CALL", "EA8/QB3W"}}, {"EA8/QB3W", "Canary", "Islands", "29", "AF", "33", "36"}},
+        {Qso{{"CALL", "w3lpl/5"}}, {"w3lpl/5", "United", "States", "of", "America", "291", "NA", "4", "7"}},
+        // The log's own values win; a call the file does not know leaves the rest empty.
+        {Qso{{"CALL", "EA1ABC"}, {"COUNTRY", "España"}, {"CQZ", "14"}}, {"EA1ABC", "España", "281", "EU", "14", "37"}},
+        {Qso{{"CALL", "W1AW/MM"}}, {"W1AW/MM"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.qso.get("CALL"));
+        ASSERT_TRUE(generar({{c.qso}}, plantilla_con(campos), op));
+        EXPECT_EQ(palabras(), c.palabras);
+    }
 }
 
 TEST_F(ContenidoTarjeta, UnTextoLargoMenguaHastaSuMinimoYLuegoSeCorta) {

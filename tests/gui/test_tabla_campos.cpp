@@ -90,10 +90,14 @@ TEST_F(Tabla, TextoDeReferencia) {
     EXPECT_TRUE(lineas.contains(QStringLiteral("MY_GRIDSQUARE Tu locator")));
     EXPECT_TRUE(lineas.contains(QStringLiteral("QSL_VIA      QSL vía / manager")));
     EXPECT_EQ(lineas[15], QStringLiteral("COMMENT      Comentario"));
-    // Then every other one by its name, the offered ones first.
+    // Then every other one by its name: the offered ones, the card's own
+    // names, the rest of the ADIF list.
     EXPECT_EQ(lineas[16], QStringLiteral("NAME"));
     EXPECT_EQ(lineas[17], QStringLiteral("COUNTRY"));
-    EXPECT_EQ(lineas[18], QStringLiteral("ADDRESS"));
+    EXPECT_EQ(lineas[18], QStringLiteral("PSE_TNX"));
+    EXPECT_EQ(lineas[19], QStringLiteral("TARJETA"));
+    EXPECT_EQ(lineas[20], QStringLiteral("QR"));
+    EXPECT_EQ(lineas[21], QStringLiteral("ADDRESS"));
     EXPECT_EQ(lineas.back(), QStringLiteral("WWFF_REF"));
 }
 
@@ -114,7 +118,7 @@ TEST_F(Tabla, AnadirQuitaDeLaOfertaYRechazaDuplicados) {
     for (int i = 0; i < 17; ++i) anadir(editor::campos_adif_disponibles()[i + 1]);
     EXPECT_EQ(tabla()->topLevelItemCount(), 18);
     EXPECT_EQ(oferta().size(), editor::campos_adif_disponibles().size() - 18);
-    EXPECT_EQ(eleccion(), QStringLiteral("ADDRESS"));
+    EXPECT_EQ(eleccion(), QStringLiteral("PSE_TNX"));
     combo()->lineEdit()->clear();
     QTest::keyClicks(combo()->lineEdit(), QStringLiteral("COMMENT"));
     pulsar("anadir_campo_btn");
@@ -166,7 +170,7 @@ TEST_F(Tabla, DuplicadoSinDistinguirMayusculas) {
         campos += ", \"" + editor::campos_adif_disponibles()[i].toStdString() + R"(": {"x_mm": 1, "y_mm": 2})";
     cargar_campos(campos + "}");
     EXPECT_FALSE(oferta().contains(QStringLiteral("CALL")));
-    EXPECT_EQ(eleccion(), QStringLiteral("ADDRESS"));
+    EXPECT_EQ(eleccion(), QStringLiteral("PSE_TNX"));
     combo()->lineEdit()->clear();
     QTest::keyClicks(combo()->lineEdit(), QStringLiteral("Call"));
     pulsar("anadir_campo_btn");

@@ -113,6 +113,8 @@ CampoEntrada entrada_cargada(const std::string& nombre, const cards::Plantilla& 
         entrada["font"] = font ? *font : cards::Plantilla(std::string(cards::FUENTE_DEFECTO));
         const cards::Plantilla* size = cards::buscar(colocacion, "size");
         entrada["size"] = size ? *size : cards::Plantilla(cards::TAMANO_DEFECTO);
+        for (std::string_view clave : MIEMBROS_OPCIONALES)
+            if (const cards::Plantilla* v = cards::buscar(colocacion, clave)) entrada[std::string(clave)] = *v;
         return entrada;
     } catch (const cards::ErrorPlantilla& e) {
         throw cards::ErrorPlantilla("Campo '" + nombre + "': " + e.what());

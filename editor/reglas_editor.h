@@ -41,8 +41,9 @@ QString texto_valor(const cards::Plantilla& valor);
 bool leer_imprimir_etiquetas(const cards::Plantilla& valor);
 
 // The field entry Load makes from one member of `campos`: x_mm and y_mm are
-// required, font defaults to "Helvetica" and size to 10, and every value is
-// taken over with its JSON type. Throws cards::ErrorPlantilla naming the field.
+// required, font defaults to "Helvetica" and size to 10, the members of
+// MIEMBROS_OPCIONALES it has are kept, and every value is taken over with
+// its JSON type. Throws cards::ErrorPlantilla naming the field.
 CampoEntrada entrada_cargada(const std::string& nombre, const cards::Plantilla& colocacion);
 
 // Save writes plantillas/<nombre>.json: a name holding a path separator, or

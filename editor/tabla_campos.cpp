@@ -26,6 +26,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "dialogo_propiedades_campo.h"
 #include "filtro_eventos.h"
 #include "lectura.h"
 #include "pdf/escritor_pdf.h"
@@ -256,6 +257,12 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
     anadir->setProperty(comun::PROPIEDAD_ROL, QStringLiteral("primary"));
     fila->addWidget(anadir, 0, 2);
     fila->setColumnStretch(3, 1);
+    // The options of the field selected in the table, at the row's far end.
+    auto* propiedades = comun::boton(QStringLiteral("Propiedades…"), "propiedades_campo_btn", "secondary", card_anadir);
+    propiedades->setToolTip(QStringLiteral("Formato, decimales, ajuste y demás opciones del campo elegido en la "
+                                           "tabla (también con doble clic en su nombre)."));
+    propiedades->setEnabled(false);
+    fila->addWidget(propiedades, 0, 4);
     e.selector_campo = combo;
 
     QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [&e, combo](int i) {
@@ -277,9 +284,33 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
         if (combo->currentIndex() < 0) combo->setEditText(e.campo_elegido);
     };
 
+    // "Propiedades…" needs a selected row.
+    const auto habilitar_propiedades = [tree, propiedades] {
+        QTreeWidgetItem* actual = tree->currentItem();
+        propiedades->setEnabled(actual && actual->isSelected());
+    };
+    QObject::connect(tree, &QTreeWidget::itemSelectionChanged, propiedades, habilitar_propiedades);
+    const auto abrir_propiedades = [&e](QTreeWidgetItem* item) {
+        if (e.destruyendo || !item) return;
+        sin_escapar(e, "Abrir las propiedades del campo", [&] {
+            bool es_numero = false;
+            const int i = item->data(COLUMNA_NOMBRE, ROL_ID_FILA).toString().toInt(&es_numero);
+            if (!es_numero || i < 0) return;
+            e.destroy_active_editor();
+            abrir_propiedades_campo(e, static_cast<std::size_t>(i));
+        });
+    };
+    QObject::connect(propiedades, &QPushButton::clicked, propiedades, [tree, abrir_propiedades] {
+        if (QTreeWidgetItem* item = tree->currentItem(); item && item->isSelected()) abrir_propiedades(item);
+    });
+    QObject::connect(tree, &QTreeWidget::itemDoubleClicked, propiedades,
+                     [abrir_propiedades](QTreeWidgetItem* item, int columna) {
+                         if (columna == COLUMNA_NOMBRE) abrir_propiedades(item);
+                     });
+
     // The row of the field selected on the card, selected without telling
     // the card back.
-    const auto seleccionar_fila = [&e, tree] {
+    const auto seleccionar_fila = [&e, tree, habilitar_propiedades] {
         const QSignalBlocker bloqueo(tree);
         bool es_numero = false;
         const int fila = e.seleccion.clave.toInt(&es_numero);
@@ -291,6 +322,7 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
             item->setSelected(true);
             tree->scrollToItem(item);
         }
+        habilitar_propiedades();
     };
     e.al_seleccionar = seleccionar_fila;
     // A row chosen in the table selects its field on the card.
@@ -349,6 +381,8 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
             auto* item = new QTreeWidgetItem(tree);
             item->setData(COLUMNA_NOMBRE, ROL_ID_FILA, QString::number(i));
             item->setText(0, mayus(nombre_de(entrada)));
+            // The options set show in the name's tooltip; the cell's text stays the name.
+            item->setToolTip(0, resumen_opciones(entrada));
             item->setText(1, celda(entrada, "x_mm"));
             item->setText(2, celda(entrada, "y_mm"));
             item->setText(3, celda(entrada, "font"));

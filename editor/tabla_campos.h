@@ -39,7 +39,9 @@ cards::Plantilla validar_valor_celda(const QString& columna, const QString& text
 QString texto_referencia();
 
 // Fills the cards "Campos añadidos", "Campos ADIF disponibles" and "Añadir
-// nuevo campo" and binds the table. Sets the widgets and the operations
+// nuevo campo" and binds the table: "Propiedades…" in the add row and a
+// double click on a row's name open "Propiedades del campo" for the row's
+// field, and the name's tooltip lists the options it has. Sets the widgets and the operations
 // actualizar_treeview, actualizar_campos_disponibles and
 // destroy_active_editor in `e`, whose other operations it calls.
 void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* card_info,

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -76,6 +77,9 @@ cards::Plantilla plantilla_del_editor(const DatosVista& datos) {
             cards::Plantilla colocacion = cards::Plantilla::object();
             for (const char* clave : {"x_mm", "y_mm", "font", "size"})
                 if (const cards::Plantilla* v = cards::buscar(campo, clave)) colocacion[clave] = *v;
+            // The options only when set: a field without them keeps its form.
+            for (std::string_view clave : MIEMBROS_OPCIONALES)
+                if (const cards::Plantilla* v = cards::buscar(campo, clave)) colocacion[std::string(clave)] = *v;
             campos[nombre_campo.get<std::string>()] = std::move(colocacion);
         }
     }

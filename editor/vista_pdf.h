@@ -11,7 +11,8 @@ namespace editor {
 
 // The template record as Save writes it, built from the editor's values: the
 // name trimmed, 210 by 148 for empty sizes, the group size and spacing as
-// read, each field's values with their JSON type, then `textos` and
+// read, each field's values with their JSON type (place, font, size, then
+// the optional members it has in MIEMBROS_OPCIONALES order), then `textos` and
 // `lineas` as they are when the template has some. Throws
 // std::invalid_argument when a width, height, group size or spacing is not a
 // number, and cards::ErrorPlantilla for a field entry without a text name.

@@ -86,6 +86,8 @@ std::vector<std::string> fuentes_ofrecidas(const std::vector<std::string>& insta
 std::string_view etiqueta_de(std::string_view campo) {
     for (const auto& e : ETIQUETAS_ADIF)
         if (e.campo == campo) return e.etiqueta;
+    if (campo == CAMPO_PSE_TNX) return "QSL";
+    if (campo == CAMPO_TARJETA) return "Tarjeta";
     return campo;
 }
 

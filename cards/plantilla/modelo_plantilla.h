@@ -37,7 +37,8 @@ struct EtiquetaAdif {
 extern const std::array<EtiquetaAdif, 18> ETIQUETAS_ADIF;
 // The eighteen fields the editor offers for adding, in offer order.
 extern const std::array<std::string_view, 18> CAMPOS_OFRECIDOS;
-// The label of an upper-case field name; the name itself when it has none.
+// The label of an upper-case field name ("QSL" for PSE_TNX, "Tarjeta" for
+// TARJETA); the name itself when it has none.
 std::string_view etiqueta_de(std::string_view campo);
 // Every field of the ADIF 3.1 field list, in alphabetical order.
 extern const std::vector<std::string_view> CAMPOS_ADIF_31;

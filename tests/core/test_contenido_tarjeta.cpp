@@ -2,14 +2,19 @@
 // fitting and multiline, checked on the layout and read back from the PDF.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "dibujo_prueba.h"
+#include "ejecutar.h"
 #include "entidad/entidades.h"
 #include "medidas.h"
 #include "pdf_leido.h"
 #include "plantilla/modelo_plantilla.h"
+#include "plantilla/plantilla.h"
+#include "sistema/rutas.h"
 #include "plantilla_prueba.h"
 #include "tarjeta/ajuste_texto.h"
 #include "tarjeta/formato_valor.h"
@@ -238,6 +243,34 @@ TEST_F(ContenidoTarjeta, MultilineaBajaDesdeLaLineaBaseYEnvuelveEnLosEspacios) {
     cards::ajustar_lineas("a\r\nb", c, nullptr, lineas);
     ASSERT_EQ(lineas.size(), 1u);
     EXPECT_EQ(lineas[0].texto, "a\r\nb");
+}
+
+// TARJETA counts a call's cards over the whole job, also when each card is
+// a PDF of its own.
+TEST(ContenidoTarjetaCli, TarjetaCuentaLasDelIndicativoEnTodoElTrabajo) {
+    pruebas::CarpetaTemporal tmp;
+    const auto u8 = [](const std::filesystem::path& p) { return cards::ruta_a_utf8(p); };
+    std::string adif = "<ADIF_VER:5>3.1.0<EOH>\n";
+    for (const char* llamada : {"EA1ABC", "W1AW", "EA1ABC", "EA1ABC"})
+        adif += "<CALL:" + std::to_string(std::strlen(llamada)) + ">" + llamada +
+                "<QSO_DATE:8>20250101<TIME_ON:4>1200<BAND:3>20M<MODE:3>SSB<EOR>\n";
+    const auto log = tmp / "log.adi";
+    pruebas::escribir_archivo(log, adif);
+    const auto json = tmp / "plantilla.json";
+    pruebas::FormaTarjeta forma;
+    forma.por_tarjeta = 2;
+    forma.etiquetas = false;
+    cards::escribir_plantilla(
+        json, pruebas::plantilla_tarjeta({{"CALL", colocacion(10, 10)}, {"TARJETA", colocacion(100, 10)}}, forma));
+    const auto carpeta = tmp / "tarjetas";
+    const pruebas::Ejecucion r = pruebas::ejecutar(VELCARTA_CLI, {u8(log), u8(json), "--por-qsl", u8(carpeta)});
+    ASSERT_TRUE(r.termino);
+    ASSERT_EQ(r.estado, 0) << r.errores;
+    std::vector<std::string> vistos;
+    for (const auto& entrada : std::filesystem::directory_iterator(carpeta))
+        vistos.push_back(pruebas::leer_pdf(entrada.path()).paginas.at(0).texto_en_orden);
+    std::sort(vistos.begin(), vistos.end());
+    EXPECT_EQ(vistos, (std::vector<std::string>{"EA1ABC 1/2", "EA1ABC 2/2", "W1AW 1/1"}));
 }
 
 TEST(OpcionesCampo, ValoresQueNoSirvenNombranLaClave) {

@@ -488,6 +488,59 @@ TEST(VistaCampos, CadaTextoDondeLoImprimeElPdfEscalado) {
     }
 }
 
+// Fitted and multiline values: the canvas shows the lines and sizes the PDF
+// prints, where it prints them.
+TEST(VistaCampos, LoAjustadoYLasVariasLineasComoEnElPdf) {
+    Valores v;
+    Json call = campo("CALL", 10, 15, "Helvetica-Bold", 16);
+    call["ancho_max_mm"] = 20;
+    Json direccion = campo("ADDRESS", 10, 40);
+    direccion["multilinea"] = true;
+    direccion["ancho_max_mm"] = 11;
+    Json mensaje = campo("QSLMSG", 60, 40, "Times-Roman", 12);
+    mensaje["ancho_max_mm"] = 15;
+    mensaje["size_min"] = 10;
+    v.campos = {call, direccion, mensaje};
+    const cards::Grupo log{cards::Qso{{"CALL", "EA1ABCDEFG/P"},
+                                      {"ADDRESS", "Calle Mayor 1\r\n28001 Valladolid"},
+                                      {"QSLMSG", "GRACIAS-POR-EL-QSO-73"}}};
+    DatosVista d = v.datos();
+    d.qsos = &log;
+    Lienzo l;
+    l.redibujar(d);
+
+    pruebas::CarpetaTemporal dir;
+    pruebas::DialogosGuion dialogos;
+    const fs::path pdf = dir / "tarjeta.pdf";
+    ASSERT_TRUE(comun::generar_pdf_con_dialogos({log}, editor::plantilla_de_vista(d), pdf.string(), dialogos));
+    const auto leido = pruebas::leer_pdf(pdf);
+    ASSERT_EQ(leido.paginas.size(), 1u);
+    const auto& pagina = leido.paginas[0];
+    // Every word on a line of its own, the long one shrunk; the call and the
+    // message cut at their smallest sizes.
+    std::vector<std::string> impresos;
+    for (const auto& w : pagina.textos) impresos.push_back(w.texto);
+    for (const char* palabra : {"Calle", "Mayor", "1", "28001", "Valladolid"})
+        EXPECT_NE(std::find(impresos.begin(), impresos.end(), palabra), impresos.end()) << palabra;
+    const double px_por_pt = 2.0 / cards::MM_A_PT;
+    std::size_t comparados = 0;
+    for (QGraphicsItem* i : l.items(QStringLiteral("valor"))) {
+        auto* t = qgraphicsitem_cast<QGraphicsSimpleTextItem*>(i);
+        ASSERT_NE(t, nullptr);
+        const pruebas::TextoLeido* w = pruebas::buscar(pagina, t->text().toStdString());
+        ASSERT_NE(w, nullptr) << t->text().toStdString();
+        SCOPED_TRACE(t->text().toStdString());
+        EXPECT_NEAR(t->pos().x(), w->x * px_por_pt, TOL_PX);
+        EXPECT_NEAR(linea_base(t), (pagina.alto - w->y) * px_por_pt, TOL_PX);
+        EXPECT_NEAR(pixeles(t), w->tamano * px_por_pt, TOL_PX);
+        ++comparados;
+    }
+    EXPECT_EQ(comparados, pagina.textos.size());
+    EXPECT_LT(pruebas::uno(pagina, "Valladolid").tamano, 10.0);
+    EXPECT_DOUBLE_EQ(pruebas::uno(pagina, "EA1ABCD\u2026").tamano, 16 * 0.6);
+    EXPECT_DOUBLE_EQ(pruebas::uno(pagina, "GRACI\u2026").tamano, 10.0);
+}
+
 TEST(VistaFondo, UnFondoRelativoSeBuscaJuntoALaPlantilla) {
     pruebas::CarpetaTemporal dir;
     fs::create_directories(dir / "plantillas" / "img");

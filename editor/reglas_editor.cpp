@@ -11,6 +11,7 @@
 #include "plantilla/modelo_plantilla.h"
 #include "plantilla/numeros.h"
 #include "plantilla/valores.h"
+#include "qr/campo_qr.h"
 #include "sistema/nombres_archivo.h"
 
 namespace editor {
@@ -113,6 +114,10 @@ CampoEntrada entrada_cargada(const std::string& nombre, const cards::Plantilla& 
         entrada["font"] = font ? *font : cards::Plantilla(std::string(cards::FUENTE_DEFECTO));
         const cards::Plantilla* size = cards::buscar(colocacion, "size");
         entrada["size"] = size ? *size : cards::Plantilla(cards::TAMANO_DEFECTO);
+        // A QR code's own members go along as the file has them.
+        if (cards::es_campo_qr(nombre))
+            for (const std::string_view clave : CLAVES_QR)
+                if (const cards::Plantilla* v = cards::buscar(colocacion, clave)) entrada[std::string(clave)] = *v;
         return entrada;
     } catch (const cards::ErrorPlantilla& e) {
         throw cards::ErrorPlantilla("Campo '" + nombre + "': " + e.what());

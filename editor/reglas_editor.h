@@ -3,8 +3,10 @@
 // taken over, how a path is shortened for display, which template names can
 // become a file name, and how the group-size arrows step.
 
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <QString>
 
@@ -12,6 +14,7 @@
 #include "lectura.h"
 #include "plantilla/modelo_plantilla.h"
 #include "plantilla/plantilla.h"
+#include "qr/campo_qr.h"
 
 namespace editor {
 
@@ -40,9 +43,15 @@ QString texto_valor(const cards::Plantilla& valor);
 // cards::ErrorPlantilla for anything else.
 bool leer_imprimir_etiquetas(const cards::Plantilla& valor);
 
+// The members of a QR code's entry besides its position, kept through Load
+// and Save as they are.
+inline constexpr std::array<std::string_view, 3> CLAVES_QR = {cards::CLAVE_QR_CONTENIDO, cards::CLAVE_QR_LADO,
+                                                              cards::CLAVE_QR_CORRECCION};
+
 // The field entry Load makes from one member of `campos`: x_mm and y_mm are
 // required, font defaults to "Helvetica" and size to 10, and every value is
-// taken over with its JSON type. Throws cards::ErrorPlantilla naming the field.
+// taken over with its JSON type (for the QR code, CLAVES_QR too when present).
+// Throws cards::ErrorPlantilla naming the field.
 CampoEntrada entrada_cargada(const std::string& nombre, const cards::Plantilla& colocacion);
 
 // Save writes plantillas/<nombre>.json: a name holding a path separator, or

@@ -76,6 +76,8 @@ cards::Plantilla plantilla_del_editor(const DatosVista& datos) {
             cards::Plantilla colocacion = cards::Plantilla::object();
             for (const char* clave : {"x_mm", "y_mm", "font", "size"})
                 if (const cards::Plantilla* v = cards::buscar(campo, clave)) colocacion[clave] = *v;
+            for (const std::string_view clave : CLAVES_QR)
+                if (const cards::Plantilla* v = cards::buscar(campo, clave)) colocacion[std::string(clave)] = *v;
             campos[nombre_campo.get<std::string>()] = std::move(colocacion);
         }
     }

@@ -11,6 +11,9 @@
 #include <poppler/cpp/poppler-page-renderer.h>
 #include <poppler/cpp/poppler-page.h>
 
+// Only the bytes are read here; zxing-cpp 1.4 warns about text()'s type
+// unless told to take the UTF-8 one.
+#define ZX_USE_UTF8
 #include <ZXing/ReadBarcode.h>
 
 #include "carpeta_temporal.h"

@@ -64,9 +64,9 @@ struct FalloDibujo {
 };
 
 // Checks, without drawing or writing anything, what every card of the
-// template needs: the card size, every field's placement,
-// font and size (a QR code's place, side and correction), and on sheets that the cards fit them ("Hoja no válida").
-// A job checks once before its first card.
+// template needs: the card size, every field's placement, font and size (a
+// QR code's place, side and correction), and on sheets that the cards fit
+// them ("Hoja no válida"). A job checks once before its first card.
 std::optional<FalloDibujo> comprobar_dibujo(const Plantilla& plantilla, const OpcionesDibujo& opciones = {});
 
 // The warning for a character no font can show, naming the QSO (call, date

@@ -196,7 +196,7 @@ FormularioCampo formulario_de_entrada(const CampoEntrada& entrada) {
     f.interlineado_mm = texto_de(entrada, cards::CLAVE_INTERLINEADO);
     f.contenido = texto_de(entrada, CLAVE_QR_CONTENIDO, qs(QR_CONTENIDO_DEFECTO));
     f.lado_mm = texto_de(entrada, CLAVE_QR_LADO, lado_defecto());
-    f.correccion = texto_de(entrada, CLAVE_QR_CORRECCION, qs(QR_CORRECCION_DEFECTO));
+    f.correccion = texto_de(entrada, CLAVE_QR_CORRECCION, qr_correccion_defecto());
     return f;
 }
 
@@ -250,7 +250,7 @@ CampoEntrada entrada_de_formulario(const CampoEntrada& entrada, const Formulario
         if (lado && lado->get<double>() == QR_LADO_DEFECTO_MM) lado.reset();
         poner(CLAVE_QR_LADO, f.lado_mm != antes.lado_mm, lado);
         poner(CLAVE_QR_CORRECCION, f.correccion != antes.correccion,
-              f.correccion.isEmpty() || f.correccion == qs(QR_CORRECCION_DEFECTO)
+              f.correccion.isEmpty() || f.correccion == qr_correccion_defecto()
                   ? std::nullopt
                   : std::optional<Plantilla>(f.correccion.toStdString()));
         validar_qr(nombre, nueva);

@@ -1,22 +1,28 @@
 #pragma once
-// The QR code's members of its `campos` entry (the field named QR) and what
-// it prints without them. The QR drawing in the core names these defaults
-// too; once it is in, these should be its constants rather than copies.
+// The QR code's members and defaults as the editor offers them: the core's
+// (cards/qr/campo_qr.h), under the names the properties dialog uses.
 
 #include <array>
 #include <string_view>
 
+#include <QChar>
+#include <QString>
+
+#include "qr/campo_qr.h"
+#include "qr/codigo_qr.h"
+
 namespace editor {
 
-inline constexpr std::string_view CLAVE_QR_CONTENIDO = "contenido";
-inline constexpr std::string_view CLAVE_QR_LADO = "lado_mm";
-inline constexpr std::string_view CLAVE_QR_CORRECCION = "correccion";
+using cards::CLAVE_QR_CONTENIDO;
+using cards::CLAVE_QR_CORRECCION;
+using cards::CLAVE_QR_LADO;
 
 // Each {FIELD} stands for that field of the card's QSO.
-inline constexpr std::string_view QR_CONTENIDO_DEFECTO = "{CALL} {QSO_DATE} {TIME_ON} {BAND} {MODE} {RST_SENT}";
-inline constexpr double QR_LADO_DEFECTO_MM = 20.0;
-inline constexpr std::string_view QR_CORRECCION_DEFECTO = "M";
-// The error correction levels, least to most.
+inline constexpr std::string_view QR_CONTENIDO_DEFECTO = cards::CONTENIDO_QR_DEFECTO;
+inline constexpr double QR_LADO_DEFECTO_MM = cards::LADO_QR_DEFECTO_MM;
+// The default level's letter ("M").
+inline QString qr_correccion_defecto() { return QString(QChar(cards::letra_correccion(cards::CORRECCION_QR_DEFECTO))); }
+// The error correction levels offered, least to most.
 inline constexpr std::array<std::string_view, 4> QR_CORRECCIONES = {"L", "M", "Q", "H"};
 
 }  // namespace editor

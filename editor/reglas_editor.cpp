@@ -11,6 +11,7 @@
 #include "plantilla/modelo_plantilla.h"
 #include "plantilla/numeros.h"
 #include "plantilla/valores.h"
+#include "qr/campo_qr.h"
 #include "sistema/nombres_archivo.h"
 
 namespace editor {

@@ -3,8 +3,10 @@
 // taken over, how a path is shortened for display, which template names can
 // become a file name, and how the group-size arrows step.
 
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <QString>
 
@@ -12,6 +14,7 @@
 #include "lectura.h"
 #include "plantilla/modelo_plantilla.h"
 #include "plantilla/plantilla.h"
+#include "qr/campo_qr.h"
 
 namespace editor {
 

@@ -9,12 +9,14 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGraphicsLineItem>
+#include <QGraphicsPathItem>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
 #include <QImageReader>
+#include <QPainterPath>
 #include <QPen>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -43,6 +45,7 @@
 #include "sistema/rutas_qt.h"
 #include "sistema/texto.h"
 #include "presentar_mensaje.h"
+#include "qr/campo_qr.h"
 #include "tarjeta/diseno_tarjeta.h"
 #include "tarjeta/valores_tarjeta.h"
 
@@ -72,13 +75,19 @@ const QColor& color_etiqueta() { static const QColor c(0x3A, 0x6E, 0xA5); return
 const QColor& color_valor() { static const QColor c(0x11, 0x18, 0x27); return c; }
 // Fixed texts and lines print black; they show so.
 const QColor& color_fijo() { static const QColor c(Qt::black); return c; }
+// A QR code prints black; one that cannot be printed shows as a grey square.
+const QColor& color_qr() { static const QColor c(Qt::black); return c; }
+const QColor& relleno_qr_sin_codigo() { static const QColor c(0xB8, 0xBE, 0xC6); return c; }
+const QColor& color_nota_qr() { static const QColor c(0x33, 0x3A, 0x44); return c; }
+QString texto_qr_no_cabe() { return QStringLiteral("QR: no cabe"); }
+QString texto_qr_vacio() { return QStringLiteral("QR vacío"); }
 
 std::string utf8(const QString& s) { return s.toStdString(); }
 
 // What the canvas shows, as plain data: the painter below turns each element
 // into one scene item.
 struct Elemento {
-    enum class Tipo { texto, rectangulo, imagen, linea };
+    enum class Tipo { texto, rectangulo, imagen, linea, qr };
     Tipo tipo = Tipo::texto;
     QString rol;
     int fila = -1;         // QSO row of a field's label or value
@@ -94,6 +103,10 @@ struct Elemento {
     double escala = 1;     // of a text: its font is drawn at this scale
     QPointF fin;           // a line's second end (`esquina` is the first)
     double grosor = 1;     // a line's width in pixels
+    // A QR code (`tamano` its side): its dark runs in pixels from its
+    // corner, or the note shown instead of a code that cannot be printed.
+    std::vector<QRectF> cuadros;
+    QString nota;
 };
 
 struct Tarjeta {
@@ -229,6 +242,8 @@ std::vector<Elemento> componer_campos(const DatosVista& datos, double escala, do
         try {
             const cards::Plantilla& nombre = cards::requerir(entrada, "nombre");
             if (!nombre.is_string()) continue;
+            // The QR code is drawn by componer_qr, never as text.
+            if (cards::es_campo_qr(nombre.get_ref<const std::string&>())) continue;
             const cards::CampoPlantilla campo = cards::leer_campo(nombre.get<std::string>(), entrada, alto_mm);
             diseno.campos.push_back(cards::disenar_campo(campo, alto_mm, etiquetas, medir));
             fuentes.push_back(fuente_pantalla(campo.fuente, carpeta));
@@ -263,6 +278,58 @@ std::vector<Elemento> componer_campos(const DatosVista& datos, double escala, do
         salida.back().fila = static_cast<int>(t.fila);
         salida.back().escala = escala_texto;
         salida.back().clave = QString::number(entrada_de[t.campo]);
+    }
+    return salida;
+}
+
+// The template's QR codes, from the same matrix and runs the PDF draws, the
+// content filled from the log's first card or from the sample repeated over
+// the group's rows. A code that cannot be printed (its content does not fit,
+// or is empty) shows as a grey square with a short note. Reading the group
+// size may throw; an entry that cannot be used is left out.
+std::vector<Elemento> componer_qr(const DatosVista& datos, double escala, double alto_mm) {
+    std::vector<Elemento> salida;
+    if (!datos.campos) return salida;
+    const bool con_log = datos.qsos && !datos.qsos->empty();
+    cards::Grupo muestra;
+    for (std::size_t i = 0; i < datos.campos->size(); ++i) {
+        const CampoEntrada& entrada = (*datos.campos)[i];
+        const auto nombre = entrada.find("nombre");
+        if (nombre == entrada.end() || !nombre->is_string() ||
+            !cards::es_campo_qr(nombre->get_ref<const std::string&>()))
+            continue;
+        if (!con_log && muestra.empty())
+            muestra.assign(static_cast<std::size_t>(std::clamp(datos.leer_grupo(), 1LL, MAX_FILAS_PREVIEW)),
+                           DUMMY_QSO());
+        const cards::Grupo& grupo = con_log ? *datos.qsos : muestra;
+        try {
+            const cards::CampoQr campo = cards::leer_campo_qr(nombre->get<std::string>(), entrada, alto_mm);
+            Elemento e;
+            e.tipo = Elemento::Tipo::qr;
+            e.rol = QStringLiteral("qr");
+            e.clave = QString::number(i);
+            e.esquina = QPointF(campo.x_mm * escala, campo.y_mm * escala);
+            e.tamano = QSizeF(campo.lado_mm * escala, campo.lado_mm * escala);
+            if (!std::isfinite(e.esquina.x()) || !std::isfinite(e.esquina.y()) || !std::isfinite(e.tamano.width()))
+                continue;
+            try {
+                const auto matriz =
+                    cards::matriz_qr(campo, cards::contenido_qr(campo, grupo, cards::valores_para_qr(nullptr)),
+                                     grupo.front().get("CALL"));
+                if (!matriz) {
+                    e.nota = texto_qr_vacio();
+                } else {
+                    for (const cards::RectanguloQr& r : cards::rectangulos_qr(campo, *matriz))
+                        e.cuadros.emplace_back((r.x - campo.x_mm) * escala, (r.y - campo.y_mm) * escala,
+                                               r.ancho * escala, r.alto * escala);
+                }
+            } catch (const cards::ErrorCabidaQr&) {
+                e.nota = texto_qr_no_cabe();
+            }
+            salida.push_back(std::move(e));
+        } catch (const cards::ErrorPlantilla&) {
+            // An unusable entry is left out.
+        }
     }
     return salida;
 }
@@ -319,6 +386,35 @@ std::vector<Elemento> componer_fijos(const DatosVista& datos, double escala, dou
     return salida;
 }
 
+// A QR code: a square of its side, transparent so that its quiet zone picks
+// it up too, with its dark runs over it in black as one shape; grey with its
+// note when it has no code to show.
+QGraphicsItem* item_qr(const Elemento& e) {
+    auto* marco = new QGraphicsRectItem(QRectF(QPointF(0, 0), e.tamano));
+    marco->setPen(Qt::NoPen);
+    if (e.nota.isEmpty()) {
+        QPainterPath camino;
+        for (const QRectF& r : e.cuadros) camino.addRect(r);
+        auto* modulos = new QGraphicsPathItem(camino, marco);
+        modulos->setPen(Qt::NoPen);
+        modulos->setBrush(color_qr());
+        modulos->setData(DATO_ROL_ITEM, QStringLiteral("modulos_qr"));
+        return marco;
+    }
+    marco->setBrush(relleno_qr_sin_codigo());
+    auto* nota = new QGraphicsSimpleTextItem(e.nota, marco);
+    QFont fuente = nota->font();
+    // An eighth of the side, never unreadably small: on a small square the
+    // note spills over its sides, centred.
+    fuente.setPixelSize(std::clamp(static_cast<int>(e.tamano.width() / 8), 8, 14));
+    nota->setFont(fuente);
+    nota->setBrush(color_nota_qr());
+    const QRectF caja = nota->boundingRect();
+    nota->setPos((e.tamano.width() - caja.width()) / 2, (e.tamano.height() - caja.height()) / 2);
+    nota->setData(DATO_ROL_ITEM, QStringLiteral("nota_qr"));
+    return marco;
+}
+
 void pintar(QGraphicsScene& escena, const std::vector<Elemento>& elementos) {
     for (const Elemento& e : elementos) {
         QGraphicsItem* item = nullptr;
@@ -352,6 +448,9 @@ void pintar(QGraphicsScene& escena, const std::vector<Elemento>& elementos) {
             item = linea;
             break;
         }
+        case Elemento::Tipo::qr:
+            item = item_qr(e);
+            break;
         }
         item->setPos(e.esquina);
         item->setData(DATO_ROL_ITEM, e.rol);
@@ -472,6 +571,7 @@ void actualizar_lienzo_vista(QGraphicsView* canvas, const DatosVista& datos,
     // read, so a failure here leaves them shown, with the reason over them.
     try {
         pintar(*escena, componer_campos(datos, tarjeta.escala, tarjeta.alto_mm));
+        pintar(*escena, componer_qr(datos, tarjeta.escala, tarjeta.alto_mm));
     } catch (const std::exception& e) {
         auto* aviso = new QGraphicsTextItem(QString::fromUtf8(e.what()));
         aviso->setDefaultTextColor(color_aviso());

@@ -31,8 +31,10 @@ inline constexpr long long MAX_FILAS_PREVIEW = 300;
 
 // Every item on the canvas carries its role under this data key ("aviso",
 // "tarjeta", "fondo", "nota_fondo", "linea", "texto_fijo", "etiqueta",
-// "valor"), the fields' items their row under DATO_FILA_ITEM, and the fixed
-// lines and texts their place in `lineas` or `textos` under DATO_INDICE_ITEM.
+// "valor"; "qr" for a QR code's square, moved as a field, with "modulos_qr"
+// or "nota_qr" inside it), the fields' items their row under DATO_FILA_ITEM,
+// and the fixed lines and texts their place in `lineas` or `textos` under
+// DATO_INDICE_ITEM.
 inline constexpr int DATO_ROL_ITEM = 0;
 inline constexpr int DATO_FILA_ITEM = 1;
 // Items that can be picked up and moved carry their kind ("campo" for a

@@ -92,6 +92,21 @@ void Contenido::rectangulo(double x, double y, double ancho, double alto, double
     restaurar_estado();
 }
 
+void Contenido::empezar_relleno() {
+    guardar_estado();
+    c_ += "0 g\012";
+}
+
+void Contenido::rectangulo_relleno(double x, double y, double ancho, double alto) {
+    anadir_rectangulo(c_, x, y, ancho, alto);
+    c_ += '\012';
+}
+
+void Contenido::rellenar() {
+    c_ += "f\012";
+    restaurar_estado();
+}
+
 void Contenido::recortar(double x, double y, double ancho, double alto) {
     guardar_estado();
     anadir_rectangulo(c_, x, y, ancho, alto);

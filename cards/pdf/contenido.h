@@ -38,6 +38,11 @@ public:
     // grey from 0 (black) to 1 (white).
     void linea(double x1, double y1, double x2, double y2, double grosor, double gris);
     void rectangulo(double x, double y, double ancho, double alto, double grosor, double gris);
+    // Rectangles filled black as one path: empezar_relleno, each
+    // rectangulo_relleno, then rellenar.
+    void empezar_relleno();
+    void rectangulo_relleno(double x, double y, double ancho, double alto);
+    void rellenar();
     // Later drawing shows only inside the rectangle, until quitar_recorte
     // gives back the state from before (recortes nest).
     void recortar(double x, double y, double ancho, double alto);

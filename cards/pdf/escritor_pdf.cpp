@@ -129,6 +129,20 @@ void EscritorPdf::dibujar_rectangulo(double x, double y, double ancho, double al
                            std::clamp(gris, 0.0, 1.0));
 }
 
+void EscritorPdf::rellenar_rectangulos(std::span<const Rectangulo> rectangulos) {
+    Estado& e = *e_;
+    e.exigir_vivo();
+    for (const Rectangulo& r : rectangulos)
+        if (!finitos({r.x, r.y, r.ancho, r.alto}))
+            e.fallar("No se puede rellenar un rectángulo con medidas no finitas.");
+    if (rectangulos.empty()) return;
+    e.asegurar_pagina();
+    e.contenido.empezar_relleno();
+    for (const Rectangulo& r : rectangulos)
+        e.contenido.rectangulo_relleno(a_pdf(r.x), a_pdf(r.y), a_pdf(r.ancho), a_pdf(r.alto));
+    e.contenido.rellenar();
+}
+
 void EscritorPdf::recortar(double x, double y, double ancho, double alto) {
     Estado& e = *e_;
     e.exigir_vivo();

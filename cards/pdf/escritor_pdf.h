@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,12 @@ public:
     // grey from 0 (black) to 1 (white).
     void dibujar_linea(double x1, double y1, double x2, double y2, double grosor, double gris);
     void dibujar_rectangulo(double x, double y, double ancho, double alto, double grosor, double gris);
+    // Rectangles filled black as one shape, a QR code's dark runs: one path
+    // of every rectangle, filled once. None draws nothing.
+    struct Rectangulo {
+        double x = 0, y = 0, ancho = 0, alto = 0;
+    };
+    void rellenar_rectangulos(std::span<const Rectangulo> rectangulos);
     // What is drawn next shows only inside the rectangle, until
     // quitar_recorte(); clippings nest, and a page's end removes them all.
     void recortar(double x, double y, double ancho, double alto);

@@ -52,6 +52,11 @@ DisenoTarjeta leer_diseno(const PlantillaTarjeta& p, EscritorPdf& escritor, cons
         return escritor.ancho_texto(texto, fuente, tamano);
     };
     for (auto it = p.campos->begin(); it != p.campos->end(); ++it) {
+        // The QR code is no text: only its members are checked here.
+        if (es_campo_qr(it.key())) {
+            leer_campo_qr(it.key(), it.value(), p.alto_mm);
+            continue;
+        }
         const CampoPlantilla campo = leer_campo(it.key(), it.value(), p.alto_mm);
         EscritorPdf::comprobar_fuente(campo.fuente, campo.tamano, escritor.carpeta_fuentes());
         const CampoDiseno c = disenar_campo(campo, p.alto_mm, p.etiquetas, d.medir);
@@ -137,6 +142,25 @@ void avisar_sin_glifo(const EscritorPdf& escritor, const Qso& qso, std::u32strin
     }
 }
 
+// The card's QR codes, black over everything else, the card's bottom-left
+// corner at (x0, y0) points. A code whose content is empty is left out.
+void dibujar_qr(EscritorPdf& escritor, const std::vector<CampoQr>& campos, const Grupo& grupo, double x0, double y0,
+                double alto_mm, const ValorCampoQr& valor) {
+    std::vector<EscritorPdf::Rectangulo> cuadros;
+    for (const CampoQr& campo : campos) {
+        const auto matriz = matriz_qr(campo, contenido_qr(campo, grupo, valor), grupo.front().get("CALL"));
+        if (!matriz) continue;
+        cuadros.clear();
+        for (const RectanguloQr& r : rectangulos_qr(campo, *matriz)) {
+            const double izquierda = mm_a_pt(r.x);
+            const double abajo = mm_a_pt(alto_mm - r.y - r.alto);
+            cuadros.push_back({x0 + izquierda, y0 + abajo, mm_a_pt(r.x + r.ancho) - izquierda,
+                               mm_a_pt(alto_mm - r.y) - abajo});
+        }
+        escritor.rellenar_rectangulos(cuadros);
+    }
+}
+
 // Lines of plain text from the top left, onto as many pages as they fill.
 void dibujar_lineas_finales(EscritorPdf& escritor, const std::vector<std::string>& lineas, double ancho_pt,
                             double alto_pt) {
@@ -178,11 +202,13 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Plantilla& pl
     std::optional<EscritorPdf::Imagen> fondo;
     bool fondo_buscado = false;
     DisenoTarjeta diseno;
+    std::vector<CampoQr> campos_qr;
     bool diseno_leido = false;
     // The fixed texts and lines, the same on every card (empty groups too).
     DisenoTarjeta fijos;
     bool fijos_leidos = false;
     std::vector<TextoColocado> textos;
+    const ValorCampoQr valor_qr = opciones.valor_qr ? opciones.valor_qr : valores_para_qr(opciones.entidades);
     std::u32string avisados;  // the current QSO's characters already reported
     // TARJETA of each card, from the groups given unless the job numbered them.
     const std::vector<std::string> numeros =
@@ -221,6 +247,7 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Plantilla& pl
         // draws a blank card whatever they hold.
         if (!diseno_leido && !grupo.empty()) {
             diseno = leer_diseno(p, escritor, opciones);
+            campos_qr = leer_campos_qr(p);
             diseno_leido = true;
         }
         if (diseno_leido) {
@@ -251,6 +278,7 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Plantilla& pl
                 avisar_sin_glifo(escritor, grupo[t.fila], avisados, opciones.sin_glifo);
             }
         }
+        if (!grupo.empty()) dibujar_qr(escritor, campos_qr, grupo, o.x, o.y, p.alto_mm, valor_qr);
         if (hojas) {
             hojas->terminar_tarjeta(escritor);
             if (opciones.progreso) opciones.progreso(indice + 1);
@@ -282,6 +310,8 @@ std::optional<FalloDibujo> sin_excepciones(Paso&& paso) {
         return FalloDibujo{std::string(TITULO_ERROR), "No hay memoria suficiente para generar el PDF."};
     } catch (const ErrorHoja& e) {
         return FalloDibujo{std::string(TITULO_HOJA), e.what()};
+    } catch (const ErrorCabidaQr& e) {
+        return FalloDibujo{std::string(TITULO_ERROR_PLANTILLA), e.what()};
     } catch (const std::exception& e) {
         return FalloDibujo{std::string(TITULO_ERROR), e.what()};
     }

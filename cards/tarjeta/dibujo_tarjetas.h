@@ -15,6 +15,7 @@
 #include "hoja/eleccion_impresion.h"
 #include "plantilla/modelo_plantilla.h"
 #include "plantilla/plantilla.h"
+#include "qr/campo_qr.h"
 #include "tarjeta/diseno_tarjeta.h"
 
 namespace cards {
@@ -57,6 +58,9 @@ struct OpcionesDibujo {
     // pitch font so that columns line up (the "Resumen para el buró"); empty:
     // no such page.
     std::vector<std::string> lineas_finales;
+    // A QSO's value for a {FIELD} of the QR code's content; empty: the value
+    // as the log holds it.
+    ValorCampoQr valor_qr;
 };
 
 std::shared_ptr<CacheFondos> crear_cache_fondos();
@@ -69,9 +73,9 @@ struct FalloDibujo {
 };
 
 // Checks, without drawing or writing anything, what every card of the
-// template needs: the card size, every field's placement,
-// font and size, and on sheets that the cards fit them ("Hoja no válida").
-// A job checks once before its first card.
+// template needs: the card size, every field's placement, font and size (a
+// QR code's place, side and correction), and on sheets that the cards fit
+// them ("Hoja no válida"). A job checks once before its first card.
 std::optional<FalloDibujo> comprobar_dibujo(const Plantilla& plantilla, const OpcionesDibujo& opciones = {});
 
 // The warning for a character no font can show, naming the QSO (call, date
@@ -83,7 +87,9 @@ std::string aviso_sin_glifo_fijo(std::string_view texto, char32_t caracter);
 
 // Draws every group as one page of the template's size, or as one card on
 // the sheets of `opciones.hoja`, and saves the document at ruta_pdf (replaced
-// only once the new file is complete).
+// only once the new file is complete). A QR code whose content does not fit
+// is a failure titled TITULO_ERROR_PLANTILLA (a job checks every card first,
+// comprobar_qr_grupos).
 // Returns the failure, if any, without telling anyone.
 std::optional<FalloDibujo> dibujar_pdf(const std::vector<Grupo>& qso_groups, const Plantilla& plantilla,
                                        const std::string& ruta_pdf, const OpcionesDibujo& opciones = {});

@@ -106,6 +106,22 @@ void derivar(Derivado derivado, const Qso& qso, std::string_view numero_tarjeta,
 
 }  // namespace
 
+std::function<std::string(const Qso&, std::string_view)> valores_para_qr(
+    std::shared_ptr<const TablaEntidades> entidades) {
+    return [entidades = std::move(entidades)](const Qso& qso, std::string_view nombre) {
+        const std::string_view propio = qso.get(nombre);
+        const Derivado derivado = derivado_de(nombre);
+        if (derivado == Derivado::ninguno || derivado == Derivado::tarjeta || !recortar(propio).empty())
+            return std::string(propio);
+        const TablaEntidades* tabla = entidades               ? entidades.get()
+                                      : de_entidad(derivado) ? tabla_entidades_programa().tabla.get()
+                                                             : nullptr;
+        std::string valor;
+        derivar(derivado, qso, NUMERO_TARJETA_UNICA, tabla, valor);
+        return valor;
+    };
+}
+
 void poner_valor(const CampoDiseno& campo, const Qso& qso, std::string_view numero_tarjeta,
                  const TablaEntidades* entidades, std::string& destino) {
     std::string_view crudo = qso.get(campo.nombre);

@@ -4,6 +4,8 @@
 // QSL, the card's number, the entity of the call), then formatted as the
 // template asks.
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +36,13 @@ std::string_view pse_tnx(const Qso& qso);
 // For each group, "n/m": its number among the groups of its call sign
 // (clave_indicativo of its first QSO) and how many those are.
 std::vector<std::string> numerar_tarjetas(const std::vector<Grupo>& grupos);
+
+// What a QR code's {FIELD} stands for: the log's value, or the one the card
+// works out when the log has none (TARJETA aside: a code names QSOs, not
+// cards). The country file is the one given, else the program's, read the
+// first time a QSO needs it.
+std::function<std::string(const Qso&, std::string_view)> valores_para_qr(
+    std::shared_ptr<const TablaEntidades> entidades);
 
 // The text `campo` prints for `qso` before lines and fitting, into `destino`
 // (its buffer reused).

@@ -210,6 +210,18 @@ void devolver_qsos(TrabajoPdf& trabajo, std::vector<Grupo>& grupos, const Result
         for (Qso& q : g) trabajo.qsos[resultado.indices[k++]] = std::move(q);
 }
 
+// Every card's QR code must hold its content: the cards are checked once
+// they are made, before any is drawn. The message, or nothing.
+std::optional<std::string> qr_que_no_cabe(const Plantilla& plantilla, const std::vector<Grupo>& grupos,
+                                          const ValorCampoQr& valor) {
+    try {
+        comprobar_qr_grupos(plantilla, grupos, valor);
+    } catch (const ErrorPlantilla& e) {
+        return std::string(e.what());
+    }
+    return std::nullopt;
+}
+
 std::vector<std::string> lineas_resumen(const std::vector<Paquete>& paquetes) {
     std::vector<std::string> lineas;
     const std::string texto = resumen_texto(paquetes);
@@ -272,6 +284,18 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Plataforma& plataforma, const Opci
     // The groups take the chosen records over (on a big log copies would
     // double the memory while the cards are drawn) and give them back after.
     std::vector<Grupo> grupos = agrupar_eleccion(trabajo, tamano, resultado);
+    // The codes are checked with the values they will print.
+    if (!render.valor_qr) render.valor_qr = valores_para_qr(render.entidades);
+    if (const auto fallo = qr_que_no_cabe(trabajo.plantilla, grupos, render.valor_qr)) {
+        // No card is attempted: the records go back and nothing is told as made.
+        devolver_qsos(trabajo, grupos, resultado);
+        resultado.indices.clear();
+        resultado.paquetes.clear();
+        resultado.error_plantilla = *fallo;
+        avisar(error(std::string(TITULO_ERROR_PLANTILLA), *fallo));
+        plataforma.pausa(PAUSA_FINAL);
+        return resultado;
+    }
     const std::size_t total = grupos.size();
     resultado.tarjetas.resize(total);
     for (std::size_t i = 0, primero = 0; i < total; ++i) {

@@ -93,7 +93,8 @@ struct OpcionesTrabajo {
 };
 
 // The worker's body. The template is checked once before any card is
-// drawn: a failure there (a group size below one too) is one message and no
+// drawn: a failure there (a group size below one too, or a card whose QR
+// code cannot hold its content, "Error de plantilla") is one message and no
 // card. A card never replaces a file the job reads nor a file that is not a
 // PDF: it fails with the reason instead. In per-card mode a card
 // that fails does not stop the others; the first failure has its message,

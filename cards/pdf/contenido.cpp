@@ -102,6 +102,29 @@ void Contenido::rectangulo_relleno(double x, double y, double ancho, double alto
     c_ += '\012';
 }
 
+void Contenido::empezar_relleno_celdas(double x, double y, double celda) {
+    guardar_estado();
+    // One cell a unit, rows downwards from the top-left corner.
+    c_ += "0 g\012";
+    anadir_real(c_, static_cast<float>(celda));
+    c_ += " 0 0 ";
+    anadir_real(c_, static_cast<float>(-celda));
+    c_ += ' ';
+    anadir_real(c_, static_cast<float>(x));
+    c_ += ' ';
+    anadir_real(c_, static_cast<float>(y));
+    c_ += " cm\012";
+}
+
+void Contenido::celdas_rellenas(int columna, int fila, int largo) {
+    anadir_entero(c_, static_cast<std::uint64_t>(std::max(columna, 0)));
+    c_ += ' ';
+    anadir_entero(c_, static_cast<std::uint64_t>(std::max(fila, 0)));
+    c_ += ' ';
+    anadir_entero(c_, static_cast<std::uint64_t>(std::max(largo, 0)));
+    c_ += " 1 re\012";
+}
+
 void Contenido::rellenar() {
     c_ += "f\012";
     restaurar_estado();

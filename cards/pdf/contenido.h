@@ -43,6 +43,10 @@ public:
     void empezar_relleno();
     void rectangulo_relleno(double x, double y, double ancho, double alto);
     void rellenar();
+    // The same on a grid of cells `celda` points a side from the top-left
+    // corner (x, y): empezar_relleno_celdas, each run, then rellenar.
+    void empezar_relleno_celdas(double x, double y, double celda);
+    void celdas_rellenas(int columna, int fila, int largo);
     // Later drawing shows only inside the rectangle, until quitar_recorte
     // gives back the state from before (recortes nest).
     void recortar(double x, double y, double ancho, double alto);

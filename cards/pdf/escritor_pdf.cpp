@@ -143,6 +143,17 @@ void EscritorPdf::rellenar_rectangulos(std::span<const Rectangulo> rectangulos) 
     e.contenido.rellenar();
 }
 
+void EscritorPdf::rellenar_celdas(double x, double y, double celda, std::span<const TramoCeldas> tramos) {
+    Estado& e = *e_;
+    e.exigir_vivo();
+    if (!finitos({x, y, celda}) || !(celda > 0)) e.fallar("No se pueden rellenar celdas con medidas no finitas.");
+    if (tramos.empty()) return;
+    e.asegurar_pagina();
+    e.contenido.empezar_relleno_celdas(a_pdf(x), a_pdf(y), std::min(celda, COORDENADA_MAX_PT));
+    for (const TramoCeldas& t : tramos) e.contenido.celdas_rellenas(t.columna, t.fila, t.largo);
+    e.contenido.rellenar();
+}
+
 void EscritorPdf::recortar(double x, double y, double ancho, double alto) {
     Estado& e = *e_;
     e.exigir_vivo();

@@ -57,6 +57,14 @@ public:
         double x = 0, y = 0, ancho = 0, alto = 0;
     };
     void rellenar_rectangulos(std::span<const Rectangulo> rectangulos);
+    // The same on a grid of square cells `celda` points a side whose top-left
+    // corner is (x, y): each run is `largo` cells of row `fila` (counted from
+    // the top) from column `columna`. Written in cells, a run costs a few
+    // bytes and every edge meets its neighbour's exactly.
+    struct TramoCeldas {
+        int columna = 0, fila = 0, largo = 0;
+    };
+    void rellenar_celdas(double x, double y, double celda, std::span<const TramoCeldas> tramos);
     // What is drawn next shows only inside the rectangle, until
     // quitar_recorte(); clippings nest, and a page's end removes them all.
     void recortar(double x, double y, double ancho, double alto);

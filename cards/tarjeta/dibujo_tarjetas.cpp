@@ -146,18 +146,17 @@ void avisar_sin_glifo(const EscritorPdf& escritor, const Qso& qso, std::u32strin
 // corner at (x0, y0) points. A code whose content is empty is left out.
 void dibujar_qr(EscritorPdf& escritor, const std::vector<CampoQr>& campos, const Grupo& grupo, double x0, double y0,
                 double alto_mm, const ValorCampoQr& valor) {
-    std::vector<EscritorPdf::Rectangulo> cuadros;
+    std::vector<EscritorPdf::TramoCeldas> tramos;
     for (const CampoQr& campo : campos) {
         const auto matriz = matriz_qr(campo, contenido_qr(campo, grupo, valor), grupo.front().get("CALL"));
         if (!matriz) continue;
-        cuadros.clear();
-        for (const RectanguloQr& r : rectangulos_qr(campo, *matriz)) {
-            const double izquierda = mm_a_pt(r.x);
-            const double abajo = mm_a_pt(alto_mm - r.y - r.alto);
-            cuadros.push_back({x0 + izquierda, y0 + abajo, mm_a_pt(r.x + r.ancho) - izquierda,
-                               mm_a_pt(alto_mm - r.y) - abajo});
-        }
-        escritor.rellenar_rectangulos(cuadros);
+        tramos.clear();
+        for (const TramoQr& t : tramos_oscuros(*matriz)) tramos.push_back({t.columna, t.fila, t.largo});
+        // The modules start inside the quiet zone.
+        const double modulo = modulo_qr_mm(campo, *matriz);
+        const double margen = ZONA_QUIETA_MODULOS * modulo;
+        escritor.rellenar_celdas(x0 + mm_a_pt(campo.x_mm + margen), y0 + mm_a_pt(alto_mm - campo.y_mm - margen),
+                                 mm_a_pt(modulo), tramos);
     }
 }
 

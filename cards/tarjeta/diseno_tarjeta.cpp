@@ -85,6 +85,9 @@ void colocar_textos(const DisenoTarjeta& diseno, std::size_t filas,
     };
     std::string valor;
     std::vector<LineaAjustada> lineas;
+    ContextoValores contexto;
+    contexto.numero_tarjeta = numero_tarjeta;
+    contexto.entidades = diseno.entidades;
     for (std::size_t fila = 0; fila < filas; ++fila) {
         const Qso& qso = qso_de_fila(fila);
         const double desplazamiento = static_cast<double>(fila) * diseno.espaciado_pt;
@@ -109,10 +112,10 @@ void colocar_textos(const DisenoTarjeta& diseno, std::size_t filas,
                 t.x = c.x;
                 t.y = c.y - desplazamiento;
                 t.tamano = c.tamano;
-                poner_valor(c, qso, numero_tarjeta, diseno.entidades, t.texto);
+                poner_valor(c, qso, contexto, t.texto);
                 continue;
             }
-            poner_valor(c, qso, numero_tarjeta, diseno.entidades, valor);
+            poner_valor(c, qso, contexto, valor);
             ajustar_lineas(valor, c, diseno.medir, lineas);
             for (std::size_t i = 0; i < lineas.size(); ++i) {
                 TextoColocado& t = siguiente();

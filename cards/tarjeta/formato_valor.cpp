@@ -2,7 +2,9 @@
 
 #include <QChar>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <charconv>
 #include <cmath>
 
@@ -69,9 +71,34 @@ bool leer_digitos(std::string_view valor, std::size_t exigidos, Digitos<N>& d) {
 constexpr std::array<std::string_view, 12> MESES = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                                      "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
+// Eight ASCII digits, the way nearly every log writes a date: formatted
+// without building each digit apart.
+std::optional<std::string> fecha_ascii(std::string_view s, std::string_view formato) {
+    if (s.size() != 8) return std::nullopt;
+    for (char c : s)
+        if (!es_digito_ascii(c)) return std::nullopt;
+    const std::string_view anio = s.substr(0, 4), mes = s.substr(4, 2), dia = s.substr(6, 2);
+    std::string r;
+    r.reserve(11);
+    const auto unir = [&r](std::string_view a, char sep1, std::string_view b, char sep2, std::string_view c) {
+        r.append(a).append(1, sep1).append(b).append(1, sep2).append(c);
+    };
+    if (formato == "AAAA-MM-DD") unir(anio, '-', mes, '-', dia);
+    else if (formato == "MM/DD/AAAA") unir(mes, '/', dia, '/', anio);
+    else if (formato == "DD.MM.AAAA") unir(dia, '.', mes, '.', anio);
+    else if (formato == "AAAAMMDD") r.assign(s);
+    else if (formato == "DD-MMM-AAAA") {
+        const int m = (mes[0] - '0') * 10 + (mes[1] - '0');
+        if (m < 1 || m > 12) return std::string(s);
+        unir(dia, '-', MESES[static_cast<std::size_t>(m - 1)], '-', anio);
+    } else unir(dia, '/', mes, '/', anio);
+    return r;
+}
+
 }  // namespace
 
 std::string formatear_fecha(std::string_view yyyymmdd, std::string_view formato) {
+    if (auto r = fecha_ascii(yyyymmdd, formato)) return std::move(*r);
     Digitos<8> d;
     if (!leer_digitos(yyyymmdd, 8, d) || d.resto != 0) return std::string(yyyymmdd);
     const auto& t = d.texto;
@@ -91,6 +118,16 @@ std::string formatear_fecha(std::string_view yyyymmdd, std::string_view formato)
 }
 
 std::string formatear_hora(std::string_view hhmm_or_hhmmss, std::string_view formato) {
+    const std::string_view s = hhmm_or_hhmmss;
+    // Four or six ASCII digits, as logs write times.
+    if ((s.size() == 4 || s.size() == 6) && std::all_of(s.begin(), s.end(), es_digito_ascii)) {
+        std::string r;
+        r.reserve(8);
+        if (formato == "HHMM") return r.append(s.substr(0, 4));
+        r.append(s.substr(0, 2)).append(1, ':').append(s.substr(2, 2));
+        if (formato == "HH:MM:SS" && s.size() == 6) r.append(1, ':').append(s.substr(4, 2));
+        return r;
+    }
     Digitos<6> d;
     if (!leer_digitos(hhmm_or_hhmmss, 4, d)) return std::string(hhmm_or_hhmmss);
     const auto& t = d.texto;

@@ -74,19 +74,24 @@ std::vector<std::string> numerar_tarjetas(const std::vector<Grupo>& grupos) {
 namespace {
 
 // What the card works out for a field the QSO lacks; empty when it cannot.
-void derivar(Derivado derivado, const Qso& qso, std::string_view numero_tarjeta, const TablaEntidades* entidades,
-             std::string& destino) {
+void derivar(Derivado derivado, const Qso& qso, ContextoValores& contexto, std::string& destino) {
     static const NombreCampo FREQ("FREQ");
     switch (derivado) {
     case Derivado::banda: destino.assign(banda_de_frecuencia(qso.get(FREQ))); return;
     case Derivado::pse_tnx: destino.assign(pse_tnx(qso)); return;
-    case Derivado::tarjeta: destino.assign(numero_tarjeta); return;
+    case Derivado::tarjeta: destino.assign(contexto.numero_tarjeta); return;
     default: break;
     }
     destino.clear();
-    if (!entidades) return;
+    if (!contexto.entidades) return;
     static const NombreCampo CALL("CALL");
-    const std::optional<Entidad> e = entidades->buscar(qso.get(CALL));
+    const std::string_view indicativo = qso.get(CALL);
+    if (!contexto.buscada || indicativo != contexto.indicativo_buscado) {
+        contexto.entidad = contexto.entidades->buscar(indicativo);
+        contexto.indicativo_buscado.assign(indicativo);
+        contexto.buscada = true;
+    }
+    const std::optional<Entidad>& e = contexto.entidad;
     if (!e) return;
     switch (derivado) {
     case Derivado::pais: destino = e->nombre; break;
@@ -116,14 +121,15 @@ std::function<std::string(const Qso&, std::string_view)> valores_para_qr(
         const TablaEntidades* tabla = entidades               ? entidades.get()
                                       : de_entidad(derivado) ? tabla_entidades_programa().tabla.get()
                                                              : nullptr;
+        ContextoValores contexto;
+        contexto.entidades = tabla;
         std::string valor;
-        derivar(derivado, qso, NUMERO_TARJETA_UNICA, tabla, valor);
+        derivar(derivado, qso, contexto, valor);
         return valor;
     };
 }
 
-void poner_valor(const CampoDiseno& campo, const Qso& qso, std::string_view numero_tarjeta,
-                 const TablaEntidades* entidades, std::string& destino) {
+void poner_valor(const CampoDiseno& campo, const Qso& qso, ContextoValores& contexto, std::string& destino) {
     std::string_view crudo = qso.get(campo.nombre);
     if (campo.clase == CampoDiseno::Clase::submodo) {
         static const NombreCampo SUBMODE("SUBMODE");
@@ -135,7 +141,7 @@ void poner_valor(const CampoDiseno& campo, const Qso& qso, std::string_view nume
     }
     // The log's own value always wins.
     if (campo.derivado != Derivado::ninguno && recortar(crudo).empty())
-        derivar(campo.derivado, qso, numero_tarjeta, entidades, destino);
+        derivar(campo.derivado, qso, contexto, destino);
     else if (campo.clase == CampoDiseno::Clase::fecha)
         destino = formatear_fecha(crudo, campo.formato);
     else if (campo.clase == CampoDiseno::Clase::hora)

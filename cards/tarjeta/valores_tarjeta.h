@@ -6,11 +6,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "adif/qso.h"
+#include "entidad/entidades.h"
 #include "tarjeta/diseno_tarjeta.h"
 
 namespace cards {
@@ -44,9 +46,18 @@ std::vector<std::string> numerar_tarjetas(const std::vector<Grupo>& grupos);
 std::function<std::string(const Qso&, std::string_view)> valores_para_qr(
     std::shared_ptr<const TablaEntidades> entidades);
 
+// What the values of one card share: its number, the country file, and
+// the entity last looked up (a card's QSOs share their call).
+struct ContextoValores {
+    std::string_view numero_tarjeta = NUMERO_TARJETA_UNICA;
+    const TablaEntidades* entidades = nullptr;
+    std::string indicativo_buscado;
+    std::optional<Entidad> entidad;
+    bool buscada = false;
+};
+
 // The text `campo` prints for `qso` before lines and fitting, into `destino`
 // (its buffer reused).
-void poner_valor(const CampoDiseno& campo, const Qso& qso, std::string_view numero_tarjeta,
-                 const TablaEntidades* entidades, std::string& destino);
+void poner_valor(const CampoDiseno& campo, const Qso& qso, ContextoValores& contexto, std::string& destino);
 
 }  // namespace cards

@@ -273,7 +273,7 @@ std::vector<Elemento> componer_campos(const DatosVista& datos, double escala, do
         if (!std::isfinite(x) || !std::isfinite(arriba)) continue;
         const bool etiqueta = t.tipo == cards::TextoColocado::Tipo::etiqueta;
         salida.push_back(texto_en(etiqueta ? QStringLiteral("etiqueta") : QStringLiteral("valor"), QPointF(x, arriba),
-                                  QString::fromStdString(t.texto), fuente,
+                                  QString::fromStdString(cards::ceros_con_barra_como_o(t.texto)), fuente,
                                   etiqueta ? color_etiqueta() : color_valor()));
         salida.back().fila = static_cast<int>(t.fila);
         salida.back().escala = escala_texto;

@@ -25,12 +25,24 @@
 #include "sistema/error_sistema.h"
 #include "sistema/plataforma.h"
 #include "sistema/rutas_qt.h"
+#include "sistema/texto.h"
 
 namespace cards::pdf {
 
 namespace {
 
 constexpr const char* FUENTE_DANADA = "está dañada o no es una fuente TrueType/OpenType.";
+
+// OpenType's "zero": the slashed zero.
+constexpr hb_tag_t RASGO_CERO = HB_TAG('z', 'e', 'r', 'o');
+
+// Whether the font's substitutions offer a feature.
+bool tiene_rasgo(hb_face_t* cara, hb_tag_t rasgo) {
+    unsigned n = hb_ot_layout_table_get_feature_tags(cara, HB_OT_TAG_GSUB, 0, nullptr, nullptr);
+    std::vector<hb_tag_t> rasgos(n);
+    hb_ot_layout_table_get_feature_tags(cara, HB_OT_TAG_GSUB, 0, &n, rasgos.data());
+    return std::find(rasgos.begin(), rasgos.begin() + n, rasgo) != rasgos.begin() + n;
+}
 
 // Broad families, in the order they are tried for a character the chosen
 // font lacks.
@@ -184,6 +196,9 @@ std::shared_ptr<const CaraFuente> CaraFuente::abrir(const std::filesystem::path&
     hb_font_set_scale(c->fuente_, static_cast<int>(upem), static_cast<int>(upem));
     hb_font_make_immutable(c->fuente_);
     c->escala_ = 1000.0 / upem;
+    hb_codepoint_t variante = 0;
+    c->cero_con_barra_ = hb_font_get_variation_glyph(c->fuente_, U'0', SELECTOR_CERO_CON_BARRA, &variante) ||
+                         tiene_rasgo(c->cara_, RASGO_CERO);
     c->nombre_ = nombre_pdf(leer_nombre(c->cara_, HB_OT_NAME_ID_POSTSCRIPT_NAME));
     c->ruta_ = ruta;
     c->indice_ = indice;
@@ -228,7 +243,14 @@ void CaraFuente::dar_forma(std::u32string_view texto, std::vector<Glifo>& glifos
         hb_feature_from_string("-kern", -1, &f);
         return f;
     }();
-    hb_shape(fuente_, b, &sin_kerning, 1);
+    // Each zero asked for slashed gets the feature, and only those.
+    thread_local std::vector<hb_feature_t> rasgos;
+    rasgos.assign(1, sin_kerning);
+    if (cero_con_barra_)
+        for (std::size_t i = 0; i + 1 < texto.size(); ++i)
+            if (texto[i] == U'0' && texto[i + 1] == SELECTOR_CERO_CON_BARRA)
+                rasgos.push_back({RASGO_CERO, 1, static_cast<unsigned>(i), static_cast<unsigned>(i + 2)});
+    hb_shape(fuente_, b, rasgos.data(), static_cast<unsigned>(rasgos.size()));
     unsigned n = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(b, &n);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(b, &n);

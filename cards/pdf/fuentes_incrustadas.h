@@ -49,6 +49,9 @@ public:
     static std::shared_ptr<const CaraFuente> abrir(const std::filesystem::path& ruta, unsigned cara);
 
     bool tiene(char32_t c) const;
+    // Whether the font draws a slashed zero for CERO_CON_BARRA: a variant of
+    // "0" for U+FE00 in its character map, or the OpenType feature "zero".
+    bool tiene_cero_con_barra() const { return cero_con_barra_; }
 
     // A glyph as shaped: its id, its advance and offset in thousandths of
     // the size, and the first character of its cluster in the text.
@@ -78,6 +81,7 @@ private:
     hb_face_t* cara_ = nullptr;
     hb_font_t* fuente_ = nullptr;
     double escala_ = 1;  // thousandths per font unit
+    bool cero_con_barra_ = false;
     std::string nombre_;
     std::filesystem::path ruta_;
     unsigned indice_ = 0;

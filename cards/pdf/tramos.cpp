@@ -38,6 +38,13 @@ struct Eleccion {
 std::vector<Tramo> cortar_en_tramos(std::string_view utf8, int estandar, const std::shared_ptr<const CaraFuente>& cara,
                                     std::u32string* sin_glifo) {
     std::vector<Tramo> r;
+    // A slashed zero asked for: the embedded font's own where it has one,
+    // else "Ø".
+    std::string con_o;
+    if (utf8.find(CERO_CON_BARRA) != std::string_view::npos && !(estandar < 0 && cara && cara->tiene_cero_con_barra())) {
+        con_o = ceros_con_barra_como_o(utf8);
+        utf8 = con_o;
+    }
     // The common case first: a standard font that shows every character.
     if (estandar >= 0) {
         std::string codigos;
@@ -62,6 +69,11 @@ std::vector<Tramo> cortar_en_tramos(std::string_view utf8, int estandar, const s
     for (std::size_t i = 0; i < texto.size(); ++i) {
         const char32_t c = texto[i];
         if (es_control(c)) continue;
+        // The selector of a slashed zero goes with its zero.
+        if (c == SELECTOR_CERO_CON_BARRA && i > 0 && texto[i - 1] == U'0') {
+            de[i] = de[i - 1];
+            continue;
+        }
         // A combining mark stays with its base when that font has it.
         if (i > 0 && de[i - 1] != elegida && hb_unicode_script(hb_unicode_funcs_get_default(), c) == HB_SCRIPT_INHERITED &&
             muestra(de[i - 1], c)) {

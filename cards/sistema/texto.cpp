@@ -151,4 +151,16 @@ int a_cp1252(char32_t cp) {
     return -1;
 }
 
+std::string ceros_con_barra_como_o(std::string_view utf8) {
+    std::string r;
+    r.reserve(utf8.size());
+    std::size_t i = 0;
+    for (std::size_t j = utf8.find(CERO_CON_BARRA); j != std::string_view::npos; j = utf8.find(CERO_CON_BARRA, i)) {
+        r.append(utf8.substr(i, j - i)).append(CERO_TACHADO_RESPALDO);
+        i = j + CERO_CON_BARRA.size();
+    }
+    r.append(utf8.substr(i));
+    return r;
+}
+
 }  // namespace cards

@@ -24,6 +24,14 @@ char32_t desde_cp1252(unsigned char byte);
 int a_cp1252(char32_t cp);
 
 
+// A zero asking for its slashed form: U+0030 U+FE00, Unicode's variation
+// sequence for it. Where a font has no such form the slashed zero is "Ø".
+inline constexpr std::string_view CERO_CON_BARRA = "0\xEF\xB8\x80";
+inline constexpr char32_t SELECTOR_CERO_CON_BARRA = 0xFE00;
+inline constexpr std::string_view CERO_TACHADO_RESPALDO = "\xC3\x98";
+// The text with every such zero as "Ø", for what cannot draw the form.
+std::string ceros_con_barra_como_o(std::string_view utf8);
+
 // Whitespace in Python's sense of str.strip() for the ASCII range: space,
 // tab, LF, VT, FF, CR.
 inline bool es_blanco_ascii(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }

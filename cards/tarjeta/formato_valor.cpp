@@ -194,11 +194,10 @@ std::string formatear_decimales(std::string_view valor, int decimales) {
 }
 
 void tachar_ceros(std::string& texto) {
-    constexpr std::string_view CERO_TACHADO = "\xC3\x98";  // Ø
     std::size_t i = texto.find('0');
     while (i != std::string::npos) {
-        texto.replace(i, 1, CERO_TACHADO);
-        i = texto.find('0', i + CERO_TACHADO.size());
+        texto.replace(i, 1, CERO_CON_BARRA);
+        i = texto.find('0', i + CERO_CON_BARRA.size());
     }
 }
 

@@ -20,7 +20,9 @@ std::string formatear_hora(std::string_view hhmm_or_hhmmss, std::string_view for
 // decimal (14.0745 → 14.075), the decimal mark '.'; text that is not a
 // decimal number is returned as is.
 std::string formatear_decimales(std::string_view valor, int decimales);
-// Every "0" becomes "Ø", the slashed zero that keeps 0 and O apart.
+// Every "0" asks for its slashed form, which keeps 0 and O apart: the zero
+// and U+FE00, Unicode's variation sequence for it. The PDF writer draws a
+// font's own slashed zero where the font has one and "Ø" elsewhere.
 void tachar_ceros(std::string& texto);
 
 }  // namespace cards

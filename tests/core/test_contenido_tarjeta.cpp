@@ -10,12 +10,15 @@
 #include "dibujo_prueba.h"
 #include "ejecutar.h"
 #include "entidad/entidades.h"
+#include "pdf/escritor_pdf.h"
+#include "pdf/fuentes_incrustadas.h"
 #include "medidas.h"
 #include "pdf_leido.h"
 #include "plantilla/modelo_plantilla.h"
 #include "plantilla/plantilla.h"
 #include "sistema/rutas.h"
 #include "plantilla_prueba.h"
+#include "sistema/texto.h"
 #include "tarjeta/ajuste_texto.h"
 #include "tarjeta/formato_valor.h"
 #include "tarjeta/valores_tarjeta.h"
@@ -73,9 +76,11 @@ TEST(FormatoValor, FechasHorasYDecimales) {
         SCOPED_TRACE(c.entrada);
         EXPECT_EQ(cards::formatear_decimales(c.entrada, c.decimales), c.esperado);
     }
+    // Each zero asks for its slashed form; what cannot draw it shows "Ø".
     std::string ceros = "EA0ABC 100";
     cards::tachar_ceros(ceros);
-    EXPECT_EQ(ceros, "EA\xC3\x98" "ABC 1\xC3\x98\xC3\x98");
+    EXPECT_EQ(ceros, "EA0\uFE00ABC 10\uFE000\uFE00");
+    EXPECT_EQ(cards::ceros_con_barra_como_o(ceros), "EA\xC3\x98" "ABC 1\xC3\x98\xC3\x98");
 }
 
 TEST(ValoresDerivados, BandaPseTnxYNumeroDeTarjeta) {
@@ -143,6 +148,37 @@ TEST_F(ContenidoTarjeta, CadaOpcionImprimeLoQuePide) {
     EXPECT_EQ(palabras(), (std::vector<std::string>{"EA\xC3\x98" "ABC", "JOSÉ", "07-JAN-2025", "10:30:45", "14.074",
                                                     "20M", "FT4", "TNX", "QSL", "1/1", "08-JAN-2025", "11:00",
                                                     "7.075", "40m", "SSB", "PSE", "QSL"}));
+}
+
+// A slashed zero is the font's own where it has one (Noto Sans Mono has the
+// OpenType feature "zero"), "Ø" where it has none (DejaVu Sans, Helvetica).
+TEST_F(ContenidoTarjeta, CeroTachadoConLaFormaDeLaFuenteOConO) {
+    const auto mono = cards::archivo_de_fuente("Noto Sans Mono");
+    ASSERT_TRUE(mono) << "Noto Sans Mono (fonts-noto-mono) no está instalada";
+    const auto cara = cards::pdf::CaraFuente::abrir(mono->ruta, mono->cara);
+    ASSERT_TRUE(cara->tiene_cero_con_barra());
+    std::vector<cards::pdf::CaraFuente::Glifo> cero, tachado;
+    cara->dar_forma(U"0", cero);
+    cara->dar_forma(U"0\uFE00", tachado);
+    ASSERT_FALSE(tachado.empty());
+    EXPECT_NE(tachado.front().id, cero.front().id);
+    // Only the zeros asked for change.
+    cara->dar_forma(U"00\uFE00", tachado);
+    EXPECT_EQ(tachado[0].id, cero.front().id);
+    EXPECT_NE(tachado[1].id, cero.front().id);
+
+    for (const char* fuente : {"Noto Sans Mono", "DejaVu Sans", "Helvetica"}) {
+        SCOPED_TRACE(fuente);
+        std::u32string sin_glifo;
+        cards::OpcionesDibujo op;
+        op.sin_glifo = [&](const Qso&, char32_t c) { sin_glifo += c; };
+        ASSERT_TRUE(generar({{Qso{{"CALL", "EA0ABC"}}}},
+                            plantilla_con({{"CALL", con(colocacion(10, 10, fuente), {{"cero_tachado", true}})}}), op));
+        const std::string texto = pruebas::leer_pdf(pdf).paginas.at(0).texto_en_orden;
+        const bool con_o = texto.find("\xC3\x98") != std::string::npos;
+        EXPECT_EQ(con_o, std::string(fuente) != "Noto Sans Mono") << texto;
+        EXPECT_TRUE(sin_glifo.empty());
+    }
 }
 
 TEST_F(ContenidoTarjeta, LaEntidadSaleDelIndicativoSiElLogNoLaTrae) {

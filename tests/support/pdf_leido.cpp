@@ -32,6 +32,7 @@ double descenso(std::string_view fuente) {
         fuente.remove_prefix(7);
         if (fuente.starts_with("DejaVuSans") || fuente.starts_with("DejaVuSerif")) return 483.0 / 2048;
         if (fuente.starts_with("NotoSansCJK")) return 0.288;
+        if (fuente.starts_with("NotoSansMono")) return 0.293;
     }
     if (fuente.starts_with("Helvetica")) return 0.207;
     if (fuente.starts_with("Courier")) return 0.157;

@@ -89,31 +89,9 @@ QString porcentaje(double parte) { return numero_corto(parte * 100) + QStringLit
 // The QR code's side as the form shows it when the entry sets none.
 QString lado_defecto() { return numero_corto(QR_LADO_DEFECTO_MM); }
 
-// "campos.QR.lado_mm", as the core's messages name a member.
-std::string nombre_miembro(const std::string& nombre, std::string_view clave) {
-    return "campos." + nombre + "." + clave_de(clave);
-}
-
-// The QR code's members as the QR drawing takes them.
-void validar_qr(const std::string& nombre, const CampoEntrada& entrada) {
-    if (const Plantilla* v = miembro(entrada, CLAVE_QR_CONTENIDO); v && !v->is_string())
-        throw cards::ErrorPlantilla("El valor de '" + nombre_miembro(nombre, CLAVE_QR_CONTENIDO) +
-                                    "' no es un texto: " + cards::describir(*v) + ".");
-    if (const Plantilla* v = miembro(entrada, CLAVE_QR_LADO)) {
-        const std::string k = nombre_miembro(nombre, CLAVE_QR_LADO);
-        const double lado = cards::a_real(*v, k);
-        if (!(lado > 0) || !std::isfinite(cards::mm_a_pt(lado)))
-            throw cards::ErrorPlantilla("El valor de '" + k + "' debe ser un número mayor que 0: " +
-                                        cards::describir(*v) + ".");
-    }
-    if (const Plantilla* v = miembro(entrada, CLAVE_QR_CORRECCION)) {
-        const bool vale = v->is_string() && std::find(QR_CORRECCIONES.begin(), QR_CORRECCIONES.end(),
-                                                      v->get<std::string>()) != QR_CORRECCIONES.end();
-        if (!vale)
-            throw cards::ErrorPlantilla("El valor de '" + nombre_miembro(nombre, CLAVE_QR_CORRECCION) +
-                                        "' debe ser L, M, Q o H: " + cards::describir(*v) + ".");
-    }
-}
+// The QR code's members as the QR drawing reads them (its position is the
+// table's, checked there).
+void validar_qr(const std::string& nombre, const CampoEntrada& entrada) { cards::leer_campo_qr(nombre, entrada, 0); }
 
 // A drop-down showing `opciones`, `valor` chosen; a value that is none of
 // them (a file's own) is added, so that it shows and stays as it is.

@@ -46,7 +46,7 @@ test-asan: deps
 # suite's suppressions (tests/lsan.supp): a failure is a fault of ours.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TODOS = fuzz_adif fuzz_plantilla fuzz_render fuzz_fondo
+FUZZ_TODOS = fuzz_adif fuzz_plantilla fuzz_render fuzz_fondo fuzz_entidades
 FUZZ_TARGETS ?= $(FUZZ_TODOS)
 fuzz-configure:
 	@bash scripts/install-deps fuzz

@@ -214,9 +214,7 @@ std::vector<LineaFija> leer_lineas(const Plantilla& plantilla, double alto_mm) {
     return lineas;
 }
 
-CampoPlantilla leer_campo(const std::string& clave, const Plantilla& colocacion, double alto_mm) {
-    CampoPlantilla c;
-    c.nombre = mayusculas(clave);
+PosicionCampo leer_posicion_campo(const std::string& clave, const Plantilla& colocacion, double alto_mm) {
     const std::string nombre_clave = "campos." + clave;
     if (!colocacion.is_object())
         throw ErrorPlantilla("La colocación del campo '" + clave + "' no es un objeto: " + describir(colocacion) + ".");
@@ -224,10 +222,21 @@ CampoPlantilla leer_campo(const std::string& clave, const Plantilla& colocacion,
         if (const Plantilla* v = buscar(colocacion, k)) return *v;
         throw ErrorPlantilla("Falta la clave '" + std::string(k) + "' en el campo '" + clave + "'.");
     };
-    c.x_mm = a_real(requerido("x_mm"), nombre_clave + ".x_mm");
-    c.y_mm = a_real(requerido("y_mm"), nombre_clave + ".y_mm");
-    if (!std::isfinite(mm_a_pt(c.x_mm)) || !std::isfinite(mm_a_pt(alto_mm - c.y_mm)))
+    PosicionCampo p;
+    p.x_mm = a_real(requerido("x_mm"), nombre_clave + ".x_mm");
+    p.y_mm = a_real(requerido("y_mm"), nombre_clave + ".y_mm");
+    if (!std::isfinite(mm_a_pt(p.x_mm)) || !std::isfinite(mm_a_pt(alto_mm - p.y_mm)))
         throw ErrorPlantilla("La posición del campo '" + clave + "' está fuera de rango.");
+    return p;
+}
+
+CampoPlantilla leer_campo(const std::string& clave, const Plantilla& colocacion, double alto_mm) {
+    CampoPlantilla c;
+    c.nombre = mayusculas(clave);
+    const std::string nombre_clave = "campos." + clave;
+    const PosicionCampo p = leer_posicion_campo(clave, colocacion, alto_mm);
+    c.x_mm = p.x_mm;
+    c.y_mm = p.y_mm;
     if (const Plantilla* f = buscar(colocacion, "font")) {
         if (!f->is_string())
             throw ErrorPlantilla("El valor de '" + nombre_clave + ".font' no es un texto: " + describir(*f) + ".");

@@ -107,6 +107,14 @@ struct PlantillaTarjeta {
 // position, `campos` an object, then `textos` and `lineas` when present (see
 // leer_textos and leer_lineas). Throws ErrorPlantilla naming the key.
 PlantillaTarjeta leer_plantilla_tarjeta(const Plantilla& plantilla);
+// The place of a member of `campos` on a card `alto_mm` high: x_mm and y_mm
+// required numbers that stay finite in points. Throws ErrorPlantilla naming
+// the field.
+struct PosicionCampo {
+    double x_mm = 0;
+    double y_mm = 0;
+};
+PosicionCampo leer_posicion_campo(const std::string& clave, const Plantilla& colocacion, double alto_mm);
 // One member of `campos` on a card `alto_mm` high: x_mm and y_mm required
 // numbers that stay finite in points, font a text (default Helvetica), size a
 // whole number (default 10), then its options (leer_opciones_campo). Throws

@@ -42,16 +42,9 @@ CampoQr leer_campo_qr(const std::string& clave, const Plantilla& colocacion, dou
     CampoQr c;
     c.clave = clave;
     const std::string nombre_clave = "campos." + clave;
-    if (!colocacion.is_object())
-        throw ErrorPlantilla("La colocación del campo '" + clave + "' no es un objeto: " + describir(colocacion) + ".");
-    const auto requerido = [&](const char* k) -> const Plantilla& {
-        if (const Plantilla* v = buscar(colocacion, k)) return *v;
-        throw ErrorPlantilla("Falta la clave '" + std::string(k) + "' en el campo '" + clave + "'.");
-    };
-    c.x_mm = a_real(requerido("x_mm"), nombre_clave + ".x_mm");
-    c.y_mm = a_real(requerido("y_mm"), nombre_clave + ".y_mm");
-    if (!std::isfinite(mm_a_pt(c.x_mm)) || !std::isfinite(mm_a_pt(alto_mm - c.y_mm)))
-        throw ErrorPlantilla("La posición del campo '" + clave + "' está fuera de rango.");
+    const PosicionCampo p = leer_posicion_campo(clave, colocacion, alto_mm);
+    c.x_mm = p.x_mm;
+    c.y_mm = p.y_mm;
     if (const Plantilla* v = buscar(colocacion, CLAVE_QR_LADO)) {
         const std::string k = nombre_clave + "." + std::string(CLAVE_QR_LADO);
         c.lado_mm = a_real(*v, k);

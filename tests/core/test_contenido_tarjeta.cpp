@@ -154,6 +154,10 @@ TEST_F(ContenidoTarjeta, CadaOpcionImprimeLoQuePide) {
 // OpenType feature "zero"), "Ø" where it has none (DejaVu Sans, Helvetica).
 TEST_F(ContenidoTarjeta, CeroTachadoConLaFormaDeLaFuenteOConO) {
     const auto mono = cards::archivo_de_fuente("Noto Sans Mono");
+#ifdef _WIN32
+    // Debian's install script brings it; Windows machines seldom have it.
+    if (!mono) GTEST_SKIP() << "Noto Sans Mono no está instalada";
+#endif
     ASSERT_TRUE(mono) << "Noto Sans Mono (fonts-noto-mono) no está instalada";
     const auto cara = cards::pdf::CaraFuente::abrir(mono->ruta, mono->cara);
     ASSERT_TRUE(cara->tiene_cero_con_barra());

@@ -6,7 +6,6 @@
 #include <iterator>
 #include <system_error>
 
-#include <QStandardPaths>
 #include <QString>
 
 #include "entidad/entidades.h"
@@ -14,7 +13,6 @@
 #include "sistema/error_sistema.h"
 #include "sistema/ruta_recursos.h"
 #include "sistema/rutas.h"
-#include "sistema/rutas_qt.h"
 
 namespace cards {
 
@@ -22,8 +20,6 @@ namespace {
 
 // The full country file is about 330 KB: anything this big is not one.
 constexpr std::uintmax_t TAMANO_MAXIMO = 16 * 1024 * 1024;
-
-constexpr char CARPETA_PROGRAMA[] = "velcarta";
 
 std::string leer_archivo(const std::filesystem::path& ruta) {
     const std::string nombre = ruta_a_utf8(ruta);
@@ -134,11 +130,7 @@ const TablaEntidadesPrograma& tabla_entidades_programa() {
     return tabla;
 }
 
-std::filesystem::path carpeta_entidades_usuario() {
-    const QString carpeta = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (carpeta.isEmpty()) return {};
-    return ruta_desde_qt(carpeta) / CARPETA_PROGRAMA;
-}
+std::filesystem::path carpeta_entidades_usuario() { return carpeta_usuario(); }
 
 std::filesystem::path carpeta_entidades_incluidas() { return ruta_recurso("resources"); }
 

@@ -7,14 +7,12 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include <QStandardPaths>
 #include <nlohmann/json.hpp>
 
 #include "sistema/archivo_nuevo.h"
 #include "sistema/error_sistema.h"
 #include "sistema/ruta_recursos.h"
 #include "sistema/rutas.h"
-#include "sistema/rutas_qt.h"
 
 namespace cards {
 
@@ -181,10 +179,7 @@ std::filesystem::path ruta_existencias_incluidas() {
     return ruta_recurso("resources/" + std::string(ARCHIVO_EXISTENCIAS));
 }
 
-std::filesystem::path ruta_existencias_usuario() {
-    const QString carpeta = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return ruta_desde_qt(carpeta) / "velcarta" / ARCHIVO_EXISTENCIAS;
-}
+std::filesystem::path ruta_existencias_usuario() { return carpeta_usuario() / ARCHIVO_EXISTENCIAS; }
 
 Existencias combinar_existencias(Existencias base, const Existencias& propias) {
     std::unordered_map<std::string, std::size_t> posicion;

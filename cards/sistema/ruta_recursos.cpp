@@ -2,8 +2,12 @@
 
 #include <system_error>
 
+#include <QStandardPaths>
+#include <QString>
+
 #include "sistema/plataforma.h"
 #include "sistema/rutas.h"
+#include "sistema/rutas_qt.h"
 
 namespace cards {
 
@@ -15,6 +19,12 @@ std::filesystem::path ruta_recurso(std::string_view relativa) {
         if (ec) base = ".";
     }
     return base / ruta_desde_utf8(relativa);
+}
+
+std::filesystem::path carpeta_usuario() {
+    const QString carpeta = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (carpeta.isEmpty()) return {};
+    return ruta_desde_qt(carpeta) / "velcarta";
 }
 
 }  // namespace cards

@@ -13,4 +13,9 @@ namespace cards {
 // directory.
 std::filesystem::path ruta_recurso(std::string_view relativa);
 
+// The user's own files beside the shipped ones (a label table, a newer
+// country file): "velcarta" in the system's configuration folder; empty
+// where the system names none.
+std::filesystem::path carpeta_usuario();
+
 }  // namespace cards

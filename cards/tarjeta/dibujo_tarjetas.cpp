@@ -209,9 +209,9 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Plantilla& pl
     std::vector<TextoColocado> textos;
     const ValorCampoQr valor_qr = opciones.valor_qr ? opciones.valor_qr : valores_para_qr(opciones.entidades);
     std::u32string avisados;  // the current QSO's characters already reported
-    // TARJETA of each card, from the groups given unless the job numbered them.
-    const std::vector<std::string> numeros =
-        opciones.numeros_tarjeta.empty() ? numerar_tarjetas(qso_groups) : std::vector<std::string>{};
+    // TARJETA of each card, from the groups given unless the job numbered
+    // them; worked out once the fields show that one prints it.
+    std::vector<std::string> numeros;
 
     for (std::size_t indice = 0; indice < qso_groups.size(); ++indice) {
         const Grupo& grupo = qso_groups[indice];
@@ -248,6 +248,7 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Plantilla& pl
             diseno = leer_diseno(p, escritor, opciones);
             campos_qr = leer_campos_qr(p);
             diseno_leido = true;
+            if (opciones.numeros_tarjeta.empty() && imprime_tarjeta(diseno)) numeros = numerar_tarjetas(qso_groups);
         }
         if (diseno_leido) {
             const std::string_view numero =

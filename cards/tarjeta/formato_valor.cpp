@@ -19,12 +19,6 @@ namespace {
 bool es_digito(char32_t c) { return c < 0x80 ? (c >= U'0' && c <= U'9') : QChar::isDigit(c); }
 int valor_digito(char32_t c) { return c < 0x80 ? static_cast<int>(c - U'0') : QChar::digitValue(c); }
 
-bool ascii(std::string_view s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
 // The first `n` characters of a value when they are decimal digits, each as
 // its UTF-8 text, with their values; `resto` tells how many characters follow.
 template <std::size_t N>
@@ -34,23 +28,9 @@ struct Digitos {
     std::size_t resto = 0;
 };
 
+// Past the ASCII fast paths: digits of any script, one code point each.
 template <std::size_t N>
 bool leer_digitos(std::string_view valor, std::size_t exigidos, Digitos<N>& d) {
-    if (ascii(valor)) {
-        if (valor.size() < exigidos) return false;
-        const std::size_t n = std::min(valor.size(), N);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (!es_digito_ascii(valor[i])) {
-                if (i < exigidos) return false;
-                d.resto = valor.size() - i;
-                return true;
-            }
-            d.texto[i].assign(1, valor[i]);
-            d.valor[i] = valor[i] - '0';
-        }
-        d.resto = valor.size() - n;
-        return true;
-    }
     const std::u32string s = a_utf32(valor);
     if (s.size() < exigidos) return false;
     const std::size_t n = std::min(s.size(), N);

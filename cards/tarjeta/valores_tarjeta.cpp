@@ -1,5 +1,6 @@
 #include "tarjeta/valores_tarjeta.h"
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
 
@@ -55,6 +56,19 @@ std::string_view banda_de_frecuencia(std::string_view mhz) {
 std::string_view pse_tnx(const Qso& qso) {
     static const NombreCampo QSL_RCVD("QSL_RCVD");
     return igual_sin_caso_ascii(recortar(qso.get(QSL_RCVD)), "Y") ? TEXTO_TNX_QSL : TEXTO_PSE_QSL;
+}
+
+bool imprime_tarjeta(const DisenoTarjeta& diseno) {
+    return std::any_of(diseno.campos.begin(), diseno.campos.end(),
+                       [](const CampoDiseno& c) { return c.derivado == Derivado::tarjeta; });
+}
+
+bool imprime_tarjeta(const Plantilla& plantilla) {
+    const auto campos = plantilla.find("campos");
+    if (campos == plantilla.end() || !campos->is_object()) return false;
+    for (auto it = campos->begin(); it != campos->end(); ++it)
+        if (mayusculas(it.key()) == CAMPO_TARJETA) return true;
+    return false;
 }
 
 std::vector<std::string> numerar_tarjetas(const std::vector<Grupo>& grupos) {

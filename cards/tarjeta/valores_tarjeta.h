@@ -35,6 +35,11 @@ inline constexpr std::string_view TEXTO_PSE_QSL = "PSE QSL";
 // "TNX QSL" when the QSO's QSL_RCVD is Y, otherwise "PSE QSL".
 std::string_view pse_tnx(const Qso& qso);
 
+// Whether a card's fields print TARJETA, and whether a template's do: only
+// then are the cards numbered.
+bool imprime_tarjeta(const DisenoTarjeta& diseno);
+bool imprime_tarjeta(const Plantilla& plantilla);
+
 // For each group, "n/m": its number among the groups of its call sign
 // (clave_indicativo of its first QSO) and how many those are.
 std::vector<std::string> numerar_tarjetas(const std::vector<Grupo>& grupos);

@@ -341,7 +341,8 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Plataforma& plataforma, const Opci
     } else {
         render.progreso = nullptr;
         // TARJETA counts a call's cards across the whole job.
-        const std::vector<std::string> numeros = numerar_tarjetas(grupos);
+        const std::vector<std::string> numeros =
+            imprime_tarjeta(trabajo.plantilla) ? numerar_tarjetas(grupos) : std::vector<std::string>{};
         NombresQsl nombres;
         const auto carpeta = ruta_desde_utf8(trabajo.carpeta_salida);
         for (std::size_t i = 0; i < total; ++i) {
@@ -350,7 +351,7 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Plataforma& plataforma, const Opci
             tarjeta.archivo =
                 ruta_a_utf8((carpeta / ruta_desde_utf8(nombres.siguiente(grupos[i].front()))).make_preferred());
             std::vector<Grupo> una{std::move(grupos[i])};
-            render.numeros_tarjeta = {numeros[i]};
+            if (!numeros.empty()) render.numeros_tarjeta = {numeros[i]};
             // A failed card does not stop the ones after it; only the first
             // one waits for the user.
             auto fallo = no_se_escribe(tarjeta.archivo);

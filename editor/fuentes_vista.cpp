@@ -1,9 +1,6 @@
 #include "fuentes_vista.h"
 
 #include <QFileInfo>
-#include <QFontDatabase>
-#include <QSet>
-#include <QString>
 
 #include <string>
 
@@ -17,26 +14,6 @@ namespace {
 
 // Widths are measured at this size and scaled.
 constexpr double TAMANO_MEDIDA_PT = 100;
-
-// A font the PDF embeds is drawn with the same face: its file goes into Qt's
-// font database once and the face is asked for by its own family and style.
-// Unhinted and unkerned, so that its advances are the ones the PDF uses.
-std::optional<QFont> fuente_incrustada(std::string_view fuente_pdf, const std::filesystem::path& carpeta) {
-    const std::optional<cards::ArchivoFuentePdf> archivo = cards::archivo_de_fuente(fuente_pdf, carpeta);
-    if (!archivo) return std::nullopt;
-    static QSet<QString> cargados;
-    const QString ruta = cards::ruta_qt(archivo->ruta);
-    if (!cargados.contains(ruta)) {
-        cargados.insert(ruta);
-        QFontDatabase::addApplicationFont(ruta);
-    }
-    QFont f(QString::fromStdString(archivo->familia));
-    if (!archivo->estilo.empty()) f.setStyleName(QString::fromStdString(archivo->estilo));
-    f.setHintingPreference(QFont::PreferNoHinting);
-    f.setKerning(false);
-    f.setPixelSize(PIXELES_FUENTE_BASE);
-    return f;
-}
 
 }  // namespace
 
@@ -52,34 +29,6 @@ double ancho_pdf(std::string_view texto, std::string_view fuente, double tamano,
 std::filesystem::path carpeta_fuentes(const DatosVista& datos) {
     if (datos.ruta_plantilla.isEmpty()) return {};
     return cards::ruta_desde_qt(QFileInfo(datos.ruta_plantilla).absolutePath());
-}
-
-// The screen font drawn for a PDF font: a face with the same metrics, weight
-// and slant ("Times-BoldItalic" in Liberation Serif or Times New Roman, bold
-// and italic), the embedded font's own face, or for a name the PDF writer
-// does not know that family.
-QFont fuente_pantalla(std::string_view fuente_pdf, const std::filesystem::path& carpeta) {
-    const QString nombre = QString::fromUtf8(fuente_pdf.data(), static_cast<qsizetype>(fuente_pdf.size()));
-    QFont f;
-    const QString familia = nombre.section(QLatin1Char('-'), 0, 0);
-    if (familia == QLatin1String("Helvetica"))
-        f.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
-                       QStringLiteral("Helvetica")});
-    else if (familia == QLatin1String("Times"))
-        f.setFamilies({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"),
-                       QStringLiteral("Nimbus Roman"), QStringLiteral("Times")});
-    else if (familia == QLatin1String("Courier"))
-        f.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
-                       QStringLiteral("Nimbus Mono PS"), QStringLiteral("Courier")});
-    else if (auto incrustada = fuente_incrustada(fuente_pdf, carpeta))
-        return *incrustada;
-    else
-        f.setFamily(nombre);
-    const QString estilo = nombre.section(QLatin1Char('-'), 1);
-    f.setBold(estilo.contains(QLatin1String("Bold")));
-    f.setItalic(estilo.contains(QLatin1String("Italic")) || estilo.contains(QLatin1String("Oblique")));
-    f.setPixelSize(PIXELES_FUENTE_BASE);
-    return f;
 }
 
 }  // namespace editor

@@ -8,13 +8,14 @@
 
 #include <QFont>
 
+#include "fuentes_qt.h"
 #include "vista_previa.h"
 
 namespace editor {
 
 // Screen fonts are made at this pixel size and their texts scaled to the
 // card's, so a size is shown exactly whatever the screen's resolution.
-inline constexpr int PIXELES_FUENTE_BASE = 100;
+using pintor::PIXELES_FUENTE_BASE;
 
 // Width in points of a text in a PDF font, as the PDF writer measures it
 // (fallback fonts included), at any size. Throws for a font it refuses.
@@ -24,10 +25,10 @@ double ancho_pdf(std::string_view texto, std::string_view fuente, double tamano,
 // the PDF.
 std::filesystem::path carpeta_fuentes(const DatosVista& datos);
 
-// The screen font drawn for a PDF font: a face with the same metrics, weight
-// and slant ("Times-BoldItalic" in Liberation Serif or Times New Roman, bold
-// and italic), the embedded font's own face, or for a name the PDF writer
-// does not know that family. Its pixel size is PIXELES_FUENTE_BASE.
-QFont fuente_pantalla(std::string_view fuente_pdf, const std::filesystem::path& carpeta);
+// The screen font drawn for a PDF font: the face a printer gets
+// (pintor::fuente_qt).
+inline QFont fuente_pantalla(std::string_view fuente_pdf, const std::filesystem::path& carpeta) {
+    return pintor::fuente_qt(fuente_pdf, carpeta);
+}
 
 }  // namespace editor

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "pdf/escritor_pdf.h"
+#include "pdf/lienzo.h"
 #include "plantilla/modelo_plantilla.h"
 #include "sistema/unidades.h"
 
@@ -28,45 +29,45 @@ ColocadorHojas::ColocadorHojas(DisposicionHoja disposicion, const Calibracion& c
 double ColocadorHojas::ancho_pt() const { return mm_a_pt(d_.ancho_mm); }
 double ColocadorHojas::alto_pt() const { return mm_a_pt(d_.alto_mm); }
 
-void ColocadorHojas::preparar(EscritorPdf& escritor) const {
+void ColocadorHojas::preparar(Lienzo& lienzo) const {
     if (calibracion_.neutra()) return;
     const auto m = matriz_pdf(calibracion_, d_.alto_mm);
-    escritor.transformar_paginas(m[0], m[3], m[4], m[5]);
+    lienzo.transformar_paginas(m[0], m[3], m[4], m[5]);
 }
 
-ColocadorHojas::Origen ColocadorHojas::empezar_tarjeta(EscritorPdf& escritor, std::size_t indice) {
+ColocadorHojas::Origen ColocadorHojas::empezar_tarjeta(Lienzo& lienzo, std::size_t indice) {
     const Posicion pos = d_.posicion(indice);
     if (hoja_abierta_ != pos.hoja) {
-        if (hoja_abierta_) cerrar_hoja(escritor);
+        if (hoja_abierta_) cerrar_hoja(lienzo);
         hoja_abierta_ = pos.hoja;
         // Marks lie outside every card: drawn first, nothing covers them.
         if (d_.marcas == Marcas::corte)
             for (const SegmentoMm& s : marcas_corte(d_))
-                escritor.dibujar_linea(mm_a_pt(s.x1), alto_pt() - mm_a_pt(s.y1), mm_a_pt(s.x2),
+                lienzo.dibujar_linea(mm_a_pt(s.x1), alto_pt() - mm_a_pt(s.y1), mm_a_pt(s.x2),
                                        alto_pt() - mm_a_pt(s.y2), GROSOR_MARCA_PT, NEGRO);
     }
     huecos_usados_.push_back(pos.hueco);
     const RectMm& r = d_.huecos[static_cast<std::size_t>(pos.hueco)];
     const Origen o{mm_a_pt(r.x), alto_pt() - mm_a_pt(r.abajo())};
-    escritor.recortar(o.x, o.y, mm_a_pt(r.ancho), mm_a_pt(r.alto));
+    lienzo.recortar(o.x, o.y, mm_a_pt(r.ancho), mm_a_pt(r.alto));
     return o;
 }
 
-void ColocadorHojas::terminar_tarjeta(EscritorPdf& escritor) { escritor.quitar_recorte(); }
+void ColocadorHojas::terminar_tarjeta(Lienzo& lienzo) { lienzo.quitar_recorte(); }
 
-void ColocadorHojas::cerrar_hoja(EscritorPdf& escritor) {
+void ColocadorHojas::cerrar_hoja(Lienzo& lienzo) {
     if (d_.marcas == Marcas::contornos)
         for (int hueco : huecos_usados_) {
             const RectMm& r = d_.huecos[static_cast<std::size_t>(hueco)];
-            escritor.dibujar_rectangulo(mm_a_pt(r.x), alto_pt() - mm_a_pt(r.abajo()), mm_a_pt(r.ancho),
+            lienzo.dibujar_rectangulo(mm_a_pt(r.x), alto_pt() - mm_a_pt(r.abajo()), mm_a_pt(r.ancho),
                                         mm_a_pt(r.alto), GROSOR_CONTORNO_PT, GRIS_CONTORNO);
         }
     huecos_usados_.clear();
-    escritor.terminar_pagina();
+    lienzo.terminar_pagina();
 }
 
-void ColocadorHojas::terminar(EscritorPdf& escritor) {
-    if (hoja_abierta_) cerrar_hoja(escritor);
+void ColocadorHojas::terminar(Lienzo& lienzo) {
+    if (hoja_abierta_) cerrar_hoja(lienzo);
     hoja_abierta_.reset();
 }
 

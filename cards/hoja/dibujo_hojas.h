@@ -16,7 +16,7 @@
 
 namespace cards {
 
-class EscritorPdf;
+class Lienzo;
 
 // The layout of the template's cards on the chosen sheet. Throws ErrorHoja,
 // or ErrorPlantilla for a template whose card size cannot be read.
@@ -33,9 +33,9 @@ public:
     // The page size of every sheet, in points.
     double ancho_pt() const;
     double alto_pt() const;
-    // Sets the calibration as the writer's page transform; call before the
+    // Sets the calibration as the lienzo's page transform; call before the
     // first card.
-    void preparar(EscritorPdf& escritor) const;
+    void preparar(Lienzo& lienzo) const;
 
     // Where a card's bottom-left corner goes, in PDF points.
     struct Origen {
@@ -44,18 +44,18 @@ public:
     // Before card `indice` (from 0): ends the sheet before when this card
     // goes on the next one, draws a new sheet's cut marks, and clips to the
     // card's slot.
-    Origen empezar_tarjeta(EscritorPdf& escritor, std::size_t indice);
+    Origen empezar_tarjeta(Lienzo& lienzo, std::size_t indice);
     // After the card: the clip is removed.
-    void terminar_tarjeta(EscritorPdf& escritor);
+    void terminar_tarjeta(Lienzo& lienzo);
     // Ends the last sheet.
-    void terminar(EscritorPdf& escritor);
+    void terminar(Lienzo& lienzo);
 
     const DisposicionHoja& disposicion() const { return d_; }
 
 private:
     // Draws the open sheet's outlines, last so that no card covers them, and
     // ends the page.
-    void cerrar_hoja(EscritorPdf& escritor);
+    void cerrar_hoja(Lienzo& lienzo);
 
     DisposicionHoja d_;
     Calibracion calibracion_;

@@ -16,6 +16,7 @@
 #include "pdf/error_pdf.h"
 #include "pdf/fuentes_estandar_pdf.h"
 #include "pdf/imagen_pdf.h"
+#include "pdf/lienzo.h"
 
 namespace cards {
 
@@ -25,32 +26,29 @@ inline constexpr double PAGINA_MIN_PT = 3;
 inline constexpr double PAGINA_MAX_PT = 14400;
 inline constexpr double LETRA_MAX_PT = 600;
 
-class EscritorPdf {
+class EscritorPdf : public Lienzo {
 public:
     // Begins a document for ruta_utf8 whose pages all measure ancho × alto
     // points. Throws ErrorPdf for sizes outside what a PDF page may measure.
     // Each finished page goes into a temporary file beside ruta_utf8 (opened
     // when the first page ends), so memory does not grow with the pages.
     EscritorPdf(double ancho_pt, double alto_pt, std::string ruta_utf8);
-    ~EscritorPdf();
+    ~EscritorPdf() override;
     EscritorPdf(const EscritorPdf&) = delete;
     EscritorPdf& operator=(const EscritorPdf&) = delete;
 
     // An image embedded once in this document and drawn on any page.
-    struct Imagen {
-        std::size_t indice = 0;
-    };
     Imagen cargar_imagen(const ImagenPdf& imagen);
     // The same, sharing the bytes: the document reads a JPEG from `imagen`
     // when it is saved instead of copying it, so it keeps it until then.
-    Imagen cargar_imagen(std::shared_ptr<const ImagenPdf> imagen);
+    Imagen cargar_imagen(std::shared_ptr<const ImagenPdf> imagen) override;
     // Draws the image stretched over the rectangle, under what comes later.
-    void dibujar_imagen(Imagen imagen, double x, double y, double ancho, double alto);
+    void dibujar_imagen(Imagen imagen, double x, double y, double ancho, double alto) override;
 
     // A straight line, and a rectangle's outline, `grosor` points wide in a
     // grey from 0 (black) to 1 (white).
-    void dibujar_linea(double x1, double y1, double x2, double y2, double grosor, double gris);
-    void dibujar_rectangulo(double x, double y, double ancho, double alto, double grosor, double gris);
+    void dibujar_linea(double x1, double y1, double x2, double y2, double grosor, double gris) override;
+    void dibujar_rectangulo(double x, double y, double ancho, double alto, double grosor, double gris) override;
     // Rectangles filled black as one shape, a QR code's dark runs: one path
     // of every rectangle, filled once. None draws nothing.
     struct Rectangulo {
@@ -61,46 +59,43 @@ public:
     // corner is (x, y): each run is `largo` cells of row `fila` (counted from
     // the top) from column `columna`. Written in cells, a run costs a few
     // bytes and every edge meets its neighbour's exactly.
-    struct TramoCeldas {
-        int columna = 0, fila = 0, largo = 0;
-    };
-    void rellenar_celdas(double x, double y, double celda, std::span<const TramoCeldas> tramos);
+    void rellenar_celdas(double x, double y, double celda, std::span<const TramoCeldas> tramos) override;
     // What is drawn next shows only inside the rectangle, until
     // quitar_recorte(); clippings nest, and a page's end removes them all.
-    void recortar(double x, double y, double ancho, double alto);
-    void quitar_recorte();
+    void recortar(double x, double y, double ancho, double alto) override;
+    void quitar_recorte() override;
     // The content of every page begun from now on is scaled by `escala`
     // (above 0) and then moved by (dx, dy) points: one card drawn at another
     // size or place on the sheet.
     void transformar_paginas(double escala, double dx, double dy);
     // The same with a scale of its own across and up: a printer calibration
     // (text sizes stretch alike).
-    void transformar_paginas(double escala_x, double escala_y, double dx, double dy);
+    void transformar_paginas(double escala_x, double escala_y, double dx, double dy) override;
 
     // The folder a relative font file path starts from (the template's).
-    void fijar_carpeta_fuentes(std::filesystem::path carpeta);
-    const std::filesystem::path& carpeta_fuentes() const;
+    void fijar_carpeta_fuentes(std::filesystem::path carpeta) override;
+    const std::filesystem::path& carpeta_fuentes() const override;
     // Later text is drawn in this font and size. Throws for an unknown name
     // and for sizes not above 0 or above 600.
-    void fijar_fuente(std::string_view nombre, double tamano);
+    void fijar_fuente(std::string_view nombre, double tamano) override;
     // The same checks without touching the document.
     static void comprobar_fuente(std::string_view nombre, double tamano, const std::filesystem::path& carpeta = {});
     // Width in points of the text in that font and size, drawn as
     // dibujar_texto draws it (fallback fonts included).
-    double ancho_texto(std::string_view texto, std::string_view fuente, double tamano);
+    double ancho_texto(std::string_view texto, std::string_view fuente, double tamano) override;
     // Draws the text left-aligned on the baseline starting at (x, y).
-    void dibujar_texto(double x, double y, std::string_view texto);
+    void dibujar_texto(double x, double y, std::string_view texto) override;
     // The characters of the last text drawn that its font cannot show,
     // each once: they were printed as "?".
-    const std::u32string& sin_glifo() const;
+    const std::u32string& sin_glifo() const override;
     // Finishes the current page (an empty one if nothing was drawn on it).
-    void terminar_pagina();
-    std::size_t paginas_terminadas() const;
+    void terminar_pagina() override;
+    std::size_t paginas_terminadas() const override;
 
     // Completes the document and puts it in place of any file at its path,
     // only once it is whole. On any failure the old file is left as it was,
     // the temporary one is removed and ErrorPdf carries the system's reason.
-    void guardar();
+    void guardar() override;
 
     struct Estado;
 

@@ -14,6 +14,7 @@
 #include "entidad/entidades.h"
 #include "hoja/dibujo_hojas.h"
 #include "pdf/escritor_pdf.h"
+#include "pdf/lienzo.h"
 #include "plantilla/modelo_plantilla.h"
 #include "plantilla/valores.h"
 #include "sistema/rutas.h"
@@ -42,14 +43,14 @@ const TablaEntidades* entidades_para(const DisenoTarjeta& d, const OpcionesDibuj
 // checks in the order the drawing would meet them (position, then font and
 // size), so the first failure reported is the one a field-by-field drawing
 // would hit.
-DisenoTarjeta leer_diseno(const PlantillaTarjeta& p, EscritorPdf& escritor, const OpcionesDibujo& opciones) {
+DisenoTarjeta leer_diseno(const PlantillaTarjeta& p, Lienzo& lienzo, const OpcionesDibujo& opciones) {
     DisenoTarjeta d;
     d.ancho_pt = mm_a_pt(p.ancho_mm);
     d.alto_pt = mm_a_pt(p.alto_mm);
     d.espaciado_pt = mm_a_pt(p.espaciado_mm);
     d.campos.reserve(p.campos->size());
-    d.medir = [&escritor](std::string_view texto, std::string_view fuente, double tamano) {
-        return escritor.ancho_texto(texto, fuente, tamano);
+    d.medir = [&lienzo](std::string_view texto, std::string_view fuente, double tamano) {
+        return lienzo.ancho_texto(texto, fuente, tamano);
     };
     for (auto it = p.campos->begin(); it != p.campos->end(); ++it) {
         // The QR code is no text: only its members are checked here.
@@ -58,10 +59,10 @@ DisenoTarjeta leer_diseno(const PlantillaTarjeta& p, EscritorPdf& escritor, cons
             continue;
         }
         const CampoPlantilla campo = leer_campo(it.key(), it.value(), p.alto_mm);
-        EscritorPdf::comprobar_fuente(campo.fuente, campo.tamano, escritor.carpeta_fuentes());
+        EscritorPdf::comprobar_fuente(campo.fuente, campo.tamano, lienzo.carpeta_fuentes());
         const CampoDiseno c = disenar_campo(campo, p.alto_mm, p.etiquetas, d.medir);
         // A text fitted to its box is drawn down to its smallest size.
-        if (c.ancho_max > 0) EscritorPdf::comprobar_fuente(c.fuente, std::min(c.tamano_min, c.tamano), escritor.carpeta_fuentes());
+        if (c.ancho_max > 0) EscritorPdf::comprobar_fuente(c.fuente, std::min(c.tamano_min, c.tamano), lienzo.carpeta_fuentes());
         d.campos.push_back(c);
     }
     d.entidades = entidades_para(d, opciones);
@@ -133,9 +134,9 @@ std::shared_ptr<const ImagenPdf> cargar_fondo(const std::optional<std::filesyste
     return bytes ? preparar_imagen(std::move(*bytes)) : nullptr;
 }
 
-void avisar_sin_glifo(const EscritorPdf& escritor, const Qso& qso, std::u32string& avisados,
+void avisar_sin_glifo(const Lienzo& lienzo, const Qso& qso, std::u32string& avisados,
                       const std::function<void(const Qso&, char32_t)>& aviso) {
-    for (char32_t c : escritor.sin_glifo()) {
+    for (char32_t c : lienzo.sin_glifo()) {
         if (avisados.find(c) != std::u32string::npos) continue;
         avisados.push_back(c);
         aviso(qso, c);
@@ -144,9 +145,9 @@ void avisar_sin_glifo(const EscritorPdf& escritor, const Qso& qso, std::u32strin
 
 // The card's QR codes, black over everything else, the card's bottom-left
 // corner at (x0, y0) points. A code whose content is empty is left out.
-void dibujar_qr(EscritorPdf& escritor, const std::vector<CampoQr>& campos, const Grupo& grupo, double x0, double y0,
+void dibujar_qr(Lienzo& lienzo, const std::vector<CampoQr>& campos, const Grupo& grupo, double x0, double y0,
                 double alto_mm, const ValorCampoQr& valor) {
-    std::vector<EscritorPdf::TramoCeldas> tramos;
+    std::vector<Lienzo::TramoCeldas> tramos;
     for (const CampoQr& campo : campos) {
         const auto matriz = matriz_qr(campo, contenido_qr(campo, grupo, valor), grupo.front().get("CALL"));
         if (!matriz) continue;
@@ -155,13 +156,13 @@ void dibujar_qr(EscritorPdf& escritor, const std::vector<CampoQr>& campos, const
         // The modules start inside the quiet zone.
         const double modulo = modulo_qr_mm(campo, *matriz);
         const double margen = ZONA_QUIETA_MODULOS * modulo;
-        escritor.rellenar_celdas(x0 + mm_a_pt(campo.x_mm + margen), y0 + mm_a_pt(alto_mm - campo.y_mm - margen),
-                                 mm_a_pt(modulo), tramos);
+        lienzo.rellenar_celdas(x0 + mm_a_pt(campo.x_mm + margen), y0 + mm_a_pt(alto_mm - campo.y_mm - margen),
+                               mm_a_pt(modulo), tramos);
     }
 }
 
 // Lines of plain text from the top left, onto as many pages as they fill.
-void dibujar_lineas_finales(EscritorPdf& escritor, const std::vector<std::string>& lineas, double ancho_pt,
+void dibujar_lineas_finales(Lienzo& lienzo, const std::vector<std::string>& lineas, double ancho_pt,
                             double alto_pt) {
     constexpr double TAMANO = 9;
     constexpr double INTERLINEA = TAMANO * 1.35;
@@ -170,15 +171,15 @@ void dibujar_lineas_finales(EscritorPdf& escritor, const std::vector<std::string
     bool pagina_empezada = false;
     for (const std::string& linea : lineas) {
         if (pagina_empezada && y < margen) {
-            escritor.terminar_pagina();
+            lienzo.terminar_pagina();
             y = alto_pt - margen - TAMANO;
         }
-        escritor.fijar_fuente("Courier", TAMANO);
-        escritor.dibujar_texto(margen, y, linea);
+        lienzo.fijar_fuente("Courier", TAMANO);
+        lienzo.dibujar_texto(margen, y, linea);
         pagina_empezada = true;
         y -= INTERLINEA;
     }
-    escritor.terminar_pagina();
+    lienzo.terminar_pagina();
 }
 
 void dibujar_documento(const std::vector<Grupo>& qso_groups, const Plantilla& plantilla, const std::string& ruta_pdf,
@@ -191,14 +192,18 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Plantilla& pl
     std::optional<ColocadorHojas> hojas;
     if (opciones.hoja)
         hojas.emplace(disponer_hoja(opciones.hoja->hoja, p.ancho_mm, p.alto_mm), opciones.hoja->calibracion);
-    EscritorPdf escritor(hojas ? hojas->ancho_pt() : ancho_pt, hojas ? hojas->alto_pt() : alto_pt, ruta_pdf);
-    if (hojas) hojas->preparar(escritor);
+    const double ancho_pagina = hojas ? hojas->ancho_pt() : ancho_pt;
+    const double alto_pagina = hojas ? hojas->alto_pt() : alto_pt;
+    const std::unique_ptr<Lienzo> propio = opciones.lienzo ? opciones.lienzo(ancho_pagina, alto_pagina, ruta_pdf)
+                                                           : std::make_unique<EscritorPdf>(ancho_pagina, alto_pagina, ruta_pdf);
+    Lienzo& lienzo = *propio;
+    if (hojas) hojas->preparar(lienzo);
     // A font file named by a relative path sits beside the template.
-    escritor.fijar_carpeta_fuentes(opciones.ruta_plantilla.parent_path());
+    lienzo.fijar_carpeta_fuentes(opciones.ruta_plantilla.parent_path());
 
     // The background is looked up once per document and embedded once; every
     // card draws the same image object.
-    std::optional<EscritorPdf::Imagen> fondo;
+    std::optional<Lienzo::Imagen> fondo;
     bool fondo_buscado = false;
     DisenoTarjeta diseno;
     std::vector<CampoQr> campos_qr;
@@ -216,36 +221,36 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Plantilla& pl
     for (std::size_t indice = 0; indice < qso_groups.size(); ++indice) {
         const Grupo& grupo = qso_groups[indice];
         // The card's bottom-left corner on the page.
-        const ColocadorHojas::Origen o = hojas ? hojas->empezar_tarjeta(escritor, indice) : ColocadorHojas::Origen{};
+        const ColocadorHojas::Origen o = hojas ? hojas->empezar_tarjeta(lienzo, indice) : ColocadorHojas::Origen{};
         if (!fondo_buscado) {
             fondo_buscado = true;
             if (auto img = cargar_fondo(resolver_fondo(p.fondo, opciones.ruta_plantilla), opciones.fondos.get()))
-                fondo = escritor.cargar_imagen(std::move(img));
+                fondo = lienzo.cargar_imagen(std::move(img));
         }
-        if (fondo) escritor.dibujar_imagen(*fondo, o.x, o.y, ancho_pt, alto_pt);
+        if (fondo) lienzo.dibujar_imagen(*fondo, o.x, o.y, ancho_pt, alto_pt);
 
         if (!fijos_leidos) {
             fijos_leidos = true;
             for (const LineaFija& l : p.lineas) fijos.lineas.push_back(disenar_linea(l, p.alto_mm));
             for (const TextoFijo& t : p.textos) {
-                EscritorPdf::comprobar_fuente(t.fuente, t.tamano, escritor.carpeta_fuentes());
+                EscritorPdf::comprobar_fuente(t.fuente, t.tamano, lienzo.carpeta_fuentes());
                 fijos.textos.push_back(disenar_texto_fijo(t, p.alto_mm));
             }
         }
         for (const LineaDiseno& l : fijos.lineas)
-            escritor.dibujar_linea(o.x + l.x1, o.y + l.y1, o.x + l.x2, o.y + l.y2, l.grosor, 0);
+            lienzo.dibujar_linea(o.x + l.x1, o.y + l.y1, o.x + l.x2, o.y + l.y2, l.grosor, 0);
         for (const TextoFijoDiseno& t : fijos.textos) {
-            escritor.fijar_fuente(t.fuente, t.tamano);
-            escritor.dibujar_texto(o.x + t.x, o.y + t.y, t.texto);
+            lienzo.fijar_fuente(t.fuente, t.tamano);
+            lienzo.dibujar_texto(o.x + t.x, o.y + t.y, t.texto);
             // The same on every card: told once, on the first.
             if (opciones.sin_glifo_fijo && indice == 0)
-                for (char32_t c : escritor.sin_glifo()) opciones.sin_glifo_fijo(t.texto, c);
+                for (char32_t c : lienzo.sin_glifo()) opciones.sin_glifo_fijo(t.texto, c);
         }
 
         // The fields are read when the first QSO is drawn: an empty group
         // draws a blank card whatever they hold.
         if (!diseno_leido && !grupo.empty()) {
-            diseno = leer_diseno(p, escritor, opciones);
+            diseno = leer_diseno(p, lienzo, opciones);
             campos_qr = leer_campos_qr(p);
             diseno_leido = true;
             if (opciones.numeros_tarjeta.empty() && imprime_tarjeta(diseno)) numeros = numerar_tarjetas(qso_groups);
@@ -265,35 +270,35 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Plantilla& pl
         for (const TextoColocado& t : textos) {
             const CampoDiseno& c = diseno.campos[t.campo];
             if (t.campo != campo_en_uso || t.tamano != tamano_en_uso || t.tipo == TextoColocado::Tipo::etiqueta) {
-                escritor.fijar_fuente(c.fuente, t.tamano);
+                lienzo.fijar_fuente(c.fuente, t.tamano);
                 campo_en_uso = t.campo;
                 tamano_en_uso = t.tamano;
             }
-            escritor.dibujar_texto(o.x + t.x, o.y + t.y, t.texto);
+            lienzo.dibujar_texto(o.x + t.x, o.y + t.y, t.texto);
             if (opciones.sin_glifo && t.tipo == TextoColocado::Tipo::valor) {
                 if (t.fila != fila_avisada) {
                     avisados.clear();
                     fila_avisada = t.fila;
                 }
-                avisar_sin_glifo(escritor, grupo[t.fila], avisados, opciones.sin_glifo);
+                avisar_sin_glifo(lienzo, grupo[t.fila], avisados, opciones.sin_glifo);
             }
         }
-        if (!grupo.empty()) dibujar_qr(escritor, campos_qr, grupo, o.x, o.y, p.alto_mm, valor_qr);
+        if (!grupo.empty()) dibujar_qr(lienzo, campos_qr, grupo, o.x, o.y, p.alto_mm, valor_qr);
         if (hojas) {
-            hojas->terminar_tarjeta(escritor);
+            hojas->terminar_tarjeta(lienzo);
             if (opciones.progreso) opciones.progreso(indice + 1);
         } else {
-            escritor.terminar_pagina();
-            if (opciones.progreso) opciones.progreso(escritor.paginas_terminadas());
+            lienzo.terminar_pagina();
+            if (opciones.progreso) opciones.progreso(lienzo.paginas_terminadas());
         }
         if (opciones.cancelar && opciones.cancelar->load()) break;
     }
-    if (hojas) hojas->terminar(escritor);
+    if (hojas) hojas->terminar(lienzo);
     // A job stopped half way has no summary: it would count cards not made.
     const bool cancelado = opciones.cancelar && opciones.cancelar->load();
     if (!opciones.lineas_finales.empty() && !cancelado)
-        dibujar_lineas_finales(escritor, opciones.lineas_finales, ancho_pt, alto_pt);
-    escritor.guardar();
+        dibujar_lineas_finales(lienzo, opciones.lineas_finales, ancho_pt, alto_pt);
+    lienzo.guardar();
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ namespace cards {
 
 // Background images read once and shared by every document of a job.
 class CacheFondos;
+class Lienzo;
 class TablaEntidades;
 
 struct OpcionesDibujo {
@@ -61,6 +62,10 @@ struct OpcionesDibujo {
     // A QSO's value for a {FIELD} of the QR code's content; empty: the value
     // as the log holds it.
     ValorCampoQr valor_qr;
+    // What the cards are drawn on, made for pages of that size in points and
+    // the document's path (which it may ignore); empty: a PDF at that path.
+    // A printer or images get the very drawing of the PDF.
+    std::function<std::unique_ptr<Lienzo>(double ancho_pt, double alto_pt, const std::string& ruta)> lienzo;
 };
 
 std::shared_ptr<CacheFondos> crear_cache_fondos();
@@ -87,7 +92,7 @@ std::string aviso_sin_glifo_fijo(std::string_view texto, char32_t caracter);
 
 // Draws every group as one page of the template's size, or as one card on
 // the sheets of `opciones.hoja`, and saves the document at ruta_pdf (replaced
-// only once the new file is complete). A QR code whose content does not fit
+// only once the new file is complete), or on `opciones.lienzo`. A QR code whose content does not fit
 // is a failure titled TITULO_ERROR_PLANTILLA (a job checks every card first,
 // comprobar_qr_grupos).
 // Returns the failure, if any, without telling anyone.

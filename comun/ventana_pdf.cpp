@@ -207,7 +207,8 @@ struct VentanaPdf::Estado {
                 QImage imagen = documento->dibujar(static_cast<int>(i), ppp_ahora);
                 imagen.setDevicePixelRatio(dpr());
                 hoja->setPixmap(QPixmap::fromImage(std::move(imagen)));
-            } catch (const paginas::ErrorPdf& ex) {
+            } catch (const std::exception& ex) {
+                // Said on the page itself; the other pages still show.
                 hoja->setText(QString::fromUtf8(ex.what()));
             }
             dibujada[i] = ppp_ahora;
@@ -374,9 +375,15 @@ VentanaPdf::VentanaPdf(cards::Plataforma& plataforma, QWidget* dueno)
         });
     }
     e.actualizar_controles();
+    // The arrows and Page Up / Page Down scroll the pages from the start.
+    e.area->setFocus();
 }
 
-VentanaPdf::~VentanaPdf() = default;
+VentanaPdf::~VentanaPdf() {
+    // The children outlive the state their handlers reach: cut them off first.
+    for (QObject* hijo : findChildren<QObject*>()) hijo->disconnect(this);
+    e_->area->viewport()->removeEventFilter(this);
+}
 
 void VentanaPdf::cargar(const std::filesystem::path& ruta) {
     Estado& e = *e_;

@@ -24,8 +24,13 @@ int pixeles(double puntos, double ppp) {
 DocumentoPdf::DocumentoPdf(const QByteArray& bytes) : documento_(Poppler::Document::loadFromData(bytes)) {
     if (!documento_) throw ErrorPdf(TEXTO_PDF_ILEGIBLE);
     if (documento_->isLocked()) throw ErrorPdf(TEXTO_PDF_PROTEGIDO);
-    paginas_ = documento_->numPages();
-    if (paginas_ < 1) throw ErrorPdf(TEXTO_PDF_SIN_PAGINAS);
+    const int paginas = documento_->numPages();
+    if (paginas < 1) throw ErrorPdf(TEXTO_PDF_SIN_PAGINAS);
+    for (int i = 0; i < paginas; ++i) {
+        const std::unique_ptr<Poppler::Page> p = documento_->page(i);
+        if (!p) throw ErrorPdf(TEXTO_PAGINA_NO_DIBUJADA);
+        tamanos_pt_.push_back(p->pageSizeF());
+    }
     documento_->setRenderHint(Poppler::Document::Antialiasing, true);
     documento_->setRenderHint(Poppler::Document::TextAntialiasing, true);
 }
@@ -34,14 +39,12 @@ DocumentoPdf::~DocumentoPdf() = default;
 DocumentoPdf::DocumentoPdf(DocumentoPdf&&) noexcept = default;
 DocumentoPdf& DocumentoPdf::operator=(DocumentoPdf&&) noexcept = default;
 
-int DocumentoPdf::paginas() const { return paginas_; }
+int DocumentoPdf::paginas() const { return static_cast<int>(tamanos_pt_.size()); }
 
 QSizeF DocumentoPdf::tamano_pt(int pagina) const {
-    if (pagina < 0 || pagina >= paginas_)
+    if (pagina < 0 || pagina >= paginas())
         throw std::out_of_range("El PDF no tiene la página " + std::to_string(pagina + 1) + ".");
-    const std::unique_ptr<Poppler::Page> p = documento_->page(pagina);
-    if (!p) throw ErrorPdf(TEXTO_PAGINA_NO_DIBUJADA);
-    return p->pageSizeF();
+    return tamanos_pt_[static_cast<std::size_t>(pagina)];
 }
 
 QSize DocumentoPdf::tamano_pixeles(int pagina, double ppp) const {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include <QByteArray>
 #include <QImage>
@@ -40,7 +41,8 @@ class DocumentoPdf {
 public:
     // Reads the PDF in `bytes`. The document keeps its own copy of them, so
     // the file they came from may be replaced or removed. Throws ErrorPdf
-    // (TEXTO_PDF_ILEGIBLE, TEXTO_PDF_PROTEGIDO, TEXTO_PDF_SIN_PAGINAS).
+    // (TEXTO_PDF_ILEGIBLE, TEXTO_PDF_PROTEGIDO, TEXTO_PDF_SIN_PAGINAS, and
+    // TEXTO_PAGINA_NO_DIBUJADA for a page poppler cannot read).
     explicit DocumentoPdf(const QByteArray& bytes);
     ~DocumentoPdf();
     DocumentoPdf(DocumentoPdf&&) noexcept;
@@ -51,7 +53,8 @@ public:
     // At least 1.
     int paginas() const;
     // Page `pagina` (from 0) as it shows, in points (1/72 in): its crop box,
-    // turned when the page is rotated. std::out_of_range for a page it lacks.
+    // turned when the page is rotated; read once, when the PDF is read.
+    // std::out_of_range for a page it lacks.
     QSizeF tamano_pt(int pagina) const;
     // The size of the image dibujar makes at `ppp` pixels per inch: the
     // page's size in pixels, rounded up, at least 1 by 1.
@@ -65,7 +68,7 @@ public:
 
 private:
     std::unique_ptr<Poppler::Document> documento_;
-    int paginas_ = 0;
+    std::vector<QSizeF> tamanos_pt_;
 };
 
 }  // namespace paginas

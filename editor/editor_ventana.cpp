@@ -221,7 +221,7 @@ QWidget* abrir_editor(QWidget* root, const ContextoEditor& contexto) {
     QObject::connect(pdf, &QPushButton::clicked, pdf, [&e] {
         if (e.destruyendo) return;
         sin_escapar(e, "Generar la vista previa PDF", [&e] {
-            generar_pdf_vista(datos_vista(e), *e.dialogos, *e.plataforma);
+            mostrar_pdf_vista(e.ventana, datos_vista(e), *e.dialogos, *e.plataforma);
         });
     });
 

@@ -18,6 +18,7 @@
 #include "sistema/error_sistema.h"
 #include "sistema/rutas.h"
 #include "presentar_mensaje.h"
+#include "ventana_pdf.h"
 #include "tarjeta/dibujo_tarjetas.h"
 
 namespace editor {
@@ -47,6 +48,13 @@ QString crear_archivo_temporal(const std::string& carpeta) {
     const QString ruta = archivo.fileName();
     archivo.close();
     return ruta;
+}
+
+// The console line for those who have one; the dialog for everyone (a GUI
+// program on Windows has no console).
+void avisar(comun::Dialogos& dialogos, const std::string& motivo) {
+    std::cerr << PREFIJO_CONSOLA << motivo << std::endl;
+    dialogos.error(TITULO_VISTA_PREVIA, motivo);
 }
 
 }  // namespace
@@ -99,11 +107,11 @@ cards::Plantilla plantilla_de_vista(const DatosVista& datos) {
     return plantilla;
 }
 
-void generar_pdf_vista(const DatosVista& datos, comun::Dialogos& dialogos,
-                         cards::Plataforma& plataforma) {
+std::optional<std::string> generar_pdf_vista(const DatosVista& datos, comun::Dialogos& dialogos,
+                                             cards::Plataforma& plataforma) {
     if (!datos.campos || datos.campos->empty()) {
         dialogos.aviso(TITULO_VISTA_PREVIA, TEXTO_SIN_CAMPOS);
-        return;
+        return std::nullopt;
     }
 
     cards::Plantilla plantilla;
@@ -112,11 +120,8 @@ void generar_pdf_vista(const DatosVista& datos, comun::Dialogos& dialogos,
         plantilla = plantilla_de_vista(datos);
         ruta = crear_archivo_temporal(plataforma.carpeta_temporal());
     } catch (const std::exception& e) {
-        // The console line for those who have one; the dialog for everyone
-        // (a GUI program on Windows has no console).
-        std::cerr << PREFIJO_CONSOLA << e.what() << std::endl;
-        dialogos.error(TITULO_VISTA_PREVIA, e.what());
-        return;
+        avisar(dialogos, e.what());
+        return std::nullopt;
     }
 
     const long long copias = std::min(plantilla["qso_group_size"].get<long long>(), MAX_FILAS_PREVIEW);
@@ -125,11 +130,18 @@ void generar_pdf_vista(const DatosVista& datos, comun::Dialogos& dialogos,
                                                : cards::Grupo(static_cast<std::size_t>(copias), DUMMY_QSO())};
     cards::OpcionesDibujo opciones;
     opciones.ruta_plantilla = cards::ruta_desde_utf8(utf8(datos.ruta_plantilla));
-    if (!comun::generar_pdf_con_dialogos(grupos, plantilla, utf8(ruta), dialogos, opciones)) return;
+    if (!comun::generar_pdf_con_dialogos(grupos, plantilla, utf8(ruta), dialogos, opciones)) return std::nullopt;
+    return utf8(ruta);
+}
+
+void mostrar_pdf_vista(QWidget* editor, const DatosVista& datos, comun::Dialogos& dialogos,
+                       cards::Plataforma& plataforma) {
+    const std::optional<std::string> ruta = generar_pdf_vista(datos, dialogos, plataforma);
+    if (!ruta) return;
     try {
-        plataforma.abrir_vista_previa(utf8(ruta));
-    } catch (...) {
-        // Opening the viewer is a courtesy; the file is there either way.
+        comun::mostrar_vista_pdf(editor, cards::ruta_desde_utf8(*ruta), plataforma);
+    } catch (const std::exception& e) {
+        avisar(dialogos, e.what());
     }
 }
 

@@ -2,10 +2,15 @@
 // The template record built from the editor's values: as Save writes it, and
 // as the PDF preview hands it to the card renderer; and the PDF preview.
 
+#include <optional>
+#include <string>
+
 #include "plantilla/plantilla.h"
 #include "sistema/plataforma.h"
 #include "dialogos.h"
 #include "vista_previa.h"
+
+class QWidget;
 
 namespace editor {
 
@@ -25,10 +30,19 @@ cards::Plantilla plantilla_del_editor(const DatosVista& datos);
 // number, and cards::ErrorPlantilla for a field entry without a text name.
 cards::Plantilla plantilla_de_vista(const DatosVista& datos);
 
-// generar_pdf_vista: renders one card of sample QSOs into a temporary PDF
-// and opens it. A value that is not a number ends it before any file is made,
-// with an error dialog "Vista previa" that gives the reason.
-void generar_pdf_vista(const DatosVista& datos, comun::Dialogos& dialogos,
-                         cards::Plataforma& plataforma);
+// Renders one card of sample QSOs into a new temporary PDF and returns its
+// path (UTF-8); opens nothing. A value that is not a number ends it before
+// any file is made, with an error dialog "Vista previa" that gives the
+// reason; nothing is returned then, nor when the renderer fails (its dialog
+// has said why).
+std::optional<std::string> generar_pdf_vista(const DatosVista& datos, comun::Dialogos& dialogos,
+                                             cards::Plataforma& plataforma);
+
+// "⟲ Vista previa PDF": the PDF of generar_pdf_vista shown in the editor's
+// "Vista previa PDF" window (comun::mostrar_vista_pdf), made on first use and
+// reloaded after. A PDF that cannot be shown gives an error dialog "Vista
+// previa" with the reason.
+void mostrar_pdf_vista(QWidget* editor, const DatosVista& datos, comun::Dialogos& dialogos,
+                       cards::Plataforma& plataforma);
 
 }  // namespace editor

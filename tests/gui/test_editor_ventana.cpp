@@ -14,13 +14,17 @@
 #include <QRawFont>
 
 #include <algorithm>
+#include <cmath>
 
 #include "editor_prueba.h"
 #include "lectura.h"
+#include "medidas.h"
+#include "pdf_leido.h"
 #include "plantilla/modelo_plantilla.h"
 #include "plantilla/plantilla.h"
 #include "reglas_editor.h"
 #include "sistema/rutas_qt.h"
+#include "ventana_pdf.h"
 
 using comun::Respuesta;
 using pruebas::procesar;
@@ -841,6 +845,61 @@ TEST_F(Editor, VistaPreviaPdfSinCamposAvisa) {
     const auto d = dialogos.unico();
     EXPECT_EQ(d.tipo, "aviso");
     EXPECT_EQ(d.titulo, "Vista previa");
+}
+
+// "⟲ Vista previa PDF" shows the card the renderer made in a window of the
+// program, made on the first press and reloaded on the next; the system's
+// viewer opens only from that window's button.
+TEST_F(Editor, VistaPreviaPdfEnUnaVentanaDelPrograma) {
+    cargar(escribir_plantilla("pequena.json", R"({"nombre": "Pequeña", "tamaño_mm": [90.0, 55.0],
+        "campos": {"CALL": {"x_mm": 10.0, "y_mm": 20.0}}})"));
+    dialogos.limpiar();
+    const auto vista_pdf = [&]() -> comun::VentanaPdf* {
+        for (QObject* h : ventana->children())
+            if (auto* v = dynamic_cast<comun::VentanaPdf*>(h)) return v;
+        return nullptr;
+    };
+    EXPECT_EQ(vista_pdf(), nullptr);
+
+    pulsar("vista_previa_pdf_btn");
+    EXPECT_EQ(dialogos.cuantos(), 0u);
+    comun::VentanaPdf* vista = vista_pdf();
+    ASSERT_TRUE(vista);
+    EXPECT_TRUE(vista->isWindow());
+    EXPECT_TRUE(vista->isVisible());
+    EXPECT_EQ(vista->windowModality(), Qt::NonModal);
+    EXPECT_EQ(vista->windowTitle(), QStringLiteral("Vista previa PDF"));
+    EXPECT_EQ(vista->paginas(), 1);
+    EXPECT_EQ(hijo<QLabel>("pagina_label", vista)->text(), QStringLiteral("Página 1 de 1"));
+    EXPECT_TRUE(plataforma.vistas_previas.empty()) << "no viewer opened by itself";
+
+    // The page's image is the card's page at the zoom.
+    const pruebas::PdfLeido pdf = pruebas::leer_pdf(vista->ruta());
+    ASSERT_EQ(pdf.paginas.size(), 1u);
+    EXPECT_NEAR(pdf.paginas[0].ancho, 90 * pruebas::PT_POR_MM, pruebas::TOL);
+    const auto imagen = [&] { return hijo<QLabel>("pagina_1", vista)->pixmap().size(); };
+    const auto a_escala = [&] {
+        const auto px = [&](double pt) { return static_cast<int>(std::ceil(pt * vista->escala() - 1e-6)); };
+        return QSize(px(pdf.paginas[0].ancho), px(pdf.paginas[0].alto));
+    };
+    EXPECT_EQ(imagen(), a_escala());
+    vista->poner_zoom({comun::ModoZoom::porcentaje, 200});
+    EXPECT_EQ(imagen(), a_escala());
+    EXPECT_EQ(imagen().width(), static_cast<int>(std::ceil(pdf.paginas[0].ancho * 2 * 96 / 72 - 1e-6)));
+
+    // Pressed again: the same window, with the card made anew.
+    const std::filesystem::path primero = vista->ruta();
+    pulsar("vista_previa_pdf_btn");
+    EXPECT_EQ(vista_pdf(), vista);
+    EXPECT_NE(vista->ruta(), primero);
+    EXPECT_EQ(vista->paginas(), 1);
+    EXPECT_EQ(vista->zoom(), (comun::Zoom{comun::ModoZoom::porcentaje, 200}));
+    EXPECT_EQ(imagen(), a_escala());
+
+    QTest::mouseClick(hijo<QPushButton>("abrir_visor_btn", vista), Qt::LeftButton);
+    procesar();
+    EXPECT_EQ(plataforma.vistas_previas, std::vector<std::string>{cards::ruta_a_utf8(vista->ruta())});
+    EXPECT_EQ(dialogos.cuantos(), 0u);
 }
 
 }  // namespace

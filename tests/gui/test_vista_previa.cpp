@@ -21,7 +21,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "carpeta_temporal.h"
 #include "dialogos_guion.h"
@@ -827,7 +829,7 @@ TEST(GenerarVistaPdf, SinCamposSoloElDialogo) {
     pruebas::DialogosGuion dialogos;
     Plataforma plataforma(tmp.ruta());
     Valores v;
-    editor::generar_pdf_vista(v.datos(), dialogos, plataforma);
+    EXPECT_EQ(editor::generar_pdf_vista(v.datos(), dialogos, plataforma), std::nullopt);
     const auto d = dialogos.unico();
     EXPECT_EQ(d.tipo, "aviso");
     EXPECT_EQ(d.titulo, "Vista previa");
@@ -855,7 +857,7 @@ TEST(GenerarVistaPdf, UnNumeroIlegibleTerminaSinArchivoConElMotivoEnDialogoYCons
         v.espaciado = QString::fromUtf8(c.espaciado);
         v.campos = {campo("CALL", 10, 10)};
         testing::internal::CaptureStderr();
-        editor::generar_pdf_vista(v.datos(), dialogos, plataforma);
+        EXPECT_EQ(editor::generar_pdf_vista(v.datos(), dialogos, plataforma), std::nullopt);
         const std::string consola = testing::internal::GetCapturedStderr();
         EXPECT_EQ(std::count(consola.begin(), consola.end(), '\n'), 1) << consola;
         EXPECT_NE(consola.find("No es un número"), std::string::npos) << consola;
@@ -870,7 +872,8 @@ TEST(GenerarVistaPdf, UnNumeroIlegibleTerminaSinArchivoConElMotivoEnDialogoYCons
     }
 }
 
-TEST(GenerarVistaPdf, CuatroCopiasDeLaMuestraEnUnaPaginaQueSeAbreYSeQueda) {
+// The file is made and left for the preview window; nothing opens it.
+TEST(GenerarVistaPdf, CuatroCopiasDeLaMuestraEnUnaPaginaQueSeQueda) {
     pruebas::CarpetaTemporal tmp;
     pruebas::DialogosGuion dialogos;
     Plataforma plataforma(tmp.ruta());
@@ -879,10 +882,11 @@ TEST(GenerarVistaPdf, CuatroCopiasDeLaMuestraEnUnaPaginaQueSeAbreYSeQueda) {
     v.espaciado = QStringLiteral("0");  // the PDF spaces the rows 7 mm apart anyway
     v.campos = {campo("CALL", 10, 10), campo("BAND", 10, 30), campo("QSL_VIA", 60, 30)};
 
-    editor::generar_pdf_vista(v.datos(), dialogos, plataforma);
+    const std::optional<std::string> hecho = editor::generar_pdf_vista(v.datos(), dialogos, plataforma);
     EXPECT_EQ(dialogos.cuantos(), 0u);
-    ASSERT_EQ(plataforma.abiertos().size(), 1u);
-    const fs::path ruta = fs::path(plataforma.abiertos().front());
+    ASSERT_TRUE(hecho);
+    EXPECT_TRUE(plataforma.abiertos().empty());
+    const fs::path ruta = cards::ruta_desde_utf8(*hecho);
     EXPECT_EQ(ruta.parent_path(), tmp.ruta());
     EXPECT_EQ(ruta.extension(), ".pdf");
     EXPECT_EQ(archivos_en(tmp.ruta()), std::vector<fs::path>{ruta});
@@ -906,10 +910,11 @@ TEST(GenerarVistaPdf, CuatroCopiasDeLaMuestraEnUnaPaginaQueSeAbreYSeQueda) {
         EXPECT_NEAR(bandas[i - 1] - bandas[i], cards::mm_a_pt(7.0), 0.01);
 
     // A second preview gets a fresh file; the first one stays.
-    editor::generar_pdf_vista(v.datos(), dialogos, plataforma);
-    ASSERT_EQ(plataforma.abiertos().size(), 2u);
-    EXPECT_NE(plataforma.abiertos()[0], plataforma.abiertos()[1]);
+    const std::optional<std::string> otro = editor::generar_pdf_vista(v.datos(), dialogos, plataforma);
+    ASSERT_TRUE(otro);
+    EXPECT_NE(*otro, *hecho);
     EXPECT_EQ(archivos_en(tmp.ruta()).size(), 2u);
+    EXPECT_TRUE(plataforma.abiertos().empty());
 }
 
 TEST(GenerarVistaPdf, SiElRendererFallaNoSeAbreNada) {
@@ -918,7 +923,7 @@ TEST(GenerarVistaPdf, SiElRendererFallaNoSeAbreNada) {
     Plataforma plataforma(tmp.ruta());
     Valores v;
     v.campos = {campo("CALL", 10, 10, "Fuente-Inventada")};
-    editor::generar_pdf_vista(v.datos(), dialogos, plataforma);
+    EXPECT_EQ(editor::generar_pdf_vista(v.datos(), dialogos, plataforma), std::nullopt);
     EXPECT_EQ(dialogos.unico().titulo, "Error PDF");
     EXPECT_TRUE(plataforma.abiertos().empty());
 }

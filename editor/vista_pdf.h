@@ -2,6 +2,9 @@
 // The template record built from the editor's values: as Save writes it, and
 // as the PDF preview hands it to the card renderer; and the PDF preview.
 
+#include <vector>
+
+#include "adif/qso.h"
 #include "plantilla/plantilla.h"
 #include "sistema/plataforma.h"
 #include "dialogos.h"
@@ -24,6 +27,10 @@ cards::Plantilla plantilla_del_editor(const DatosVista& datos);
 // std::invalid_argument when a width, height, group size or spacing is not a
 // number, and cards::ErrorPlantilla for a field entry without a text name.
 cards::Plantilla plantilla_de_vista(const DatosVista& datos);
+
+// The sample card's QSOs the PDF preview draws: the log's QSOs the view
+// shows, or sample QSOs for the template's rows (at most MAX_FILAS_PREVIEW).
+std::vector<cards::Grupo> grupos_de_vista(const DatosVista& datos, const cards::Plantilla& plantilla);
 
 // generar_pdf_vista: renders one card of sample QSOs into a temporary PDF
 // and opens it. A value that is not a number ends it before any file is made,

@@ -20,7 +20,9 @@
 
 #include "carpeta_temporal.h"
 #include "dialogos_guion.h"
+#include "campos.h"
 #include "hoja/eleccion_impresion.h"
+#include "imprimir_vista.h"
 #include "impresion_guion.h"
 #include "pdf_leido.h"
 #include "plantilla_prueba.h"
@@ -29,6 +31,7 @@
 #include "sistema/rutas_qt.h"
 #include "sistema/texto.h"
 #include "trabajo_gui.h"
+#include "vista_pdf.h"
 
 namespace {
 
@@ -234,6 +237,43 @@ TEST_F(Imprimir, CancelarEnviaLasPaginasHechas) {
     EXPECT_EQ(fin.texto, "Impresión cancelada: se enviaron " + cards::con_miles(paginas) +
                              " de 3.000 tarjetas a la impresora \"" + nombre_impreso() + "\".");
     EXPECT_TRUE(terminados.empty());
+}
+
+// The editor's "Imprimir…": the sample card "⟲ Vista previa PDF" renders,
+// printed at the card's size with every word where the preview puts it.
+TEST_F(Imprimir, ElEditorImprimeLaVistaPreviaPdf) {
+    editor::CamposData campos;
+    campos.push_back(cards::Plantilla::object(
+        {{"nombre", "CALL"}, {"x_mm", 12.0}, {"y_mm", 20.0}, {"font", "DejaVu Sans"}, {"size", 18}}));
+    campos.push_back(cards::Plantilla::object(
+        {{"nombre", "QSO_DATE"}, {"x_mm", 10.0}, {"y_mm", 50.0}, {"font", "DejaVu Serif"}, {"size", 10}}));
+    editor::DatosVista datos;
+    datos.ancho_texto = QStringLiteral("150");
+    datos.alto_texto = QStringLiteral("100");
+    datos.leer_grupo = [] { return 2LL; };
+    datos.leer_espaciado = [] { return 7.0; };
+    datos.etiquetas = true;
+    datos.campos = &campos;
+
+    dialogos.responder_impresora(pruebas::imprimir_en_pdf(impreso));
+    editor::imprimir_vista(datos, dialogos);
+    EXPECT_EQ(dialogos.unico().tipo, "imprimir");
+
+    const std::string propio = cards::ruta_a_utf8(tmp / "vista.pdf");
+    const cards::Plantilla plantilla = editor::plantilla_de_vista(datos);
+    ASSERT_FALSE(cards::dibujar_pdf(editor::grupos_de_vista(datos, plantilla), plantilla, propio));
+    const pruebas::PdfLeido leido_propio = pruebas::leer_pdf(propio);
+    ASSERT_EQ(leido_propio.paginas.size(), 1u);
+    EXPECT_NEAR(leido_propio.paginas[0].ancho, 150 * PUNTOS_POR_MM, 0.01);
+    comparar(pruebas::leer_pdf(impreso), leido_propio);
+
+    // Cancelling the dialog prints nothing.
+    std::filesystem::remove(impreso);
+    dialogos.limpiar();
+    dialogos.responder_impresora({});
+    editor::imprimir_vista(datos, dialogos);
+    EXPECT_EQ(dialogos.unico().tipo, "imprimir");
+    EXPECT_FALSE(std::filesystem::exists(impreso));
 }
 
 }  // namespace

@@ -299,6 +299,8 @@ Ordenes crear_ordenes(QVBoxLayout* pila, QWidget* padre) {
     o.generar = boton(texto_generar(false), "generar_pdf_btn", "danger", padre);
     o.imprimir = boton(QString::fromUtf8(TEXTO_IMPRIMIR), "imprimir_btn", "primary", padre);
     o.imprimir->setToolTip(QStringLiteral("Imprime las tarjetas a tamaño real, sin pasar por un visor de PDF"));
+    // As tall as its neighbour, whose emoji makes it taller.
+    o.imprimir->setMinimumHeight(o.generar->sizeHint().height());
     // As much room on the left as the print command takes on the right.
     auto* fila = new QHBoxLayout;
     fila->setContentsMargins(0, 0, 0, 0);

@@ -71,6 +71,11 @@ int ejecutar(cards::Plataforma& plataforma, comun::Dialogos& dialogos,
         generar_pdf_desde_paths(ventana, entorno, adif, plantilla, pdf, carpeta, modo_qsl, cola, std::move(log));
     };
 
+    contexto.imprimir = [entorno](QWidget* ventana, const std::string& adif, const std::string& plantilla,
+                                  const cards::ColaQsl& cola, std::shared_ptr<const cards::LogLeido> log) {
+        imprimir_desde_paths(ventana, entorno, adif, plantilla, cola, std::move(log));
+    };
+
     // The window deletes itself when closed, and its editors and progress
     // window with it; that ends the loop.
     QPointer<QWidget> ventana = crear_ventana_principal(contexto);

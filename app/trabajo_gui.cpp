@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -17,6 +18,8 @@
 #include "consola.h"
 #include "filtro_eventos.h"
 #include "hoja/eleccion_impresion.h"
+#include "pdf/lienzo.h"
+#include "pintor_impresora.h"
 #include "presentar_mensaje.h"
 #include "sistema/rutas.h"
 #include "sistema/texto.h"
@@ -61,11 +64,11 @@ bool RegistroTrabajos::hay_en_curso() {
     return alguno;
 }
 
-QWidget* crear_ventana_progreso(QWidget* ventana, std::shared_ptr<AvanceTrabajo> avance) {
+QWidget* crear_ventana_progreso(QWidget* ventana, std::shared_ptr<AvanceTrabajo> avance, bool imprime) {
     // A window of its own, not a QDialog: Escape must not close it.
     auto* progreso = new QWidget(ventana, Qt::Dialog);
     progreso->setObjectName(QStringLiteral("progreso_pdf"));
-    progreso->setWindowTitle(QStringLiteral("Generando PDF..."));
+    progreso->setWindowTitle(imprime ? QStringLiteral("Imprimiendo...") : QStringLiteral("Generando PDF..."));
     progreso->setWindowModality(Qt::ApplicationModal);
     progreso->setFixedSize(ANCHO_PROGRESO, ALTO_PROGRESO);
     const QRect interior = ventana->geometry();
@@ -75,8 +78,9 @@ QWidget* crear_ventana_progreso(QWidget* ventana, std::shared_ptr<AvanceTrabajo>
     auto* capas = new QVBoxLayout(progreso);
     capas->setContentsMargins(12, 15, 12, 12);
     capas->setSpacing(0);
-    auto* texto =
-        new QLabel(QStringLiteral("Creando tarjetas QSL, por favor espera..."), progreso);
+    auto* texto = new QLabel(imprime ? QStringLiteral("Imprimiendo tarjetas QSL, por favor espera...")
+                                     : QStringLiteral("Creando tarjetas QSL, por favor espera..."),
+                             progreso);
     texto->setObjectName(QStringLiteral("progreso_texto"));
     capas->addWidget(texto);
     capas->addSpacing(8);
@@ -128,6 +132,83 @@ QWidget* crear_ventana_progreso(QWidget* ventana, std::shared_ptr<AvanceTrabajo>
     return progreso;
 }
 
+namespace {
+
+// Cards on sheets when the print choice says so. False when the choice
+// cannot be resolved (the user has been told).
+bool poner_hoja(cards::TrabajoPdf& trabajo, const EntornoTrabajo& entorno) {
+    if (!entorno.ajustes_impresion) return true;
+    try {
+        trabajo.hoja = cards::resolver_eleccion_guardada(*entorno.ajustes_impresion);
+    } catch (const cards::ErrorHoja& e) {
+        entorno.dialogos->error("Hoja no válida", e.what());
+        return false;
+    }
+    return true;
+}
+
+// The progress window over `ventana` and the worker that runs the job
+// prepared; returns the progress window.
+QWidget* lanzar_trabajo(QWidget* ventana, const EntornoTrabajo& entorno, cards::TrabajoPdf trabajo) {
+    auto estado = std::make_shared<EstadoTrabajo>();
+    const bool imprime = static_cast<bool>(trabajo.impresora);
+    estado->trabajo = std::move(trabajo);
+    estado->opciones.render.fondos = cards::crear_cache_fondos();
+    estado->opciones.cancelar = &estado->avance->cancelar;
+    // The worker touches no widget: its messages are handed to the GUI thread
+    // by the Dialogos it is given.
+    estado->opciones.avisar = [dialogos = entorno.dialogos](const cards::Mensaje& mensaje) {
+        comun::presentar(mensaje, *dialogos);
+    };
+    estado->opciones.progreso = [avance = estado->avance.get()](std::size_t hechas, std::size_t total) {
+        avance->hechas = hechas;
+        avance->total = total;
+    };
+
+    QWidget* progreso = crear_ventana_progreso(ventana, estado->avance, imprime);
+    progreso->show();
+
+    comun::Dialogos* dialogos = entorno.dialogos;
+    cards::Plataforma* plataforma = entorno.plataforma;
+    QThread* hilo = QThread::create([estado, dialogos, plataforma] {
+        sin_fallos(
+            "generación de PDF",
+            [&] {
+                estado->resultado = cards::generar(estado->trabajo, *plataforma, estado->opciones);
+                estado->terminado = true;
+            },
+            [&](const std::string& motivo) { dialogos->error("Error", motivo); });
+    });
+    hilo->setObjectName(QStringLiteral("trabajo_pdf"));
+
+    // Queued to the GUI thread. If the main window (and with it the progress
+    // window) is gone, the connection is gone too and nothing more happens.
+    const TrasCompletar tras_completar = entorno.tras_completar;
+    QObject::connect(hilo, &QThread::finished, progreso, [progreso, estado, dialogos, plataforma, ventana, tras_completar] {
+        sin_fallos("fin de la generación", [&] {
+            progreso->hide();
+            if (estado->terminado && estado->resultado.completo()) {
+                // A print has nothing to open.
+                if (const std::string& salida = cards::salida_trabajo(estado->trabajo); !salida.empty())
+                    plataforma->abrir_salida(salida);
+                comun::presentar(cards::anuncio_completado(estado->trabajo, estado->resultado), *dialogos);
+                if (tras_completar)
+                    tras_completar(ventana, std::make_shared<TrabajoTerminado>(TrabajoTerminado{
+                                                std::move(estado->trabajo), std::move(estado->resultado)}));
+            } else if (estado->terminado && estado->resultado.cancelado) {
+                comun::presentar(cards::anuncio_cancelado(estado->trabajo, estado->resultado), *dialogos);
+            }
+        });
+        progreso->deleteLater();
+    });
+    QObject::connect(hilo, &QThread::finished, hilo, &QObject::deleteLater);
+    if (entorno.registro) entorno.registro->anotar(hilo);
+    hilo->start();
+    return progreso;
+}
+
+}  // namespace
+
 QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno,
                                  const std::string& ruta_adif, const std::string& ruta_plantilla,
                                  const std::optional<std::string>& pdf_salida,
@@ -169,69 +250,35 @@ QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno
             return nullptr;
         }
     }
-    // Cards on sheets when the print choice says so; per-card mode keeps each
-    // card's own page.
-    if (!modo_qsl && entorno.ajustes_impresion) {
-        try {
-            preparado->hoja = cards::resolver_eleccion_guardada(*entorno.ajustes_impresion);
-        } catch (const cards::ErrorHoja& e) {
-            entorno.dialogos->error("Hoja no válida", e.what());
-            return nullptr;
-        }
+    if (!modo_qsl && !poner_hoja(*preparado, entorno)) return nullptr;
+    return lanzar_trabajo(ventana, entorno, std::move(*preparado));
+}
+
+QWidget* imprimir_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno, const std::string& ruta_adif,
+                              const std::string& ruta_plantilla, const cards::ColaQsl& cola,
+                              std::shared_ptr<const cards::LogLeido> log) {
+    if (const auto falta = cards::comprobar_archivos(ruta_adif, ruta_plantilla)) {
+        comun::presentar(*falta, *entorno.dialogos);
+        return nullptr;
     }
-
-    auto estado = std::make_shared<EstadoTrabajo>();
-    estado->trabajo = std::move(*preparado);
-    estado->opciones.render.fondos = cards::crear_cache_fondos();
-    estado->opciones.cancelar = &estado->avance->cancelar;
-    // The worker touches no widget: its messages are handed to the GUI thread
-    // by the Dialogos it is given.
-    estado->opciones.avisar = [dialogos = entorno.dialogos](const cards::Mensaje& mensaje) {
-        comun::presentar(mensaje, *dialogos);
+    auto preparacion = log ? cards::preparar_trabajo(cards::LogLeido(*log), ruta_plantilla, std::nullopt,
+                                                     std::nullopt, false, cola)
+                           : cards::preparar_trabajo(ruta_adif, ruta_plantilla, std::nullopt, std::nullopt, false, cola);
+    if (const auto* parada = std::get_if<cards::Mensaje>(&preparacion)) {
+        comun::presentar(*parada, *entorno.dialogos);
+        return nullptr;
+    }
+    auto& preparado = std::get<cards::TrabajoPdf>(preparacion);
+    if (!poner_hoja(preparado, entorno)) return nullptr;
+    // The printer is chosen once the job can run; it lives as long as the
+    // job that prints on it.
+    auto impresora = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    if (!entorno.dialogos->elegir_impresora(*impresora)) return nullptr;
+    preparado.nombre_impresora = comun::nombre_impresora(*impresora);
+    preparado.impresora = [impresora](double ancho_pt, double alto_pt) -> std::unique_ptr<cards::Lienzo> {
+        return std::make_unique<comun::PintorImpresora>(impresora, ancho_pt, alto_pt);
     };
-    estado->opciones.progreso = [avance = estado->avance.get()](std::size_t hechas, std::size_t total) {
-        avance->hechas = hechas;
-        avance->total = total;
-    };
-
-    QWidget* progreso = crear_ventana_progreso(ventana, estado->avance);
-    progreso->show();
-
-    comun::Dialogos* dialogos = entorno.dialogos;
-    cards::Plataforma* plataforma = entorno.plataforma;
-    QThread* hilo = QThread::create([estado, dialogos, plataforma] {
-        sin_fallos(
-            "generación de PDF",
-            [&] {
-                estado->resultado = cards::generar(estado->trabajo, *plataforma, estado->opciones);
-                estado->terminado = true;
-            },
-            [&](const std::string& motivo) { dialogos->error("Error", motivo); });
-    });
-    hilo->setObjectName(QStringLiteral("trabajo_pdf"));
-
-    // Queued to the GUI thread. If the main window (and with it the progress
-    // window) is gone, the connection is gone too and nothing more happens.
-    const TrasCompletar tras_completar = entorno.tras_completar;
-    QObject::connect(hilo, &QThread::finished, progreso, [progreso, estado, dialogos, plataforma, ventana, tras_completar] {
-        sin_fallos("fin de la generación", [&] {
-            progreso->hide();
-            if (estado->terminado && estado->resultado.completo()) {
-                plataforma->abrir_salida(cards::salida_trabajo(estado->trabajo));
-                comun::presentar(cards::anuncio_completado(estado->trabajo, estado->resultado), *dialogos);
-                if (tras_completar)
-                    tras_completar(ventana, std::make_shared<TrabajoTerminado>(TrabajoTerminado{
-                                                std::move(estado->trabajo), std::move(estado->resultado)}));
-            } else if (estado->terminado && estado->resultado.cancelado) {
-                comun::presentar(cards::anuncio_cancelado(estado->trabajo, estado->resultado), *dialogos);
-            }
-        });
-        progreso->deleteLater();
-    });
-    QObject::connect(hilo, &QThread::finished, hilo, &QObject::deleteLater);
-    if (entorno.registro) entorno.registro->anotar(hilo);
-    hilo->start();
-    return progreso;
+    return lanzar_trabajo(ventana, entorno, std::move(preparado));
 }
 
 }  // namespace app

@@ -76,7 +76,8 @@ struct AvanceTrabajo {
 // The progress window over `ventana`, modal for the whole program: the count
 // of cards made ("1.234 / 26.389 tarjetas") and "Cancelar", which asks the
 // worker to stop after the current card (as does closing the window).
-QWidget* crear_ventana_progreso(QWidget* ventana, std::shared_ptr<AvanceTrabajo> avance);
+// `imprime`: the job prints ("Imprimiendo...").
+QWidget* crear_ventana_progreso(QWidget* ventana, std::shared_ptr<AvanceTrabajo> avance, bool imprime = false);
 
 // Starts a job. Runs the checks and reading with their dialogs (asking where
 // to save the document when it is not given); when they pass opens the
@@ -91,5 +92,16 @@ QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno
                                  const std::optional<std::string>& carpeta_salida, bool modo_qsl,
                                  const cards::ColaQsl& cola = {},
                                  std::shared_ptr<const cards::LogLeido> log = nullptr);
+
+// Starts a print of the job at actual size, without a viewer: the same checks,
+// reading, queue and print choice (sheet, start, marks, calibration) as a
+// document, then the system's print dialog; when the user prints, the
+// progress window and the worker as for a document, its pages going to the
+// chosen printer, the same completion and, after it, `tras_completar`. No
+// file is written. Nothing is returned when a check stopped the job or the
+// print dialog was cancelled.
+QWidget* imprimir_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno, const std::string& ruta_adif,
+                              const std::string& ruta_plantilla, const cards::ColaQsl& cola = {},
+                              std::shared_ptr<const cards::LogLeido> log = nullptr);
 
 }  // namespace app

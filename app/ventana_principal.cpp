@@ -64,6 +64,8 @@ constexpr char PREFIJO_PLANTILLA[] = "Plantilla: ";
 constexpr int SEPARACION_ESTADO = 4;  // on either side of " | "
 constexpr char TITULO_NO_ES_LOG[] = "Archivo no válido";
 constexpr char TEXTO_BOTON_QSOS[] = "QSOs a imprimir…";
+constexpr char TEXTO_IMPRIMIR[] = "Imprimir…";
+constexpr int SEPARACION_IMPRIMIR = 12;  // between it and the generate button
 constexpr char TITULO_LECTURA[] = "Lectura del log";
 constexpr char LEYENDO[] = "Leyendo el log…";
 constexpr char LECTURA_CANCELADA[] = "Lectura del log cancelada";
@@ -277,10 +279,12 @@ FilaArchivos crear_fila_archivos(QWidget* padre) {
     return f;
 }
 
-// The output mode and the two commands, centred one under the other.
+// The output mode and the two commands, centred one under the other; the
+// print command beside the generate one, which stays centred.
 struct Ordenes {
     QCheckBox* por_qsl = nullptr;
     QPushButton* generar = nullptr;
+    QPushButton* imprimir = nullptr;
     QPushButton* editor = nullptr;
 };
 
@@ -293,8 +297,22 @@ Ordenes crear_ordenes(QVBoxLayout* pila, QWidget* padre) {
     pila->addWidget(o.por_qsl, 0, Qt::AlignHCenter);
 
     o.generar = boton(texto_generar(false), "generar_pdf_btn", "danger", padre);
+    o.imprimir = boton(QString::fromUtf8(TEXTO_IMPRIMIR), "imprimir_btn", "primary", padre);
+    o.imprimir->setToolTip(QStringLiteral("Imprime las tarjetas a tamaño real, sin pasar por un visor de PDF"));
+    // As tall as its neighbour, whose emoji makes it taller.
+    o.imprimir->setMinimumHeight(o.generar->sizeHint().height());
+    // As much room on the left as the print command takes on the right.
+    auto* fila = new QHBoxLayout;
+    fila->setContentsMargins(0, 0, 0, 0);
+    fila->setSpacing(0);
+    fila->addStretch(1);
+    fila->addSpacing(o.imprimir->sizeHint().width() + SEPARACION_IMPRIMIR);
+    fila->addWidget(o.generar);
+    fila->addSpacing(SEPARACION_IMPRIMIR);
+    fila->addWidget(o.imprimir);
+    fila->addStretch(1);
     pila->addSpacing(8);
-    pila->addWidget(o.generar, 0, Qt::AlignHCenter);
+    pila->addLayout(fila);
     pila->addSpacing(8);
 
     o.editor = boton(QStringLiteral("\u270F\uFE0F Crear o Editar plantilla"), "editor_btn", "primary", padre);
@@ -396,6 +414,7 @@ public:
         cablear_archivos();
         cablear_cola();
         cablear_generar();
+        cablear_imprimir();
         cablear_editor();
         cablear_cierre();
     }
@@ -646,6 +665,31 @@ private:
                 });
             });
         }
+    }
+
+    // The print goes the way of one document: "Generar un PDF por QSL" is
+    // for files.
+    void imprimir_desde_gui() {
+        con_log_al_dia([this] {
+            comun::sin_escapar(contexto_.dialogos, "Imprimir", [&] {
+                contexto_.imprimir(ventana_, estado_->ruta_adi, estado_->ruta_plantilla, cola_elegida(),
+                                   estado_->log);
+            });
+        });
+    }
+
+    void cablear_imprimir() {
+        p_.ordenes.imprimir->setEnabled(static_cast<bool>(contexto_.imprimir));
+        comun::Dialogos* dialogos = contexto_.dialogos;
+        QObject::connect(p_.ordenes.imprimir, &QPushButton::clicked, ventana_, [this, dialogos] {
+            comun::sin_escapar(dialogos, "Imprimir", [this, dialogos] {
+                if (!estado_->listo) {
+                    dialogos->aviso("Faltan archivos", "Selecciona ADIF y plantilla.");
+                    return;
+                }
+                imprimir_desde_gui();
+            });
+        });
     }
 
     void cablear_generar() {

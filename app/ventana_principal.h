@@ -37,6 +37,12 @@ using GenerarPdf = std::function<void(
     const std::optional<std::string>& pdf_salida, const std::optional<std::string>& carpeta_salida,
     bool modo_qsl, const cards::ColaQsl& cola, std::shared_ptr<const cards::LogLeido> log)>;
 
+// The print's entry as the main window calls it (imprimir_desde_paths): the
+// same choice of QSOs and log as a document.
+using ImprimirTrabajo = std::function<void(QWidget* ventana, const std::string& ruta_adif,
+                                           const std::string& ruta_plantilla, const cards::ColaQsl& cola,
+                                           std::shared_ptr<const cards::LogLeido> log)>;
+
 using CrearEditor = std::function<QWidget*(QWidget* root, const editor::ContextoEditor&)>;
 
 struct ContextoVentana {
@@ -44,6 +50,8 @@ struct ContextoVentana {
     cards::Plataforma* plataforma = nullptr;  // the starting folder comes from here
     Componentes componentes;
     GenerarPdf generar_pdf_desde_paths;
+    // Empty: "Imprimir…" is disabled.
+    ImprimirTrabajo imprimir;
     CrearEditor abrir_editor = editor::abrir_editor;
     // Where folders and choices are remembered between runs; without it the
     // window remembers nothing.

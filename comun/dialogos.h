@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class QPrinter;
+
 namespace comun {
 
 struct TipoArchivo {
@@ -38,6 +40,9 @@ public:
                                                        const std::vector<TipoArchivo>& tipos) = 0;
     virtual std::optional<std::string> elegir_carpeta(const std::string& titulo,
                                                       const std::string& carpeta_inicial) = 0;
+    // The system's print dialog over `impresora`: true when the user chose
+    // to print, the printer and its settings then kept in `impresora`.
+    virtual bool elegir_impresora(QPrinter& impresora) = 0;
 };
 
 // For callers that have no one to choose a path (the batch command, benchmarks,
@@ -55,6 +60,7 @@ public:
     std::optional<std::string> elegir_carpeta(const std::string&, const std::string&) override {
         return std::nullopt;
     }
+    bool elegir_impresora(QPrinter&) override { return false; }
 };
 
 }  // namespace comun

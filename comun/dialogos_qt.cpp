@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QStringList>
 
@@ -124,6 +126,20 @@ std::optional<std::string> DialogosQt::elegir_carpeta(const std::string& titulo,
         if (!elegida.isEmpty()) ruta = QDir::toNativeSeparators(elegida).toStdString();
     });
     return ruta;
+}
+
+bool DialogosQt::elegir_impresora(QPrinter& impresora) {
+    bool elegida = false;
+    en_hilo_gui(receptor_.get(), [&] {
+        QPrintDialog dialogo(&impresora, padre_actual());
+        dialogo.setWindowTitle(QStringLiteral("Imprimir"));
+        // The whole job is printed, each page at the paper's size the job
+        // sets: no page range, no selection.
+        dialogo.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintCollateCopies |
+                           QAbstractPrintDialog::PrintShowPageSize);
+        elegida = dialogo.exec() == QDialog::Accepted;
+    });
+    return elegida;
 }
 
 }  // namespace comun

@@ -31,6 +31,7 @@ public:
                                                const std::vector<comun::TipoArchivo>& tipos) override;
     std::optional<std::string> elegir_carpeta(const std::string& titulo,
                                               const std::string& carpeta_inicial) override;
+    bool elegir_impresora(QPrinter& impresora) override;
 
 private:
     // Lives on the GUI thread; calls from workers are queued to it.

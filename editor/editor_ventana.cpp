@@ -29,6 +29,7 @@
 #include "textos_lineas.h"
 #include "cola/agrupar_qsos.h"
 #include "vista_con_log.h"
+#include "imprimir_vista.h"
 #include "vista_pdf.h"
 #include "vista_previa.h"
 #include "tema.h"
@@ -205,6 +206,10 @@ QWidget* abrir_editor(QWidget* root, const ContextoEditor& contexto) {
     auto* pdf = comun::boton(QStringLiteral("⟲ Vista previa PDF"), "vista_previa_pdf_btn", "info", barra);
     fila_barra->addWidget(pdf);
     fila_barra->addSpacing(8);
+    auto* imprimir = comun::boton(QStringLiteral("Imprimir…"), "imprimir_vista_btn", "info", barra);
+    imprimir->setToolTip(QStringLiteral("Imprime la tarjeta de la vista previa PDF a tamaño real"));
+    fila_barra->addWidget(imprimir);
+    fila_barra->addSpacing(8);
     construir_deshacer(e, barra, fila_barra);
     auto* fijos = comun::boton(QStringLiteral("Textos y líneas..."), "textos_lineas_btn", "secondary", barra);
     fila_barra->addWidget(fijos);
@@ -223,6 +228,10 @@ QWidget* abrir_editor(QWidget* root, const ContextoEditor& contexto) {
         sin_escapar(e, "Generar la vista previa PDF", [&e] {
             mostrar_pdf_vista(e.ventana, datos_vista(e), *e.dialogos, *e.plataforma);
         });
+    });
+    QObject::connect(imprimir, &QPushButton::clicked, imprimir, [&e] {
+        if (e.destruyendo) return;
+        sin_escapar(e, "Imprimir la vista previa", [&e] { imprimir_vista(datos_vista(e), *e.dialogos); });
     });
 
     e.campo_elegido = campos_adif_disponibles().front();

@@ -107,6 +107,12 @@ cards::Plantilla plantilla_de_vista(const DatosVista& datos) {
     return plantilla;
 }
 
+std::vector<cards::Grupo> grupos_de_vista(const DatosVista& datos, const cards::Plantilla& plantilla) {
+    const long long copias = std::min(plantilla["qso_group_size"].get<long long>(), MAX_FILAS_PREVIEW);
+    return {datos.qsos && !datos.qsos->empty() ? *datos.qsos
+                                               : cards::Grupo(static_cast<std::size_t>(copias), DUMMY_QSO())};
+}
+
 std::optional<std::string> generar_pdf_vista(const DatosVista& datos, comun::Dialogos& dialogos,
                                              cards::Plataforma& plataforma) {
     if (!datos.campos || datos.campos->empty()) {
@@ -124,10 +130,7 @@ std::optional<std::string> generar_pdf_vista(const DatosVista& datos, comun::Dia
         return std::nullopt;
     }
 
-    const long long copias = std::min(plantilla["qso_group_size"].get<long long>(), MAX_FILAS_PREVIEW);
-    const std::vector<cards::Grupo> grupos{datos.qsos && !datos.qsos->empty()
-                                               ? *datos.qsos
-                                               : cards::Grupo(static_cast<std::size_t>(copias), DUMMY_QSO())};
+    const std::vector<cards::Grupo> grupos = grupos_de_vista(datos, plantilla);
     cards::OpcionesDibujo opciones;
     opciones.ruta_plantilla = cards::ruta_desde_utf8(utf8(datos.ruta_plantilla));
     if (!comun::generar_pdf_con_dialogos(grupos, plantilla, utf8(ruta), dialogos, opciones)) return std::nullopt;

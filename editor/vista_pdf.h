@@ -4,7 +4,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "adif/qso.h"
 #include "plantilla/plantilla.h"
 #include "sistema/plataforma.h"
 #include "dialogos.h"
@@ -29,6 +31,10 @@ cards::Plantilla plantilla_del_editor(const DatosVista& datos);
 // std::invalid_argument when a width, height, group size or spacing is not a
 // number, and cards::ErrorPlantilla for a field entry without a text name.
 cards::Plantilla plantilla_de_vista(const DatosVista& datos);
+
+// The sample card's QSOs the PDF preview draws: the log's QSOs the view
+// shows, or sample QSOs for the template's rows (at most MAX_FILAS_PREVIEW).
+std::vector<cards::Grupo> grupos_de_vista(const DatosVista& datos, const cards::Plantilla& plantilla);
 
 // Renders one card of sample QSOs into a new temporary PDF and returns its
 // path (UTF-8); opens nothing. A value that is not a number ends it before

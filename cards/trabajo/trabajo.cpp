@@ -14,6 +14,7 @@
 #include "hoja/dibujo_hojas.h"
 #include "plantilla/modelo_plantilla.h"
 #include "plantilla/valores.h"
+#include "pdf/lienzo.h"
 #include "sistema/archivo_nuevo.h"
 #include "sistema/nombres_archivo.h"
 #include "sistema/rutas.h"
@@ -67,8 +68,11 @@ Mensaje error(std::string titulo, std::string texto) {
 std::string cuenta_tarjetas(std::size_t n) { return con_miles(n) + (n == 1 ? " tarjeta" : " tarjetas"); }
 
 // Where the cards went, in native form: the document, or the folder
-// followed by how the cards were split.
+// followed by how the cards were split, or the printer.
 std::string destino_tarjetas(const TrabajoPdf& trabajo) {
+    if (trabajo.impresora)
+        return trabajo.nombre_impresora.empty() ? " a la impresora"
+                                                : " a la impresora \"" + trabajo.nombre_impresora + "\"";
     const std::string ruta =
         ruta_a_utf8(ruta_desde_utf8(trabajo.modo_qsl ? trabajo.carpeta_salida : trabajo.pdf_salida).make_preferred());
     return trabajo.modo_qsl ? ", un PDF por tarjeta, en " + ruta : " en " + ruta;
@@ -239,6 +243,13 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Plataforma& plataforma, const Opci
         resultado.mensajes.push_back(std::move(mensaje));
         if (opciones.avisar) opciones.avisar(resultado.mensajes.back());
     };
+    // A printer takes one document: per-card files are for the disk.
+    if (trabajo.impresora && trabajo.modo_qsl) {
+        resultado.error_plantilla = TEXTO_IMPRESION_POR_QSL;
+        avisar(error(TITULO_IMPRESION, TEXTO_IMPRESION_POR_QSL));
+        plataforma.pausa(PAUSA_FINAL);
+        return resultado;
+    }
     const long long tamano = tamano_grupo(trabajo.plantilla);
     if (tamano <= 0) {
         resultado.error_plantilla = mensaje_grupo_vacio(tamano);
@@ -329,7 +340,14 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Plataforma& plataforma, const Opci
         };
         render.cancelar = opciones.cancelar;
         if (trabajo.cola.pagina_resumen) render.lineas_finales = lineas_resumen(resultado.paquetes);
-        auto fallo = no_se_escribe(trabajo.pdf_salida);
+        // A print writes no file: its pages go to the printer's lienzo.
+        std::optional<FalloDibujo> fallo;
+        if (trabajo.impresora)
+            render.lienzo = [impresora = trabajo.impresora](double ancho, double alto, const std::string&) {
+                return impresora(ancho, alto);
+            };
+        else
+            fallo = no_se_escribe(trabajo.pdf_salida);
         if (!fallo) fallo = dibujar_pdf(grupos, trabajo.plantilla, trabajo.pdf_salida, render);
         if (cancelado()) recortar_tarjetas(resultado, paginas);
         for (std::size_t i = 0; i < resultado.tarjetas.size(); ++i) {
@@ -376,6 +394,8 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Plataforma& plataforma, const Opci
 }
 
 const std::string& salida_trabajo(const TrabajoPdf& trabajo) {
+    static const std::string ninguna;
+    if (trabajo.impresora) return ninguna;
     return trabajo.modo_qsl ? trabajo.carpeta_salida : trabajo.pdf_salida;
 }
 
@@ -383,7 +403,7 @@ Mensaje anuncio_cancelado(const TrabajoPdf& trabajo, const ResultadoTrabajo& res
     const std::size_t guardadas = resultado.tarjetas.size() - resultado.fallidas();
     const std::size_t total = resultado.tarjetas.size() + resultado.sin_hacer;
     return Mensaje{TipoMensaje::info, "Cancelado",
-                   "Generación cancelada: se guardaron " + con_miles(guardadas) + " de " + cuenta_tarjetas(total) +
+                   std::string(trabajo.impresora ? "Impresión cancelada: se enviaron " : "Generación cancelada: se guardaron ") + con_miles(guardadas) + " de " + cuenta_tarjetas(total) +
                        destino_tarjetas(trabajo) + "."};
 }
 
@@ -394,7 +414,8 @@ std::string aviso_fondo(const ResultadoTrabajo& resultado) {
 }
 
 Mensaje anuncio_completado(const TrabajoPdf& trabajo, const ResultadoTrabajo& resultado) {
-    std::string texto = "PDF generado correctamente.\n\n" + cuenta_tarjetas(resultado.tarjetas.size()) +
+    std::string texto = std::string(trabajo.impresora ? "Impresión enviada correctamente.\n\n"
+                                                      : "PDF generado correctamente.\n\n") + cuenta_tarjetas(resultado.tarjetas.size()) +
                         destino_tarjetas(trabajo) + ".";
     if (const std::string fondo = aviso_fondo(resultado); !fondo.empty()) texto += "\n\n" + fondo;
     if (!resultado.aviso_hoja.empty()) texto += "\n\n" + resultado.aviso_hoja;

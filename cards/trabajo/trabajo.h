@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -39,6 +40,11 @@ struct TrabajoPdf {
     // Single-document mode only: the cards go on these sheets. Per-card
     // mode keeps each card's own page size.
     std::optional<ImpresionResuelta> hoja;
+    // Printing: the document is drawn on what this makes (pages of that
+    // size in points) instead of being saved at pdf_salida, and no file is
+    // written. Single-document mode only. Empty: a PDF.
+    std::function<std::unique_ptr<Lienzo>(double ancho_pt, double alto_pt)> impresora;
+    std::string nombre_impresora;  // as the messages name it
 
     // The QSL queue: what the user chose, and the log positions it keeps in
     // log order (empty: every QSO).
@@ -105,15 +111,20 @@ struct OpcionesTrabajo {
 // that is not an object).
 ResultadoTrabajo generar(TrabajoPdf& trabajo, Plataforma& plataforma, const OpcionesTrabajo& opciones = {});
 
-// What a finished job made: the document, or the folder of per-card mode.
-// The shell opens it before it announces the job.
+inline constexpr const char* TITULO_IMPRESION = "Impresión no válida";
+inline constexpr const char* TEXTO_IMPRESION_POR_QSL =
+    "Las tarjetas se imprimen en un solo documento: desmarca «Generar un PDF por QSL» para imprimirlas.";
+
+// What a finished job made: the document, or the folder of per-card mode
+// (empty for a print). The shell opens it before it announces the job.
 const std::string& salida_trabajo(const TrabajoPdf& trabajo);
 
-// End of a job that saved every card, with a line about a background that
+// End of a job that saved (or printed) every card, with a line about a background that
 // was not found.
 Mensaje anuncio_completado(const TrabajoPdf& trabajo, const ResultadoTrabajo& resultado);
 
-// End of a job the user stopped: how many cards were saved and where.
+// End of a job the user stopped: how many cards were saved (or printed) and
+// where.
 Mensaje anuncio_cancelado(const TrabajoPdf& trabajo, const ResultadoTrabajo& resultado);
 
 // The line that tells that the template's background was not found or read.

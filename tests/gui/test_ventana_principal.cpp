@@ -72,6 +72,7 @@ protected:
     pruebas::PlataformaGuion plataforma;
     std::vector<LlamadaTrabajo> trabajos;
     std::vector<cards::ColaQsl> colas;  // the QSOs chosen for each job
+    std::vector<LlamadaTrabajo> impresiones;  // modo_qsl false, no output
     std::vector<std::pair<QWidget*, editor::ContextoEditor>> editores;
     QPointer<QWidget> ventana;
     // Where the window looks for resources/: the project's own by default.
@@ -102,6 +103,11 @@ protected:
                                                   bool modo_qsl, const cards::ColaQsl& cola,
                                                   std::shared_ptr<const cards::LogLeido> log) {
             trabajos.push_back({v, adif, archivo_plantilla, pdf, carpeta, modo_qsl, std::move(log)});
+            colas.push_back(cola);
+        };
+        contexto.imprimir = [this](QWidget* v, const std::string& adif, const std::string& archivo_plantilla,
+                                   const cards::ColaQsl& cola, std::shared_ptr<const cards::LogLeido> log) {
+            impresiones.push_back({v, adif, archivo_plantilla, std::nullopt, std::nullopt, false, std::move(log)});
             colas.push_back(cola);
         };
         contexto.abrir_editor = [this](QWidget* root, const editor::ContextoEditor& c) {
@@ -903,6 +909,45 @@ TEST_F(VentanaPrincipal, ElLogCambiadoSeReleeAntesDelTrabajo) {
     ASSERT_NE(leido, nullptr);
     EXPECT_EQ(leido->qsos.size(), 2u);
     EXPECT_EQ(texto("lectura_label").toStdString(), cards::resumen_lectura(2, leido->informe));
+}
+
+}  // namespace
+
+namespace {
+
+// "Imprimir…" sits beside the generate button, which stays centred; it
+// prints the log and template chosen, with the log the window has read, and
+// without them only warns as the generate button does.
+TEST_F(VentanaPrincipal, ImprimirJuntoAGenerarYConLosArchivosElegidos) {
+    abrir();
+    auto* imprimir = hijo<QPushButton>("imprimir_btn");
+    EXPECT_EQ(imprimir->text(), QStringLiteral("Imprimir…"));
+    EXPECT_TRUE(imprimir->isEnabled());
+    const QRect generar = en_ventana(hijo<QWidget>("generar_pdf_btn"));
+    const QRect boton = en_ventana(imprimir);
+    EXPECT_EQ(boton.top(), generar.top());
+    EXPECT_EQ(boton.left(), generar.right() + 1 + 12);
+    EXPECT_LE(boton.right(), en_ventana(hijo<QWidget>("contenido")).right());
+
+    pulsar("imprimir_btn");
+    const auto aviso = dialogos.unico();
+    EXPECT_EQ(aviso.tipo, "aviso");
+    EXPECT_EQ(aviso.titulo, "Faltan archivos");
+    EXPECT_EQ(aviso.texto, "Selecciona ADIF y plantilla.");
+    EXPECT_TRUE(impresiones.empty());
+
+    pruebas::escribir_archivo(tmp / "log.adi", "<EOH><CALL:6>EA1AAA <QSO_DATE:8>20240101 <TIME_ON:4>1200 <EOR>\n");
+    elegir(en(tmp, "log.adi"), en(tmp, "t.json"));
+    dialogos.limpiar();
+    pulsar("imprimir_btn");
+    EXPECT_EQ(dialogos.cuantos(), 0u);
+    ASSERT_EQ(impresiones.size(), 1u);
+    EXPECT_EQ(impresiones[0].ventana, ventana.data());
+    EXPECT_EQ(impresiones[0].ruta_adif, en(tmp, "log.adi"));
+    EXPECT_EQ(impresiones[0].ruta_plantilla, en(tmp, "t.json"));
+    EXPECT_EQ(impresiones[0].log, app::log_de_la_ventana(ventana));
+    EXPECT_NE(impresiones[0].log, nullptr);
+    EXPECT_TRUE(trabajos.empty());
 }
 
 }  // namespace

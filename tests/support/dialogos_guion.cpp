@@ -14,6 +14,11 @@ void DialogosGuion::responder(comun::Respuesta r) {
     respuestas_.emplace_back(r);
 }
 
+void DialogosGuion::responder_impresora(EleccionImpresora eleccion) {
+    std::lock_guard lock(mutex_);
+    respuestas_.emplace_back(std::move(eleccion));
+}
+
 void DialogosGuion::anotar(DialogoMostrado d) {
     d.hilo = std::this_thread::get_id();
     std::lock_guard lock(mutex_);
@@ -51,9 +56,8 @@ comun::Respuesta DialogosGuion::pregunta(const std::string& titulo, const std::s
 }
 
 namespace {
-std::optional<std::string> como_ruta(std::optional<std::variant<std::optional<std::string>,
-                                                                 comun::Respuesta>> r,
-                                     const std::string& titulo) {
+template <class Respuestas>
+std::optional<std::string> como_ruta(std::optional<Respuestas> r, const std::string& titulo) {
     if (!r || !std::holds_alternative<std::optional<std::string>>(*r)) {
         ADD_FAILURE() << "Selector de archivo no esperado: " << titulo;
         return std::nullopt;
@@ -81,6 +85,19 @@ std::optional<std::string> DialogosGuion::elegir_carpeta(const std::string& titu
                                                          const std::string& carpeta_inicial) {
     anotar({"carpeta", titulo, {}, carpeta_inicial, {}, {}, {}});
     return como_ruta(siguiente(), titulo);
+}
+
+bool DialogosGuion::elegir_impresora(QPrinter& impresora) {
+    anotar({"imprimir", "Imprimir", {}, {}, {}, {}, {}});
+    auto r = siguiente();
+    if (!r || !std::holds_alternative<EleccionImpresora>(*r)) {
+        ADD_FAILURE() << "Diálogo de impresión no esperado";
+        return false;
+    }
+    const EleccionImpresora& eleccion = std::get<EleccionImpresora>(*r);
+    if (!eleccion) return false;
+    eleccion(impresora);
+    return true;
 }
 
 std::vector<DialogoMostrado> DialogosGuion::mostrados() const {

@@ -4,6 +4,7 @@
 // no answer queued fails the test instead of hanging.
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,7 +17,7 @@
 namespace pruebas {
 
 struct DialogoMostrado {
-    std::string tipo;  // "error", "aviso", "info", "pregunta", "abrir", "guardar", "carpeta"
+    std::string tipo;  // "error", "aviso", "info", "pregunta", "abrir", "guardar", "carpeta", "imprimir"
     std::string titulo;
     std::string texto;            // message dialogs
     std::string carpeta_inicial;  // choosers
@@ -31,6 +32,10 @@ public:
     // cancel) and by questions.
     void responder_ruta(std::optional<std::string> ruta);
     void responder(comun::Respuesta r);
+    // The print dialog's answer: what the user sets on the printer before
+    // "Imprimir" (impresion_guion.h prints into a PDF file); empty: cancel.
+    using EleccionImpresora = std::function<void(QPrinter&)>;
+    void responder_impresora(EleccionImpresora eleccion);
 
     void error(const std::string& titulo, const std::string& texto) override;
     void aviso(const std::string& titulo, const std::string& texto) override;
@@ -45,6 +50,7 @@ public:
                                                const std::vector<comun::TipoArchivo>& tipos) override;
     std::optional<std::string> elegir_carpeta(const std::string& titulo,
                                               const std::string& carpeta_inicial) override;
+    bool elegir_impresora(QPrinter& impresora) override;
 
     std::vector<DialogoMostrado> mostrados() const;
     std::size_t cuantos() const;
@@ -54,7 +60,7 @@ public:
     std::size_t respuestas_pendientes() const;
 
 private:
-    using Respuestas = std::variant<std::optional<std::string>, comun::Respuesta>;
+    using Respuestas = std::variant<std::optional<std::string>, comun::Respuesta, EleccionImpresora>;
     void anotar(DialogoMostrado d);
     std::optional<Respuestas> siguiente();
 

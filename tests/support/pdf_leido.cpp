@@ -26,11 +26,14 @@ namespace {
 // 1000 units of the size) poppler uses for the standard fonts, measured on
 // text drawn at known baselines.
 double descenso(std::string_view fuente) {
-    // An embedded subset: "ABCDEF+" and the font's PostScript name; the
+    // An embedded font: the font's PostScript name, after "ABCDEF+" for a
+    // subset (Qt's PDF engine, printing to a file, writes none); the
     // descents of its hhea table.
-    if (fuente.size() > 7 && fuente[6] == '+') {
-        fuente.remove_prefix(7);
-        if (fuente.starts_with("DejaVuSans") || fuente.starts_with("DejaVuSerif")) return 483.0 / 2048;
+    const bool subconjunto = fuente.size() > 7 && fuente[6] == '+';
+    if (subconjunto) fuente.remove_prefix(7);
+    if (fuente.starts_with("DejaVuSans") || fuente.starts_with("DejaVuSerif")) return 483.0 / 2048;
+    if (fuente.starts_with("LiberationSans") || fuente.starts_with("LiberationSerif")) return 434.0 / 2048;
+    if (subconjunto) {
         if (fuente.starts_with("NotoSansCJK")) return 0.288;
         if (fuente.starts_with("NotoSansMono")) return 0.293;
     }

@@ -304,10 +304,13 @@ QDialog* crear_dialogo_hoja(QWidget* padre, const ContextoDialogoHoja& contexto)
                                                     {{"Archivo PDF", "*.pdf"}});
         if (!ruta) return;
         try {
-            cards::escribir_hoja_prueba(cards::hoja_prueba_calibracion(estado->disposicion->ancho_mm,
-                                                                      estado->disposicion->alto_mm,
-                                                                      papel->currentText().toStdString()),
-                                        *ruta);
+            const double w = estado->disposicion->ancho_mm, h = estado->disposicion->alto_mm;
+            const std::string nombre = papel->currentText().toStdString();
+            // A template with a back side gets the back page to measure too.
+            const cards::HojaPrueba reverso =
+                cards::hoja_prueba_calibracion(w, h, nombre, cards::PaginaPrueba::reverso);
+            cards::escribir_hoja_prueba(cards::hoja_prueba_calibracion(w, h, nombre), *ruta,
+                                        estado->contexto.reverso ? &reverso : nullptr);
         } catch (const std::exception& e) {
             dialogos->error("Error PDF", e.what());
             return;

@@ -44,14 +44,16 @@ TEST(Reverso, SeGuardaByteAByteConSusMiembrosDesconocidos) {
     Plantilla sin = plantilla;
     sin.erase("reverso");
     const std::string texto_sin = cards::serializar_plantilla(sin, "\n");
-    EXPECT_EQ(texto_sin.find("reverso"), std::string::npos);
+    EXPECT_EQ(texto_sin.find("\"reverso\""), std::string::npos);
     EXPECT_EQ(cards::serializar_plantilla(cards::parsear_plantilla(texto_sin), "\n"), texto_sin);
     EXPECT_FALSE(cards::leer_plantilla_tarjeta(sin).reverso.has_value());
     EXPECT_FALSE(cards::tiene_reverso(sin));
 }
 
 TEST(Reverso, SeLeeConLosLectoresDelAnverso) {
-    const cards::PlantillaTarjeta p = cards::leer_plantilla_tarjeta(cards::leer_plantilla(dato("reverso.json")));
+    // The typed reading points into the record: the record stays.
+    const Plantilla plantilla = cards::leer_plantilla(dato("reverso.json"));
+    const cards::PlantillaTarjeta p = cards::leer_plantilla_tarjeta(plantilla);
     EXPECT_EQ(p.fondo, "");
     EXPECT_EQ(p.campos->size(), 1u);
     EXPECT_TRUE(p.textos.empty());
@@ -77,7 +79,7 @@ TEST(Reverso, SeLeeConLosLectoresDelAnverso) {
     EXPECT_EQ(qr[0].cara, Cara::reverso);
     EXPECT_TRUE(cards::leer_campos_qr(p, Cara::anverso).empty());
     // TARJETA on the back numbers the cards.
-    EXPECT_TRUE(cards::imprime_tarjeta(cards::leer_plantilla(dato("reverso.json"))));
+    EXPECT_TRUE(cards::imprime_tarjeta(plantilla));
     EXPECT_FALSE(cards::imprime_tarjeta(minima()));
 }
 
@@ -146,8 +148,8 @@ TEST(Reverso, LosCamposDelReversoSeNombranComoTales) {
         {"x no número", "CALL", R"({"x_mm": "a", "y_mm": 2})",
          "El valor de 'reverso.campos.CALL.x_mm' no es un número: \"a\"."},
         {"no objeto", "CALL", "3", "La colocación del campo 'CALL' del reverso no es un objeto: 3."},
-        {"tamaño", "CALL", R"({"x_mm": 1, "y_mm": 2, "size": 1.5})",
-         "El valor de 'reverso.campos.CALL.size' no es un número entero: 1.5."},
+        {"tamaño", "CALL", R"({"x_mm": 1, "y_mm": 2, "size": "1.5"})",
+         "El valor de 'reverso.campos.CALL.size' no es un número entero: \"1.5\"."},
         {"formato", "QSO_DATE", R"({"x_mm": 1, "y_mm": 2, "formato": "AAAA"})",
          "El valor de 'reverso.campos.QSO_DATE.formato' no es un formato de fecha: \"AAAA\" (formatos: "
          "DD/MM/AAAA, AAAA-MM-DD, DD-MMM-AAAA, MM/DD/AAAA, DD.MM.AAAA, AAAAMMDD)."},

@@ -1,5 +1,6 @@
 #include "dialogo_calibracion.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -83,6 +84,45 @@ QDialog* crear_dialogo_calibracion(QWidget* padre, QSettings* ajustes, const car
     calcular->setObjectName(QStringLiteral("calibracion_calcular_boton"));
     forma_medidas->addRow(calcular);
 
+    // The back's own offset, for duplex units that shift the back apart; the
+    // scale is the front's.
+    auto* reverso = new QGroupBox(QStringLiteral("Reverso (impresión a doble cara)"), d);
+    auto* forma_reverso = new QFormLayout(reverso);
+    auto* explicacion = new QLabel(QString::fromUtf8(DESPLAZAMIENTO_REVERSO_AYUDA), reverso);
+    explicacion->setObjectName(QStringLiteral("calibracion_reverso_ayuda_label"));
+    explicacion->setWordWrap(true);
+    forma_reverso->addRow(explicacion);
+    auto* propio = new QCheckBox(QStringLiteral("El reverso tiene su propio desplazamiento"), reverso);
+    propio->setObjectName(QStringLiteral("calibracion_reverso_check"));
+    propio->setChecked(inicial.desplazamiento_reverso.has_value());
+    auto* dxr = caja_mm("calibracion_dx_reverso_spin", -50, 50, reverso);
+    auto* dyr = caja_mm("calibracion_dy_reverso_spin", -50, 50, reverso);
+    dxr->setValue(inicial.desplazamiento_reverso.value_or(cards::PuntoMm{inicial.dx_mm, inicial.dy_mm}).x);
+    dyr->setValue(inicial.desplazamiento_reverso.value_or(cards::PuntoMm{inicial.dx_mm, inicial.dy_mm}).y);
+    auto* rx = caja_mm("calibracion_medida_reverso_x_spin", 0, 2000, reverso);
+    auto* ry = caja_mm("calibracion_medida_reverso_y_spin", 0, 2000, reverso);
+    rx->setValue(nominal_a.x);
+    ry->setValue(nominal_a.y);
+    auto* fila_reverso = new QHBoxLayout;
+    fila_reverso->addWidget(rx);
+    fila_reverso->addWidget(ry);
+    auto* calcular_reverso = new QPushButton(QStringLiteral("Calcular el reverso desde lo medido"), reverso);
+    calcular_reverso->setObjectName(QStringLiteral("calibracion_calcular_reverso_boton"));
+    forma_reverso->addRow(propio);
+    forma_reverso->addRow(QStringLiteral("Desplazamiento X del reverso:"), dxr);
+    forma_reverso->addRow(QStringLiteral("Desplazamiento Y del reverso:"), dyr);
+    forma_reverso->addRow(QStringLiteral("Cruz de x %1 · y %2 mm del reverso, medida en:")
+                              .arg(qs(cards::numero_mm(nominal_a.x)), qs(cards::numero_mm(nominal_a.y))),
+                          fila_reverso);
+    forma_reverso->addRow(calcular_reverso);
+    const auto habilitar_reverso = [=] {
+        for (QWidget* w : {static_cast<QWidget*>(dxr), static_cast<QWidget*>(dyr), static_cast<QWidget*>(rx),
+                           static_cast<QWidget*>(ry), static_cast<QWidget*>(calcular_reverso)})
+            w->setEnabled(propio->isChecked());
+    };
+    habilitar_reverso();
+    QObject::connect(propio, &QCheckBox::toggled, d, habilitar_reverso);
+
     auto* error = new QLabel(d);
     error->setObjectName(QStringLiteral("calibracion_error_label"));
     error->setWordWrap(true);
@@ -96,6 +136,7 @@ QDialog* crear_dialogo_calibracion(QWidget* padre, QSettings* ajustes, const car
     auto* columna = new QVBoxLayout(d);
     columna->addLayout(forma);
     columna->addWidget(medidas);
+    columna->addWidget(reverso);
     columna->addWidget(error);
     columna->addWidget(botones);
 
@@ -112,10 +153,29 @@ QDialog* crear_dialogo_calibracion(QWidget* padre, QSettings* ajustes, const car
             error->setText(QString::fromUtf8(e.what()));
         }
     });
+    QObject::connect(calcular_reverso, &QPushButton::clicked, d, [=] {
+        cards::Calibracion c;
+        c.escala_x_pct = sx->value();
+        c.escala_y_pct = sy->value();
+        try {
+            const cards::PuntoMm r =
+                cards::desplazamiento_reverso_desde_medida(c, nominal_a, {rx->value(), ry->value()});
+            dxr->setValue(r.x);
+            dyr->setValue(r.y);
+            error->clear();
+        } catch (const cards::ErrorHoja& e) {
+            error->setText(QString::fromUtf8(e.what()));
+        }
+    });
     QObject::connect(botones, &QDialogButtonBox::rejected, d, &QDialog::reject);
     QObject::connect(botones, &QDialogButtonBox::accepted, d, [=] {
-        const cards::Calibracion c{nombre->text().trimmed().toStdString(), dx->value(), dy->value(),
-                                   sx->value(), sy->value()};
+        cards::Calibracion c;
+        c.nombre = nombre->text().trimmed().toStdString();
+        c.dx_mm = dx->value();
+        c.dy_mm = dy->value();
+        c.escala_x_pct = sx->value();
+        c.escala_y_pct = sy->value();
+        if (propio->isChecked()) c.desplazamiento_reverso = cards::PuntoMm{dxr->value(), dyr->value()};
         try {
             cards::guardar_calibracion(*ajustes, c);
         } catch (const cards::ErrorHoja& e) {

@@ -15,6 +15,12 @@ class QWidget;
 
 namespace app {
 
+// How to measure the back, shown above its fields.
+inline constexpr const char* DESPLAZAMIENTO_REVERSO_AYUDA =
+    "Si su impresora desplaza el reverso de otra manera que el anverso: imprima la hoja de prueba con su "
+    "página de reverso a doble cara, dé la vuelta a la hoja y, en esa cara, mida la cruz de arriba a la "
+    "izquierda desde los bordes izquierdo y superior tal como la ve. La escala es la del anverso.";
+
 // A box of millimetres (or of `sufijo`) that takes "11,2" and "11.2" alike,
 // whatever the locale.
 QDoubleSpinBox* caja_mm(const char* nombre, double minimo, double maximo, QWidget* padre,

@@ -37,6 +37,10 @@ const QString UNA_POR_PAGINA = QStringLiteral("Una tarjeta por página");
 const QString OTRO_TAMANO = QStringLiteral("Otro tamaño (mm)");
 const QString SIN_ETIQUETAS = QStringLiteral("Ninguna (papel en blanco)");
 const QString SIN_CALIBRACION = QStringLiteral("Sin calibración");
+const QString AYUDA_DUPLEX =
+    QStringLiteral("Con una plantilla con reverso, cada hoja de anversos va seguida de la hoja de sus reversos, "
+                   "colocados para que cada reverso quede detrás de su anverso al imprimir a doble cara. Elija "
+                   "el borde por el que su impresora voltea la hoja (normalmente el largo).");
 
 }  // namespace
 
@@ -85,6 +89,10 @@ QDialog* crear_dialogo_hoja(QWidget* padre, const ContextoDialogoHoja& contexto)
     auto* marcas = new QComboBox(d);
     marcas->setObjectName(QStringLiteral("hoja_marcas_combo"));
     marcas->addItems({QStringLiteral("Sin marcas"), QStringLiteral("Marcas de corte"), QStringLiteral("Contornos")});
+    auto* duplex = new QComboBox(d);
+    duplex->setObjectName(QStringLiteral("hoja_duplex_combo"));
+    duplex->addItems({QStringLiteral("Borde largo"), QStringLiteral("Borde corto")});
+    duplex->setToolTip(AYUDA_DUPLEX);
     auto* calibracion = new QComboBox(d);
     calibracion->setObjectName(QStringLiteral("hoja_calibracion_combo"));
     auto* nueva = new QPushButton(QStringLiteral("Nueva…"), d);
@@ -111,6 +119,7 @@ QDialog* crear_dialogo_hoja(QWidget* padre, const ContextoDialogoHoja& contexto)
     forma->addRow(QStringLiteral("Etiquetas:"), etiquetas);
     forma->addRow(QStringLiteral("Empezar en:"), empezar);
     forma->addRow(QStringLiteral("Marcas:"), marcas);
+    forma->addRow(QStringLiteral("Dúplex:"), duplex);
     forma->addRow(QStringLiteral("Calibración:"), fila_calibracion);
 
     auto* miniatura = new MiniaturaHoja(d);
@@ -160,6 +169,7 @@ QDialog* crear_dialogo_hoja(QWidget* padre, const ContextoDialogoHoja& contexto)
         e.separacion_mm = separacion->value();
         e.empezar_en = empezar->value();
         e.marcas = static_cast<cards::Marcas>(marcas->currentIndex());
+        e.duplex = static_cast<cards::Duplex>(duplex->currentIndex());
         e.calibracion = calibracion->currentIndex() > 0 ? calibracion->currentText().toStdString() : "";
         return e;
     };
@@ -182,6 +192,7 @@ QDialog* crear_dialogo_hoja(QWidget* padre, const ContextoDialogoHoja& contexto)
                            static_cast<QWidget*>(nueva)})
             w->setEnabled(e.en_hoja);
         editar->setEnabled(e.en_hoja && calibracion->currentIndex() > 0);
+        duplex->setEnabled(e.en_hoja && estado->contexto.reverso);
         papel->setEnabled(!con_etiquetas);
         for (QWidget* w : {static_cast<QWidget*>(orientacion), static_cast<QWidget*>(margen),
                            static_cast<QWidget*>(separacion)})
@@ -217,6 +228,10 @@ QDialog* crear_dialogo_hoja(QWidget* padre, const ContextoDialogoHoja& contexto)
                     texto += QStringLiteral(" %1 tarjetas: %2 hojas.")
                                  .arg(*c.tarjetas)
                                  .arg(h.hojas_para(*c.tarjetas));
+                if (c.reverso)
+                    texto += e.duplex == cards::Duplex::borde_corto
+                                 ? QStringLiteral(" Con reverso: a doble cara, volteando por el borde corto.")
+                                 : QStringLiteral(" Con reverso: a doble cara, volteando por el borde largo.");
                 if (h.aviso) texto += QLatin1Char(' ') + qs(*h.aviso);
                 estado->disposicion = h;
             } catch (const cards::ErrorHoja& error) {
@@ -260,11 +275,12 @@ QDialog* crear_dialogo_hoja(QWidget* padre, const ContextoDialogoHoja& contexto)
     separacion->setValue(guardada.separacion_mm);
     etiquetas->setCurrentIndex(std::max(0, etiquetas->findData(qs(guardada.etiquetas))));
     marcas->setCurrentIndex(static_cast<int>(guardada.marcas));
+    duplex->setCurrentIndex(static_cast<int>(guardada.duplex));
     empezar->setMaximum(std::max(1, guardada.empezar_en));
     empezar->setValue(guardada.empezar_en);
     actualizar();
 
-    for (QComboBox* c : {papel, orientacion, etiquetas, marcas, calibracion})
+    for (QComboBox* c : {papel, orientacion, etiquetas, marcas, duplex, calibracion})
         QObject::connect(c, &QComboBox::currentIndexChanged, d, actualizar);
     for (QDoubleSpinBox* s : {ancho, alto, margen, separacion})
         QObject::connect(s, &QDoubleSpinBox::valueChanged, d, actualizar);
@@ -288,10 +304,13 @@ QDialog* crear_dialogo_hoja(QWidget* padre, const ContextoDialogoHoja& contexto)
                                                     {{"Archivo PDF", "*.pdf"}});
         if (!ruta) return;
         try {
-            cards::escribir_hoja_prueba(cards::hoja_prueba_calibracion(estado->disposicion->ancho_mm,
-                                                                      estado->disposicion->alto_mm,
-                                                                      papel->currentText().toStdString()),
-                                        *ruta);
+            const double w = estado->disposicion->ancho_mm, h = estado->disposicion->alto_mm;
+            const std::string nombre = papel->currentText().toStdString();
+            // A template with a back side gets the back page to measure too.
+            const cards::HojaPrueba reverso =
+                cards::hoja_prueba_calibracion(w, h, nombre, cards::PaginaPrueba::reverso);
+            cards::escribir_hoja_prueba(cards::hoja_prueba_calibracion(w, h, nombre), *ruta,
+                                        estado->contexto.reverso ? &reverso : nullptr);
         } catch (const std::exception& e) {
             dialogos->error("Error PDF", e.what());
             return;

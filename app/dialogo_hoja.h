@@ -26,6 +26,9 @@ struct ContextoDialogoHoja {
     // The loaded template's card size, when there is one.
     std::optional<double> tarjeta_ancho_mm;
     std::optional<double> tarjeta_alto_mm;
+    // Whether the loaded template has a back side: only then does the
+    // duplex choice matter.
+    bool reverso = false;
     // The number of cards of the job, when known.
     std::optional<std::size_t> tarjetas;
     // Asks where to write the calibration test sheet and tells the outcome;

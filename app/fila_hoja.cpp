@@ -35,6 +35,7 @@ void tamano_tarjeta(const std::string& archivo_plantilla, ContextoDialogoHoja& c
         const cards::PlantillaTarjeta p = cards::leer_plantilla_tarjeta(plantilla);
         contexto.tarjeta_ancho_mm = p.ancho_mm;
         contexto.tarjeta_alto_mm = p.alto_mm;
+        contexto.reverso = p.reverso.has_value();
     } catch (const std::exception&) {
         // The job tells what is wrong with it; the miniature shows bureau cards.
     }
@@ -48,6 +49,8 @@ QString resumen_eleccion(const cards::EleccionImpresion& e) {
     if (e.marcas == cards::Marcas::corte) texto += QStringLiteral(" · marcas de corte");
     if (e.marcas == cards::Marcas::contornos) texto += QStringLiteral(" · contornos");
     if (e.empezar_en > 1) texto += QStringLiteral(" · desde la %1").arg(e.empezar_en);
+    // The long edge is what most duplex printers do: only the other is told.
+    if (e.duplex == cards::Duplex::borde_corto) texto += QStringLiteral(" · dúplex por el borde corto");
     if (!e.calibracion.empty()) texto += QStringLiteral(" · calibración «%1»").arg(qs(e.calibracion));
     return texto;
 }

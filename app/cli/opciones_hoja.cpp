@@ -22,9 +22,14 @@ const char* const AYUDA_HOJA =
     "  --calibracion NOMBRE   calibración guardada de la impresora\n"
     "  --desplazamiento DX,DY cuánto desplaza la impresora, en mm\n"
     "  --escala SX,SY         cuánto amplía la impresora, en %\n"
+    "  --duplex largo|corto   con una plantilla con reverso, cada hoja de anversos\n"
+    "                         va seguida de la de sus reversos, colocados para\n"
+    "                         imprimir a doble cara volteando por el borde largo\n"
+    "                         (si no se indica) o por el corto\n"
     "  --prueba-calibracion ARCHIVO.pdf\n"
     "                         escribe la hoja de prueba de calibración del papel\n"
-    "                         elegido; no necesita log ni plantilla\n"
+    "                         elegido; no necesita log ni plantilla; con --duplex,\n"
+    "                         también la página del reverso\n"
     "Los números admiten coma decimal; con coma, separe los pares con ';' (1,5;-0,5).\n";
 
 namespace {
@@ -32,7 +37,7 @@ namespace {
 // Options that take a value, and the flags.
 const std::vector<std::string> CON_VALOR = {
     "--hoja", "--orientacion", "--margen", "--separacion", "--etiquetas", "--empezar-en",
-    "--calibracion", "--desplazamiento", "--escala", "--prueba-calibracion"};
+    "--calibracion", "--desplazamiento", "--escala", "--prueba-calibracion", "--duplex"};
 const std::vector<std::string> INDICADORES = {"--marcas-corte", "--contornos"};
 
 bool es(const std::vector<std::string>& lista, const std::string& a) {
@@ -189,6 +194,16 @@ OpcionesHojaCli leer_opciones_hoja(const std::vector<std::string>& argumentos) {
         }
         if (dada("--marcas-corte")) e.marcas = Marcas::corte;
         if (dada("--contornos")) e.marcas = Marcas::contornos;
+        if (dada("--duplex")) {
+            const std::string& d = dadas["--duplex"];
+            if (d == "largo")
+                e.duplex = Duplex::borde_largo;
+            else if (d == "corto")
+                e.duplex = Duplex::borde_corto;
+            else
+                throw ErrorUso("--duplex espera largo o corto: «" + d + "»");
+            r.duplex = true;
+        }
         if (dada("--calibracion")) e.calibracion = dadas["--calibracion"];
         if (dada("--desplazamiento") || dada("--escala")) {
             Calibracion c;

@@ -16,6 +16,8 @@ struct OpcionesHojaCli {
     std::optional<EleccionImpresion> eleccion;
     bool listar_etiquetas = false;                  // --etiquetas lista
     std::optional<std::string> prueba_calibracion;  // --prueba-calibracion ARCHIVO.pdf
+    // --duplex given: with --prueba-calibracion the test sheet gains its back page.
+    bool duplex = false;
     // Every argument that is not a sheet option, in its order.
     std::vector<std::string> resto;
 };

@@ -120,8 +120,9 @@ int uso(const std::string& motivo) {
 }
 
 // --prueba-calibracion: the test sheet of the chosen paper, turned as the
-// cards would be, printed without any calibration.
-int escribir_prueba(const cards::EleccionImpresion& eleccion, const std::string& ruta) {
+// cards would be, printed without any calibration; with --duplex its back
+// page follows.
+int escribir_prueba(const cards::EleccionImpresion& eleccion, const std::string& ruta, bool con_reverso) {
     cards::Papel papel;
     bool horizontal = eleccion.orientacion == cards::Orientacion::horizontal;
     try {
@@ -144,7 +145,10 @@ int escribir_prueba(const cards::EleccionImpresion& eleccion, const std::string&
     const double ancho = horizontal ? papel.alto_mm : papel.ancho_mm;
     const double alto = horizontal ? papel.ancho_mm : papel.alto_mm;
     try {
-        cards::escribir_hoja_prueba(cards::hoja_prueba_calibracion(ancho, alto, papel.nombre), ruta);
+        const cards::HojaPrueba reverso =
+            cards::hoja_prueba_calibracion(ancho, alto, papel.nombre, cards::PaginaPrueba::reverso);
+        cards::escribir_hoja_prueba(cards::hoja_prueba_calibracion(ancho, alto, papel.nombre), ruta,
+                                    con_reverso ? &reverso : nullptr);
     } catch (const std::exception& e) {
         std::cerr << "Error PDF: " << e.what() << std::endl;
         return SALIDA_FALLO;
@@ -241,7 +245,7 @@ int main(int argc, char** argv) {
         if (!args.empty()) return uso("--prueba-calibracion no lleva log, plantilla ni salida");
         if (!hoja.eleccion->calibracion.empty() || hoja.eleccion->calibracion_propia)
             return uso("la hoja de prueba se imprime sin calibración: quite --calibracion, --desplazamiento y --escala");
-        return escribir_prueba(*hoja.eleccion, *hoja.prueba_calibracion);
+        return escribir_prueba(*hoja.eleccion, *hoja.prueba_calibracion, hoja.duplex);
     }
 
     // The sheet, its label stock and calibration are settled before the log

@@ -43,13 +43,27 @@ bool Calibracion::neutra() const {
     return dx_mm == 0 && dy_mm == 0 && escala_x_pct == 100 && escala_y_pct == 100;
 }
 
+Calibracion Calibracion::de_reverso() const {
+    Calibracion c = *this;
+    if (desplazamiento_reverso) {
+        c.dx_mm = desplazamiento_reverso->x;
+        c.dy_mm = desplazamiento_reverso->y;
+    }
+    c.desplazamiento_reverso.reset();
+    return c;
+}
+
 void comprobar_calibracion(const Calibracion& c) {
     const std::string de = c.nombre.empty() ? "La calibración" : "La calibración «" + c.nombre + "»";
-    for (double d : {c.dx_mm, c.dy_mm})
+    const auto comprobar = [&](double d, const char* que) {
         if (!std::isfinite(d) || std::abs(d) > DESPLAZAMIENTO_MAXIMO_MM)
-            throw ErrorHoja(de + " desplaza " + numero_mm(d) + " mm: el desplazamiento debe estar entre −" +
+            throw ErrorHoja(de + " desplaza " + que + numero_mm(d) + " mm: el desplazamiento debe estar entre −" +
                             numero_mm(DESPLAZAMIENTO_MAXIMO_MM) + " y " +
                             numero_mm(DESPLAZAMIENTO_MAXIMO_MM) + " mm.");
+    };
+    for (double d : {c.dx_mm, c.dy_mm}) comprobar(d, "");
+    if (c.desplazamiento_reverso)
+        for (double d : {c.desplazamiento_reverso->x, c.desplazamiento_reverso->y}) comprobar(d, "el reverso ");
     for (double e : {c.escala_x_pct, c.escala_y_pct})
         if (!std::isfinite(e) || e < ESCALA_MINIMA_PCT || e > ESCALA_MAXIMA_PCT)
             throw ErrorHoja(de + " escala al " + numero_mm(e) + " %: la escala debe estar entre " +
@@ -82,6 +96,14 @@ Calibracion calibracion_desde_medidas(PuntoMm na, PuntoMm ma, PuntoMm nb, PuntoM
     return c;
 }
 
+PuntoMm desplazamiento_reverso_desde_medida(const Calibracion& c, PuntoMm nominal, PuntoMm medido) {
+    const PuntoMm d{medido.x - c.escala_x_pct / 100 * nominal.x, medido.y - c.escala_y_pct / 100 * nominal.y};
+    Calibracion comprobada = c;
+    comprobada.desplazamiento_reverso = d;
+    comprobar_calibracion(comprobada);
+    return d;
+}
+
 std::vector<Calibracion> leer_calibraciones(QSettings& ajustes) {
     std::vector<Calibracion> r;
     // The count is the file's word: only the first ones are read.
@@ -107,6 +129,9 @@ std::vector<Calibracion> leer_calibraciones(QSettings& ajustes) {
         c.dy_mm = numero(QStringLiteral("dy_mm"), 0.0);
         c.escala_x_pct = numero(QStringLiteral("escala_x_pct"), 100.0);
         c.escala_y_pct = numero(QStringLiteral("escala_y_pct"), 100.0);
+        if (ajustes.contains(QStringLiteral("dx_reverso_mm")) || ajustes.contains(QStringLiteral("dy_reverso_mm")))
+            c.desplazamiento_reverso =
+                PuntoMm{numero(QStringLiteral("dx_reverso_mm"), 0.0), numero(QStringLiteral("dy_reverso_mm"), 0.0)};
         // A hand-edited entry that cannot be used is left out, not applied.
         valida = valida && !c.nombre.empty();
         try {
@@ -133,6 +158,11 @@ void escribir_calibraciones(QSettings& ajustes, const std::vector<Calibracion>& 
         ajustes.setValue(QStringLiteral("dy_mm"), c.dy_mm);
         ajustes.setValue(QStringLiteral("escala_x_pct"), c.escala_x_pct);
         ajustes.setValue(QStringLiteral("escala_y_pct"), c.escala_y_pct);
+        // Written only when set: a calibration without it is stored as before.
+        if (c.desplazamiento_reverso) {
+            ajustes.setValue(QStringLiteral("dx_reverso_mm"), c.desplazamiento_reverso->x);
+            ajustes.setValue(QStringLiteral("dy_reverso_mm"), c.desplazamiento_reverso->y);
+        }
     }
     ajustes.endArray();
     ajustes.sync();
@@ -166,7 +196,7 @@ std::optional<Calibracion> buscar_calibracion(QSettings& ajustes, const std::str
     return std::nullopt;
 }
 
-HojaPrueba hoja_prueba_calibracion(double ancho, double alto, const std::string& nombre_papel) {
+HojaPrueba hoja_prueba_calibracion(double ancho, double alto, const std::string& nombre_papel, PaginaPrueba pagina) {
     HojaPrueba h;
     h.ancho_mm = ancho;
     h.alto_mm = alto;
@@ -196,18 +226,29 @@ HojaPrueba hoja_prueba_calibracion(double ancho, double alto, const std::string&
         h.textos.push_back({x, y, TAMANO_COTA_PT,
                             "x " + numero_mm(c.x) + " · y " + numero_mm(c.y) + " mm"});
     }
-    const std::vector<std::string> instrucciones = {
-        "1. Imprima esta hoja a tamaño real (100 %),",
-        "   sin «Ajustar a la página».",
-        "2. Mida con una regla el centro de cada cruz desde el",
-        "   borde izquierdo (x) y el borde superior (y) del papel.",
-        "3. Escriba lo que midió en la calibración de VELCARTA:",
-        "   cada cruz lleva al lado dónde debería estar.",
-    };
+    const bool reverso = pagina == PaginaPrueba::reverso;
+    const std::vector<std::string> instrucciones =
+        reverso ? std::vector<std::string>{
+                      "1. Imprima las dos páginas a doble cara, a tamaño real",
+                      "   (100 %), sin «Ajustar a la página».",
+                      "2. En esta cara, mida el centro de la cruz de arriba a la",
+                      "   izquierda desde el borde izquierdo (x) y el borde",
+                      "   superior (y) del papel, tal como ve esta cara.",
+                      "3. Escriba lo que midió en «Reverso» de la calibración.",
+                  }
+                : std::vector<std::string>{
+                      "1. Imprima esta hoja a tamaño real (100 %),",
+                      "   sin «Ajustar a la página».",
+                      "2. Mida con una regla el centro de cada cruz desde el",
+                      "   borde izquierdo (x) y el borde superior (y) del papel.",
+                      "3. Escriba lo que midió en la calibración de VELCARTA:",
+                      "   cada cruz lleva al lado dónde debería estar.",
+                  };
     const double x = 25;
     double y = alto / 2 - 20 - INTERLINEA_MM * static_cast<double>(instrucciones.size());
     h.textos.push_back({x, y, TAMANO_TITULO_PT,
-                        "Prueba de calibración — " + nombre_papel +
+                        std::string(reverso ? "Prueba de calibración, reverso — " : "Prueba de calibración — ") +
+                            nombre_papel +
                             (nombre_papel == medida_mm(ancho, alto) ? "" : " (" + medida_mm(ancho, alto) + ")")});
     y += INTERLINEA_MM * 1.6;
     for (const std::string& linea : instrucciones) {

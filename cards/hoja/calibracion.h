@@ -13,6 +13,11 @@ class QSettings;
 
 namespace cards {
 
+struct PuntoMm {
+    double x = 0, y = 0;
+    bool operator==(const PuntoMm&) const = default;
+};
+
 // A printer moves a point drawn at P to escala × P + desplazamiento.
 struct Calibracion {
     std::string nombre;  // "Mi láser"
@@ -20,18 +25,20 @@ struct Calibracion {
     double dy_mm = 0;
     double escala_x_pct = 100;
     double escala_y_pct = 100;
+    // Where a duplex unit puts the back sides, which it often shifts apart
+    // from the fronts; the scale is the same. None: the fronts' offset.
+    std::optional<PuntoMm> desplazamiento_reverso{};
 
     bool neutra() const;
+    // The calibration that back sheets are drawn with: the back's offset in
+    // place of the front's, when there is one.
+    Calibracion de_reverso() const;
     bool operator==(const Calibracion&) const = default;
 };
 
-// Checks a calibration's values: offsets within ±50 mm, scales from 50 to
-// 200 %. Throws ErrorHoja.
+// Checks a calibration's values: offsets (the back's too) within ±50 mm,
+// scales from 50 to 200 %. Throws ErrorHoja.
 void comprobar_calibracion(const Calibracion& c);
-
-struct PuntoMm {
-    double x = 0, y = 0;
-};
 
 // Where to draw what the layout puts at `p`: (p − desplazamiento) ÷ escala.
 PuntoMm calibrar(const Calibracion& c, PuntoMm p);
@@ -46,10 +53,15 @@ std::array<double, 6> matriz_pdf(const Calibracion& c, double alto_hoja_mm);
 // must differ in x and in y. Throws ErrorHoja.
 Calibracion calibracion_desde_medidas(PuntoMm nominal_a, PuntoMm medido_a, PuntoMm nominal_b,
                                       PuntoMm medido_b);
+// The back's offset that explains one crosshair of the test sheet's back
+// page, drawn at `nominal` and measured at `medido`, with the scale of `c`.
+// Throws ErrorHoja when it is out of range.
+PuntoMm desplazamiento_reverso_desde_medida(const Calibracion& c, PuntoMm nominal, PuntoMm medido);
 
 // Named calibrations in the user's settings, in the order they were added.
 // Saving a name that exists replaces it. Every call writes through `ajustes`
-// alone, so tests pass a scratch one.
+// alone, so tests pass a scratch one. The back's offset is stored only when
+// set (dx_reverso_mm, dy_reverso_mm).
 std::vector<Calibracion> leer_calibraciones(QSettings& ajustes);
 void guardar_calibracion(QSettings& ajustes, const Calibracion& c);
 void borrar_calibracion(QSettings& ajustes, const std::string& nombre);
@@ -75,9 +87,16 @@ struct HojaPrueba {
 
 inline constexpr double CRUZ_DESDE_ESQUINA_MM = 10.0;
 
+// Which page of the test sheet: the front, or the back that a duplex print
+// puts behind it.
+enum class PaginaPrueba { anverso, reverso };
+
 // Rulers in mm along the top and left edges, crosshairs 10 mm from each corner
 // and at the centre with their nominal distances beside them, and the
-// instructions. `nombre_papel` goes in the title.
-HojaPrueba hoja_prueba_calibracion(double ancho_mm, double alto_mm, const std::string& nombre_papel);
+// instructions. `nombre_papel` goes in the title. The back page is the same
+// sheet as seen on the back, with its own title and instructions: measured
+// there, it gives the back's offset.
+HojaPrueba hoja_prueba_calibracion(double ancho_mm, double alto_mm, const std::string& nombre_papel,
+                                   PaginaPrueba pagina = PaginaPrueba::anverso);
 
 }  // namespace cards

@@ -22,7 +22,7 @@ DisposicionHoja disponer_tarjetas(const ImpresionResuelta& impresion, const Plan
 }
 
 ColocadorHojas::ColocadorHojas(DisposicionHoja disposicion, const Calibracion& calibracion)
-    : d_(std::move(disposicion)), calibracion_(calibracion) {
+    : d_(std::move(disposicion)), reverso_(disposicion_reverso(d_, d_.duplex)), calibracion_(calibracion) {
     comprobar_calibracion(calibracion_);
 }
 
@@ -35,19 +35,30 @@ void ColocadorHojas::preparar(Lienzo& lienzo) const {
     lienzo.transformar_paginas(m[0], m[3], m[4], m[5]);
 }
 
-ColocadorHojas::Origen ColocadorHojas::empezar_tarjeta(Lienzo& lienzo, std::size_t indice) {
-    const Posicion pos = d_.posicion(indice);
-    if (hoja_abierta_ != pos.hoja) {
+void ColocadorHojas::calibrar(Lienzo& lienzo, Cara cara) {
+    if (cara == cara_calibrada_) return;
+    cara_calibrada_ = cara;
+    const auto m = matriz_pdf(cara == Cara::reverso ? calibracion_.de_reverso() : calibracion_, d_.alto_mm);
+    lienzo.transformar_paginas(m[0], m[3], m[4], m[5]);
+}
+
+ColocadorHojas::Origen ColocadorHojas::empezar_tarjeta(Lienzo& lienzo, std::size_t indice, Cara cara) {
+    const DisposicionHoja& d = disposicion(cara);
+    const Posicion pos = d.posicion(indice);
+    if (hoja_abierta_ != pos.hoja || cara_abierta_ != cara) {
         if (hoja_abierta_) cerrar_hoja(lienzo);
         hoja_abierta_ = pos.hoja;
+        cara_abierta_ = cara;
+        // Before anything is drawn on the new sheet.
+        calibrar(lienzo, cara);
         // Marks lie outside every card: drawn first, nothing covers them.
-        if (d_.marcas == Marcas::corte)
-            for (const SegmentoMm& s : marcas_corte(d_))
+        if (d.marcas == Marcas::corte)
+            for (const SegmentoMm& s : marcas_corte(d))
                 lienzo.dibujar_linea(mm_a_pt(s.x1), alto_pt() - mm_a_pt(s.y1), mm_a_pt(s.x2),
                                        alto_pt() - mm_a_pt(s.y2), GROSOR_MARCA_PT, NEGRO);
     }
     huecos_usados_.push_back(pos.hueco);
-    const RectMm& r = d_.huecos[static_cast<std::size_t>(pos.hueco)];
+    const RectMm& r = d.huecos[static_cast<std::size_t>(pos.hueco)];
     const Origen o{mm_a_pt(r.x), alto_pt() - mm_a_pt(r.abajo())};
     lienzo.recortar(o.x, o.y, mm_a_pt(r.ancho), mm_a_pt(r.alto));
     return o;
@@ -56,9 +67,10 @@ ColocadorHojas::Origen ColocadorHojas::empezar_tarjeta(Lienzo& lienzo, std::size
 void ColocadorHojas::terminar_tarjeta(Lienzo& lienzo) { lienzo.quitar_recorte(); }
 
 void ColocadorHojas::cerrar_hoja(Lienzo& lienzo) {
-    if (d_.marcas == Marcas::contornos)
+    const DisposicionHoja& d = disposicion(cara_abierta_);
+    if (d.marcas == Marcas::contornos)
         for (int hueco : huecos_usados_) {
-            const RectMm& r = d_.huecos[static_cast<std::size_t>(hueco)];
+            const RectMm& r = d.huecos[static_cast<std::size_t>(hueco)];
             lienzo.dibujar_rectangulo(mm_a_pt(r.x), alto_pt() - mm_a_pt(r.abajo()), mm_a_pt(r.ancho),
                                         mm_a_pt(r.alto), GROSOR_CONTORNO_PT, GRIS_CONTORNO);
         }
@@ -71,17 +83,20 @@ void ColocadorHojas::terminar(Lienzo& lienzo) {
     hoja_abierta_.reset();
 }
 
-void escribir_hoja_prueba(const HojaPrueba& hoja, const std::string& ruta_pdf) {
+void escribir_hoja_prueba(const HojaPrueba& hoja, const std::string& ruta_pdf, const HojaPrueba* reverso) {
     const double alto = mm_a_pt(hoja.alto_mm);
     EscritorPdf escritor(mm_a_pt(hoja.ancho_mm), alto, ruta_pdf);
-    for (const LineaMm& l : hoja.lineas)
-        escritor.dibujar_linea(mm_a_pt(l.x1), alto - mm_a_pt(l.y1), mm_a_pt(l.x2), alto - mm_a_pt(l.y2),
-                               l.grosor_pt, NEGRO);
-    for (const TextoMm& t : hoja.textos) {
-        escritor.fijar_fuente(FUENTE_PRUEBA, t.tamano_pt);
-        escritor.dibujar_texto(mm_a_pt(t.x), alto - mm_a_pt(t.y), t.texto);
+    for (const HojaPrueba* pagina : {&hoja, reverso}) {
+        if (!pagina) continue;
+        for (const LineaMm& l : pagina->lineas)
+            escritor.dibujar_linea(mm_a_pt(l.x1), alto - mm_a_pt(l.y1), mm_a_pt(l.x2), alto - mm_a_pt(l.y2),
+                                   l.grosor_pt, NEGRO);
+        for (const TextoMm& t : pagina->textos) {
+            escritor.fijar_fuente(FUENTE_PRUEBA, t.tamano_pt);
+            escritor.dibujar_texto(mm_a_pt(t.x), alto - mm_a_pt(t.y), t.texto);
+        }
+        escritor.terminar_pagina();
     }
-    escritor.terminar_pagina();
     escritor.guardar();
 }
 

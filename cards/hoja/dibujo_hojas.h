@@ -12,6 +12,7 @@
 #include "hoja/calibracion.h"
 #include "hoja/eleccion_impresion.h"
 #include "hoja/hoja.h"
+#include "plantilla/cara.h"
 #include "plantilla/plantilla.h"
 
 namespace cards {
@@ -26,6 +27,9 @@ inline constexpr double GROSOR_CONTORNO_PT = 0.5;
 inline constexpr double GRIS_CONTORNO = 0.6;
 
 // Puts a document's cards on sheets, one card after another in job order.
+// With a back side, each sheet of fronts is followed by the sheet of their
+// backs: the slots mirrored across the edge the sheet turns over on
+// (disposicion_reverso) and the calibration's back offset applied.
 class ColocadorHojas {
 public:
     ColocadorHojas(DisposicionHoja disposicion, const Calibracion& calibracion);
@@ -41,10 +45,11 @@ public:
     struct Origen {
         double x = 0, y = 0;
     };
-    // Before card `indice` (from 0): ends the sheet before when this card
-    // goes on the next one, draws a new sheet's cut marks, and clips to the
-    // card's slot.
-    Origen empezar_tarjeta(Lienzo& lienzo, std::size_t indice);
+    // Before card `indice` (from 0), on the side `cara`: ends the sheet
+    // before when this side goes on another (the next sheet, or the back of
+    // the open one), draws a new sheet's cut marks, and clips to the card's
+    // slot.
+    Origen empezar_tarjeta(Lienzo& lienzo, std::size_t indice, Cara cara = Cara::anverso);
     // After the card: the clip is removed.
     void terminar_tarjeta(Lienzo& lienzo);
     // Ends the last sheet.
@@ -57,14 +62,23 @@ private:
     // ends the page.
     void cerrar_hoja(Lienzo& lienzo);
 
+    // The layout and calibration of a side's sheets.
+    const DisposicionHoja& disposicion(Cara cara) const { return cara == Cara::reverso ? reverso_ : d_; }
+    // Sets the side's calibration as the page transform of the sheets that follow.
+    void calibrar(Lienzo& lienzo, Cara cara);
+
     DisposicionHoja d_;
+    DisposicionHoja reverso_;
     Calibracion calibracion_;
     std::optional<std::size_t> hoja_abierta_;
+    Cara cara_abierta_ = Cara::anverso;     // of the open sheet
+    Cara cara_calibrada_ = Cara::anverso;  // whose calibration the page transform is
     std::vector<int> huecos_usados_;  // on the open sheet
 };
 
 // Writes the test sheet as a PDF at `ruta_pdf` (replaced only once the new
-// file is complete), black lines and Helvetica text. Throws ErrorPdf.
-void escribir_hoja_prueba(const HojaPrueba& hoja, const std::string& ruta_pdf);
+// file is complete), black lines and Helvetica text, with the back page
+// after the front when `reverso` is given (same size). Throws ErrorPdf.
+void escribir_hoja_prueba(const HojaPrueba& hoja, const std::string& ruta_pdf, const HojaPrueba* reverso = nullptr);
 
 }  // namespace cards

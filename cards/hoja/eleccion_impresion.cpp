@@ -27,6 +27,8 @@ const char* nombre_marcas(Marcas m) {
     return "ninguna";
 }
 
+const char* nombre_duplex(Duplex d) { return d == Duplex::borde_corto ? "corto" : "largo"; }
+
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
@@ -46,6 +48,7 @@ ImpresionResuelta resolver_eleccion(const EleccionImpresion& e, const Existencia
     r.hoja.separacion_mm = e.separacion_mm;
     r.hoja.empezar_en = e.empezar_en;
     r.hoja.marcas = e.marcas;
+    r.hoja.duplex = e.duplex;
     comprobar_valores_hoja(r.hoja);
     if (e.calibracion_propia) {
         r.calibracion = *e.calibracion_propia;
@@ -81,6 +84,9 @@ EleccionImpresion leer_eleccion(QSettings& a) {
     const QString m = a.value(QStringLiteral("marcas")).toString();
     for (Marcas v : {Marcas::ninguna, Marcas::corte, Marcas::contornos})
         if (m == QLatin1String(nombre_marcas(v))) e.marcas = v;
+    const QString duplex = a.value(QStringLiteral("duplex")).toString();
+    for (Duplex v : {Duplex::borde_largo, Duplex::borde_corto})
+        if (duplex == QLatin1String(nombre_duplex(v))) e.duplex = v;
     e.calibracion = a.value(QStringLiteral("calibracion")).toString().toStdString();
     a.endGroup();
     return e;
@@ -96,6 +102,7 @@ void guardar_eleccion(QSettings& a, const EleccionImpresion& e) {
     a.setValue(QStringLiteral("etiquetas"), qs(e.etiquetas));
     a.setValue(QStringLiteral("empezar_en"), e.empezar_en);
     a.setValue(QStringLiteral("marcas"), QLatin1String(nombre_marcas(e.marcas)));
+    a.setValue(QStringLiteral("duplex"), QLatin1String(nombre_duplex(e.duplex)));
     a.setValue(QStringLiteral("calibracion"), qs(e.calibracion));
     a.endGroup();
     a.sync();

@@ -23,6 +23,8 @@ struct EleccionImpresion {
     std::string etiquetas;  // a label stock's id or code; empty: plain paper
     int empezar_en = 1;
     Marcas marcas = Marcas::ninguna;
+    // How the printer turns the sheet between a template's fronts and backs.
+    Duplex duplex = Duplex::borde_largo;
     std::string calibracion;  // a saved calibration's name; empty: none
     std::optional<Calibracion> calibracion_propia;  // typed values instead of a name
 

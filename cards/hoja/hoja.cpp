@@ -150,6 +150,7 @@ DisposicionHoja disponer_hoja(const OpcionesHoja& o, double tarjeta_ancho, doubl
     DisposicionHoja d;
     d.empezar_en = o.empezar_en;
     d.marcas = o.marcas;
+    d.duplex = o.duplex;
     if (o.etiquetas) {
         const RejillaFija& r = *o.etiquetas;
         comprobar_papel(r.papel);
@@ -210,6 +211,20 @@ DisposicionHoja disponer_hoja(const OpcionesHoja& o, double tarjeta_ancho, doubl
         throw ErrorHoja("La posición de inicio " + std::to_string(o.empezar_en) +
                         " pasa del final de la hoja: caben " + std::to_string(d.por_hoja()) +
                         " tarjetas por hoja.");
+    return d;
+}
+
+DisposicionHoja disposicion_reverso(const DisposicionHoja& anverso, Duplex borde) {
+    DisposicionHoja d = anverso;
+    // A square sheet counts as portrait.
+    const bool vertical = anverso.ancho_mm <= anverso.alto_mm;
+    const bool espejo_x = vertical == (borde == Duplex::borde_largo);
+    for (RectMm& r : d.huecos) {
+        if (espejo_x)
+            r.x = anverso.ancho_mm - r.x - r.ancho;
+        else
+            r.y = anverso.alto_mm - r.y - r.alto;
+    }
     return d;
 }
 

@@ -27,6 +27,9 @@ struct Papel {
 
 enum class Orientacion { automatica, vertical, horizontal };
 enum class Marcas { ninguna, corte, contornos };
+// The edge a duplex printer turns the sheet over on, between a sheet of fronts
+// and the sheet of their backs.
+enum class Duplex { borde_largo, borde_corto };
 
 // A4, A5, Carta (or Letter), Legal, case ignored, or ANCHOxALTO in mm
 // ("210x297", "215,9x279,4"); a typed size is turned upright like a named
@@ -66,6 +69,7 @@ struct OpcionesHoja {
     std::optional<RejillaFija> etiquetas;  // replaces orientation, margin and gap
     int empezar_en = 1;                    // 1 = top left, first sheet only
     Marcas marcas = Marcas::ninguna;
+    Duplex duplex = Duplex::borde_largo;   // only for templates with a back side
 };
 
 struct RectMm {
@@ -95,6 +99,7 @@ struct DisposicionHoja {
     std::vector<RectMm> huecos;
     int empezar_en = 1;
     Marcas marcas = Marcas::ninguna;
+    Duplex duplex = Duplex::borde_largo;
     // Set when the card is smaller than its label.
     std::optional<std::string> aviso;
 
@@ -111,6 +116,15 @@ DisposicionHoja disponer_hoja(const OpcionesHoja& opciones, double tarjeta_ancho
 
 // Checks the values a user types, before any layout. Throws ErrorHoja.
 void comprobar_valores_hoja(const OpcionesHoja& opciones);
+
+// The layout of the sheet of backs that follows a sheet of fronts: slot k
+// holds the back of the card in the front's slot k, moved to where that back
+// lands once the sheet is turned over on `borde`. In the sheet's own frame,
+// turning over on the long edge mirrors across the axis parallel to the long
+// edges (a portrait sheet: x' = W − x − w; a landscape one: y' = H − y − h),
+// on the short edge across the other axis. Everything else is the front's,
+// so the cut marks mirror with the slots.
+DisposicionHoja disposicion_reverso(const DisposicionHoja& anverso, Duplex borde);
 
 inline constexpr double GROSOR_MARCA_PT = 0.25;
 inline constexpr double DISTANCIA_MARCA_MM = 1.0;  // from the grid to the mark

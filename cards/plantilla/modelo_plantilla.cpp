@@ -91,6 +91,36 @@ std::string_view etiqueta_de(std::string_view campo) {
     return campo;
 }
 
+namespace {
+
+// The fields of a back that has none.
+const Plantilla& sin_campos() {
+    static const Plantilla vacio = Plantilla::object();
+    return vacio;
+}
+
+// One side's own members, read alike for both; `objeto` is the template for
+// the front and its `reverso` for the back. The front requires `campos`; on
+// the back every member may be missing.
+CaraPlantilla leer_cara(const Plantilla& objeto, double alto_mm, Cara cara) {
+    CaraPlantilla c;
+    const std::string prefijo = prefijo_clave(cara);
+    c.campos = cara == Cara::anverso ? &requerir(objeto, "campos") : buscar(objeto, "campos");
+    if (!c.campos) c.campos = &sin_campos();
+    if (!c.campos->is_object())
+        throw ErrorPlantilla("El valor de '" + prefijo + "campos' no es un objeto: " + describir(*c.campos) + ".");
+    if (const Plantilla* f = buscar(objeto, "fondo"); f && !f->is_null()) {
+        if (!f->is_string())
+            throw ErrorPlantilla("El valor de '" + prefijo + "fondo' no es un texto: " + describir(*f) + ".");
+        c.fondo = f->get<std::string>();
+    }
+    c.textos = leer_textos(objeto, alto_mm, cara);
+    c.lineas = leer_lineas(objeto, alto_mm, cara);
+    return c;
+}
+
+}  // namespace
+
 PlantillaTarjeta leer_plantilla_tarjeta(const Plantilla& plantilla) {
     if (!plantilla.is_object())
         throw ErrorPlantilla("La plantilla no es un objeto JSON: " + describir(plantilla) + ".");
@@ -113,14 +143,8 @@ PlantillaTarjeta leer_plantilla_tarjeta(const Plantilla& plantilla) {
             throw ErrorPlantilla("El valor de 'qso_spacing_mm' está fuera de rango: " + describir(*esp) + ".");
     }
 
-    p.campos = &requerir(plantilla, "campos");
-    if (!p.campos->is_object())
-        throw ErrorPlantilla("El valor de 'campos' no es un objeto: " + describir(*p.campos) + ".");
-
-    if (const Plantilla* f = buscar(plantilla, "fondo"); f && !f->is_null()) {
-        if (!f->is_string()) throw ErrorPlantilla("El valor de 'fondo' no es un texto: " + describir(*f) + ".");
-        p.fondo = f->get<std::string>();
-    }
+    // Labels cannot be refused: reading them first keeps the front's refusals
+    // in their order (campos, fondo, textos, lineas).
     const Plantilla* etiquetas = buscar(plantilla, "imprimir_etiquetas");
     if (etiquetas && es_verdadero(*etiquetas)) {
         p.etiquetas = PosicionEtiqueta::arriba;
@@ -133,22 +157,32 @@ PlantillaTarjeta leer_plantilla_tarjeta(const Plantilla& plantilla) {
             }
         }
     }
-    p.textos = leer_textos(plantilla, p.alto_mm);
-    p.lineas = leer_lineas(plantilla, p.alto_mm);
+    static_cast<CaraPlantilla&>(p) = leer_cara(plantilla, p.alto_mm, Cara::anverso);
+    if (const Plantilla* reverso = buscar(plantilla, CLAVE_REVERSO)) {
+        if (!reverso->is_object())
+            throw ErrorPlantilla("El valor de '" + std::string(CLAVE_REVERSO) + "' no es un objeto: " +
+                                 describir(*reverso) + ".");
+        p.reverso = leer_cara(*reverso, p.alto_mm, Cara::reverso);
+    }
     return p;
+}
+
+bool tiene_reverso(const Plantilla& plantilla) {
+    return plantilla.is_object() && plantilla.contains(CLAVE_REVERSO);
 }
 
 namespace {
 
 // The members of a list key, each an object; `clave` names the list.
 template <typename F>
-void por_cada_objeto(const Plantilla& plantilla, const char* clave, F&& leer) {
+void por_cada_objeto(const Plantilla& plantilla, const char* clave, Cara cara, F&& leer) {
     const Plantilla* lista = buscar(plantilla, clave);
     if (!lista) return;
+    const std::string de_cara = prefijo_clave(cara) + clave;
     if (!lista->is_array())
-        throw ErrorPlantilla("El valor de '" + std::string(clave) + "' no es una lista: " + describir(*lista) + ".");
+        throw ErrorPlantilla("El valor de '" + de_cara + "' no es una lista: " + describir(*lista) + ".");
     for (std::size_t i = 0; i < lista->size(); ++i) {
-        const std::string nombre = std::string(clave) + "[" + std::to_string(i) + "]";
+        const std::string nombre = de_cara + "[" + std::to_string(i) + "]";
         const Plantilla& objeto = (*lista)[i];
         if (!objeto.is_object())
             throw ErrorPlantilla("El valor de '" + nombre + "' no es un objeto: " + describir(objeto) + ".");
@@ -169,9 +203,9 @@ double medida_requerida(const Plantilla& objeto, const std::string& nombre, cons
 
 }  // namespace
 
-std::vector<TextoFijo> leer_textos(const Plantilla& plantilla, double alto_mm) {
+std::vector<TextoFijo> leer_textos(const Plantilla& plantilla, double alto_mm, Cara cara) {
     std::vector<TextoFijo> textos;
-    por_cada_objeto(plantilla, "textos", [&](const std::string& nombre, const Plantilla& objeto) {
+    por_cada_objeto(plantilla, "textos", cara, [&](const std::string& nombre, const Plantilla& objeto) {
         TextoFijo t;
         const Plantilla* texto = buscar(objeto, "texto");
         if (!texto) throw ErrorPlantilla("Falta la clave 'texto' en '" + nombre + "'.");
@@ -193,9 +227,9 @@ std::vector<TextoFijo> leer_textos(const Plantilla& plantilla, double alto_mm) {
     return textos;
 }
 
-std::vector<LineaFija> leer_lineas(const Plantilla& plantilla, double alto_mm) {
+std::vector<LineaFija> leer_lineas(const Plantilla& plantilla, double alto_mm, Cara cara) {
     std::vector<LineaFija> lineas;
-    por_cada_objeto(plantilla, "lineas", [&](const std::string& nombre, const Plantilla& objeto) {
+    por_cada_objeto(plantilla, "lineas", cara, [&](const std::string& nombre, const Plantilla& objeto) {
         LineaFija l;
         l.x1_mm = medida_requerida(objeto, nombre, "x1_mm");
         l.y1_mm = medida_requerida(objeto, nombre, "y1_mm");
@@ -214,27 +248,28 @@ std::vector<LineaFija> leer_lineas(const Plantilla& plantilla, double alto_mm) {
     return lineas;
 }
 
-PosicionCampo leer_posicion_campo(const std::string& clave, const Plantilla& colocacion, double alto_mm) {
-    const std::string nombre_clave = "campos." + clave;
+PosicionCampo leer_posicion_campo(const std::string& clave, const Plantilla& colocacion, double alto_mm, Cara cara) {
+    const std::string nombre_clave = prefijo_clave(cara) + "campos." + clave;
+    const std::string campo = campo_en_cara(clave, cara);
     if (!colocacion.is_object())
-        throw ErrorPlantilla("La colocación del campo '" + clave + "' no es un objeto: " + describir(colocacion) + ".");
+        throw ErrorPlantilla("La colocación del campo " + campo + " no es un objeto: " + describir(colocacion) + ".");
     const auto requerido = [&](const char* k) -> const Plantilla& {
         if (const Plantilla* v = buscar(colocacion, k)) return *v;
-        throw ErrorPlantilla("Falta la clave '" + std::string(k) + "' en el campo '" + clave + "'.");
+        throw ErrorPlantilla("Falta la clave '" + std::string(k) + "' en el campo " + campo + ".");
     };
     PosicionCampo p;
     p.x_mm = a_real(requerido("x_mm"), nombre_clave + ".x_mm");
     p.y_mm = a_real(requerido("y_mm"), nombre_clave + ".y_mm");
     if (!std::isfinite(mm_a_pt(p.x_mm)) || !std::isfinite(mm_a_pt(alto_mm - p.y_mm)))
-        throw ErrorPlantilla("La posición del campo '" + clave + "' está fuera de rango.");
+        throw ErrorPlantilla("La posición del campo " + campo + " está fuera de rango.");
     return p;
 }
 
-CampoPlantilla leer_campo(const std::string& clave, const Plantilla& colocacion, double alto_mm) {
+CampoPlantilla leer_campo(const std::string& clave, const Plantilla& colocacion, double alto_mm, Cara cara) {
     CampoPlantilla c;
     c.nombre = mayusculas(clave);
-    const std::string nombre_clave = "campos." + clave;
-    const PosicionCampo p = leer_posicion_campo(clave, colocacion, alto_mm);
+    const std::string nombre_clave = prefijo_clave(cara) + "campos." + clave;
+    const PosicionCampo p = leer_posicion_campo(clave, colocacion, alto_mm, cara);
     c.x_mm = p.x_mm;
     c.y_mm = p.y_mm;
     if (const Plantilla* f = buscar(colocacion, "font")) {
@@ -243,7 +278,7 @@ CampoPlantilla leer_campo(const std::string& clave, const Plantilla& colocacion,
         c.fuente = f->get<std::string>();
     }
     if (const Plantilla* t = buscar(colocacion, "size")) c.tamano = static_cast<double>(a_entero(*t, nombre_clave + ".size"));
-    c.opciones = leer_opciones_campo(clave, colocacion);
+    c.opciones = leer_opciones_campo(clave, colocacion, cara);
     return c;
 }
 
@@ -279,12 +314,17 @@ bool fondo_falta(std::string_view fondo, const std::filesystem::path& ruta_plant
 }
 
 std::optional<std::string> fondo_no_encontrado(const Plantilla& plantilla, const std::filesystem::path& ruta_plantilla) {
-    if (!plantilla.is_object()) return std::nullopt;
-    const auto it = plantilla.find("fondo");
-    if (it == plantilla.end() || !it->is_string()) return std::nullopt;
-    const std::string& fondo = it->get_ref<const std::string&>();
-    if (!fondo_falta(fondo, ruta_plantilla)) return std::nullopt;
-    return fondo;
+    const auto falta = [&](const Plantilla& objeto) -> std::optional<std::string> {
+        if (!objeto.is_object()) return std::nullopt;
+        const auto it = objeto.find("fondo");
+        if (it == objeto.end() || !it->is_string()) return std::nullopt;
+        const std::string& fondo = it->get_ref<const std::string&>();
+        if (!fondo_falta(fondo, ruta_plantilla)) return std::nullopt;
+        return fondo;
+    };
+    if (auto fondo = falta(plantilla)) return fondo;
+    if (!tiene_reverso(plantilla)) return std::nullopt;
+    return falta(plantilla.at(CLAVE_REVERSO));
 }
 
 }  // namespace cards

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "plantilla/cara.h"
 #include "plantilla/opciones_campo.h"
 #include "plantilla/plantilla.h"
 
@@ -90,23 +91,39 @@ struct LineaFija {
     double grosor_pt = GROSOR_DEFECTO_PT;
 };
 
-// The keys the card renderer uses, minus the fields.
-struct PlantillaTarjeta {
-    double ancho_mm = 0;
-    double alto_mm = 0;
-    double espaciado_mm = ESPACIADO_DEFECTO_MM;
+// What one side of the card prints: the front's members are the template's
+// own, the back's those inside `reverso`.
+struct CaraPlantilla {
     std::string fondo;  // as the template gives it; empty for none
-    PosicionEtiqueta etiquetas = PosicionEtiqueta::ninguna;
-    const Plantilla* campos = nullptr;  // an object, inside the record read
+    // An object inside the record read; an empty one for a back without.
+    const Plantilla* campos = nullptr;
     std::vector<TextoFijo> textos;
     std::vector<LineaFija> lineas;
 };
 
+// The keys the card renderer uses, minus the fields. The front side is the
+// base; size, spacing and labels are the whole card's, both sides alike.
+struct PlantillaTarjeta : CaraPlantilla {
+    double ancho_mm = 0;
+    double alto_mm = 0;
+    double espaciado_mm = ESPACIADO_DEFECTO_MM;
+    PosicionEtiqueta etiquetas = PosicionEtiqueta::ninguna;
+    std::optional<CaraPlantilla> reverso;  // none: the card has one side
+
+    // The side asked for; the back only when there is one.
+    const CaraPlantilla& cara(Cara c) const { return c == Cara::reverso ? *reverso : *this; }
+};
+
 // The renderer's reading of the record: `tamaño_mm` two numbers, spacing a
-// number (default 7.0), `fondo` a text or null, labels by truthiness and
-// position, `campos` an object, then `textos` and `lineas` when present (see
-// leer_textos and leer_lineas). Throws ErrorPlantilla naming the key.
+// number (default 7.0), `campos` an object, `fondo` a text or null, labels by
+// truthiness and position, then `textos` and `lineas` when present (see
+// leer_textos and leer_lineas), then `reverso` when present: an object whose
+// `fondo`, `campos`, `textos` and `lineas` are read as the front's, each
+// optional. Throws ErrorPlantilla naming the key ("reverso.campos").
 PlantillaTarjeta leer_plantilla_tarjeta(const Plantilla& plantilla);
+// Whether the record has a back side, a member `reverso`; whether it can be
+// read is leer_plantilla_tarjeta's to say.
+bool tiene_reverso(const Plantilla& plantilla);
 // The place of a member of `campos` on a card `alto_mm` high: x_mm and y_mm
 // required numbers that stay finite in points. Throws ErrorPlantilla naming
 // the field.
@@ -114,22 +131,25 @@ struct PosicionCampo {
     double x_mm = 0;
     double y_mm = 0;
 };
-PosicionCampo leer_posicion_campo(const std::string& clave, const Plantilla& colocacion, double alto_mm);
+PosicionCampo leer_posicion_campo(const std::string& clave, const Plantilla& colocacion, double alto_mm,
+                                  Cara cara = Cara::anverso);
 // One member of `campos` on a card `alto_mm` high: x_mm and y_mm required
 // numbers that stay finite in points, font a text (default Helvetica), size a
 // whole number (default 10), then its options (leer_opciones_campo). Throws
 // ErrorPlantilla naming the field, position first, then font and size.
-CampoPlantilla leer_campo(const std::string& clave, const Plantilla& colocacion, double alto_mm);
+CampoPlantilla leer_campo(const std::string& clave, const Plantilla& colocacion, double alto_mm,
+                          Cara cara = Cara::anverso);
 
-// `textos`, absent or a list of objects: `texto` a text, `x_mm` and `y_mm`
-// required numbers that stay finite in points, `font` a text (default
-// Helvetica), `size` a whole number (default 10). Throws ErrorPlantilla
-// naming the key ("textos[2].x_mm").
-std::vector<TextoFijo> leer_textos(const Plantilla& plantilla, double alto_mm);
+// `textos` of `plantilla` (the template, or its `reverso` for the back),
+// absent or a list of objects: `texto` a text, `x_mm` and `y_mm` required
+// numbers that stay finite in points, `font` a text (default Helvetica),
+// `size` a whole number (default 10). Throws ErrorPlantilla naming the key
+// ("textos[2].x_mm", "reverso.textos[2].x_mm").
+std::vector<TextoFijo> leer_textos(const Plantilla& plantilla, double alto_mm, Cara cara = Cara::anverso);
 // `lineas`, absent or a list of objects: the four ends required numbers that
 // stay finite in points, `grosor_pt` a number above 0 (default 0.5). Throws
 // ErrorPlantilla naming the key.
-std::vector<LineaFija> leer_lineas(const Plantilla& plantilla, double alto_mm);
+std::vector<LineaFija> leer_lineas(const Plantilla& plantilla, double alto_mm, Cara cara = Cara::anverso);
 
 // The job's reading: `qso_group_size`, default 1, cut toward zero.
 long long leer_grupo(const Plantilla& plantilla);
@@ -144,7 +164,8 @@ std::optional<std::filesystem::path> resolver_fondo(std::string_view fondo,
 bool fondo_falta(std::string_view fondo, const std::filesystem::path& ruta_plantilla = {});
 // The record's `fondo`, as the template gives it, when it is set and cannot be
 // found or read; nothing when there is none or it is there. For the one
-// warning the job and the batch command give.
+// warning the job and the batch command give. The back's `fondo` is looked
+// at after the front's.
 std::optional<std::string> fondo_no_encontrado(const Plantilla& plantilla,
                                                const std::filesystem::path& ruta_plantilla = {});
 

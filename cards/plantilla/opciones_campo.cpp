@@ -61,9 +61,9 @@ std::string_view formato_por_defecto(std::string_view campo) {
 
 bool es_campo_numerico(std::string_view campo) { return esta(CAMPOS_NUMERICOS, campo); }
 
-OpcionesCampo leer_opciones_campo(const std::string& clave, const Plantilla& colocacion) {
+OpcionesCampo leer_opciones_campo(const std::string& clave, const Plantilla& colocacion, Cara cara) {
     OpcionesCampo o;
-    const std::string prefijo = "campos." + clave + ".";
+    const std::string prefijo = prefijo_clave(cara) + "campos." + clave + ".";
     const auto nombre = [&](std::string_view k) { return prefijo + std::string(k); };
     if (const Plantilla* f = buscar(colocacion, CLAVE_FORMATO)) {
         if (!f->is_string())
@@ -87,7 +87,7 @@ OpcionesCampo leer_opciones_campo(const std::string& clave, const Plantilla& col
                 rechazar("modo: " + describir(*f) + " (formato: " + std::string(FORMATO_SUBMODO) + ")");
             break;
         case ClaseFormato::ninguna:
-            throw ErrorPlantilla("El campo '" + clave + "' no admite '" + std::string(CLAVE_FORMATO) +
+            throw ErrorPlantilla("El campo " + campo_en_cara(clave, cara) + " no admite '" + std::string(CLAVE_FORMATO) +
                                  "': solo las fechas, las horas y MODE.");
         }
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "plantilla/cara.h"
 #include "plantilla/plantilla.h"
 
 namespace cards {
@@ -67,7 +68,7 @@ struct OpcionesCampo {
 // `formato` must be one of the field's formats, `decimales` a whole number
 // from 0 to DECIMALES_MAX, the widths and spacing numbers above 0 that stay
 // finite in points; the flags by truthiness. Throws ErrorPlantilla naming
-// the key ("campos.QSO_DATE.formato").
-OpcionesCampo leer_opciones_campo(const std::string& clave, const Plantilla& colocacion);
+// the key ("campos.QSO_DATE.formato", "reverso.campos.QSO_DATE.formato").
+OpcionesCampo leer_opciones_campo(const std::string& clave, const Plantilla& colocacion, Cara cara = Cara::anverso);
 
 }  // namespace cards

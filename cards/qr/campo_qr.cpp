@@ -26,7 +26,7 @@ std::string decimal_es(double valor) {
 }
 
 std::string inicio_mensaje(const CampoQr& campo) {
-    return "El contenido del código QR (campo '" + campo.clave + "') no cabe en " + decimal_es(campo.lado_mm) +
+    return "El contenido del código QR (campo " + campo_en_cara(campo.clave, campo.cara) + ") no cabe en " + decimal_es(campo.lado_mm) +
            " mm con corrección " + letra_correccion(campo.correccion) + ": ";
 }
 
@@ -38,11 +38,12 @@ std::string nombre_tarjeta(std::string_view tarjeta) {
 
 bool es_campo_qr(std::string_view clave) { return igual_sin_caso_ascii(clave, NOMBRE_CAMPO_QR); }
 
-CampoQr leer_campo_qr(const std::string& clave, const Plantilla& colocacion, double alto_mm) {
+CampoQr leer_campo_qr(const std::string& clave, const Plantilla& colocacion, double alto_mm, Cara cara) {
     CampoQr c;
     c.clave = clave;
-    const std::string nombre_clave = "campos." + clave;
-    const PosicionCampo p = leer_posicion_campo(clave, colocacion, alto_mm);
+    c.cara = cara;
+    const std::string nombre_clave = prefijo_clave(cara) + "campos." + clave;
+    const PosicionCampo p = leer_posicion_campo(clave, colocacion, alto_mm, cara);
     c.x_mm = p.x_mm;
     c.y_mm = p.y_mm;
     if (const Plantilla* v = buscar(colocacion, CLAVE_QR_LADO)) {
@@ -71,11 +72,13 @@ CampoQr leer_campo_qr(const std::string& clave, const Plantilla& colocacion, dou
     return c;
 }
 
-std::vector<CampoQr> leer_campos_qr(const PlantillaTarjeta& plantilla) {
+std::vector<CampoQr> leer_campos_qr(const PlantillaTarjeta& plantilla, Cara cara) {
     std::vector<CampoQr> campos;
-    if (!plantilla.campos) return campos;
-    for (auto it = plantilla.campos->begin(); it != plantilla.campos->end(); ++it)
-        if (es_campo_qr(it.key())) campos.push_back(leer_campo_qr(it.key(), it.value(), plantilla.alto_mm));
+    if (cara == Cara::reverso && !plantilla.reverso) return campos;
+    const Plantilla* todos = plantilla.cara(cara).campos;
+    if (!todos) return campos;
+    for (auto it = todos->begin(); it != todos->end(); ++it)
+        if (es_campo_qr(it.key())) campos.push_back(leer_campo_qr(it.key(), it.value(), plantilla.alto_mm, cara));
     return campos;
 }
 
@@ -156,7 +159,9 @@ void comprobar_qr(const CampoQr& campo, const Grupo& grupo, const ValorCampoQr& 
 }
 
 void comprobar_qr_grupos(const Plantilla& plantilla, const std::vector<Grupo>& grupos, const ValorCampoQr& valor) {
-    const std::vector<CampoQr> campos = leer_campos_qr(leer_plantilla_tarjeta(plantilla));
+    const PlantillaTarjeta p = leer_plantilla_tarjeta(plantilla);
+    std::vector<CampoQr> campos = leer_campos_qr(p, Cara::anverso);
+    for (CampoQr& c : leer_campos_qr(p, Cara::reverso)) campos.push_back(std::move(c));
     for (const CampoQr& campo : campos) {
         // In byte mode the code's size depends on the content's length alone:
         // the card with the longest content is the one to check.

@@ -49,6 +49,7 @@ bool es_campo_qr(std::string_view clave);
 
 struct CampoQr {
     std::string clave;  // as the template writes it, for messages
+    Cara cara = Cara::anverso;  // the side it prints on, for messages
     double x_mm = 0;
     double y_mm = 0;
     double lado_mm = LADO_QR_DEFECTO_MM;
@@ -59,10 +60,13 @@ struct CampoQr {
 // A QR member of `campos` on a card `alto_mm` high: x_mm and y_mm required
 // numbers that stay finite in points, lado_mm a number above 0, correccion one
 // of the four letters, contenido a text. Throws ErrorPlantilla naming the key,
-// position first, in the order of the list above.
-CampoQr leer_campo_qr(const std::string& clave, const Plantilla& colocacion, double alto_mm);
-// Every QR member of the template's `campos`, in template order.
-std::vector<CampoQr> leer_campos_qr(const PlantillaTarjeta& plantilla);
+// position first, in the order of the list above; the back's keys as
+// "reverso.campos.QR.lado_mm".
+CampoQr leer_campo_qr(const std::string& clave, const Plantilla& colocacion, double alto_mm,
+                      Cara cara = Cara::anverso);
+// Every QR member of one side's `campos`, in template order; nothing for a
+// back the template does not have.
+std::vector<CampoQr> leer_campos_qr(const PlantillaTarjeta& plantilla, Cara cara = Cara::anverso);
 
 // A QSO's value for a field of the content, by its upper-case name.
 using ValorCampoQr = std::function<std::string(const Qso& qso, std::string_view campo)>;
@@ -93,7 +97,8 @@ std::vector<RectanguloQr> rectangulos_qr(const CampoQr& campo, const MatrizQr& m
 std::optional<MatrizQr> matriz_qr(const CampoQr& campo, std::string_view contenido, std::string_view tarjeta);
 // The same check for one card, throwing ErrorCabidaQr.
 void comprobar_qr(const CampoQr& campo, const Grupo& grupo, const ValorCampoQr& valor = {});
-// Every QR member of the template against every card, before any is drawn:
+// Every QR member of the template, front then back, against every card,
+// before any is drawn:
 // throws ErrorPlantilla for a member that cannot be read and ErrorCabidaQr
 // for the first card whose content does not fit.
 void comprobar_qr_grupos(const Plantilla& plantilla, const std::vector<Grupo>& grupos,

@@ -43,22 +43,23 @@ const TablaEntidades* entidades_para(const DisenoTarjeta& d, const OpcionesDibuj
 // checks in the order the drawing would meet them (position, then font and
 // size), so the first failure reported is the one a field-by-field drawing
 // would hit.
-DisenoTarjeta leer_diseno(const PlantillaTarjeta& p, Lienzo& lienzo, const OpcionesDibujo& opciones) {
+DisenoTarjeta leer_diseno(const PlantillaTarjeta& p, Cara cara, Lienzo& lienzo, const OpcionesDibujo& opciones) {
     DisenoTarjeta d;
     d.ancho_pt = mm_a_pt(p.ancho_mm);
     d.alto_pt = mm_a_pt(p.alto_mm);
     d.espaciado_pt = mm_a_pt(p.espaciado_mm);
-    d.campos.reserve(p.campos->size());
+    const Plantilla& campos = *p.cara(cara).campos;
+    d.campos.reserve(campos.size());
     d.medir = [&lienzo](std::string_view texto, std::string_view fuente, double tamano) {
         return lienzo.ancho_texto(texto, fuente, tamano);
     };
-    for (auto it = p.campos->begin(); it != p.campos->end(); ++it) {
+    for (auto it = campos.begin(); it != campos.end(); ++it) {
         // The QR code is no text: only its members are checked here.
         if (es_campo_qr(it.key())) {
-            leer_campo_qr(it.key(), it.value(), p.alto_mm);
+            leer_campo_qr(it.key(), it.value(), p.alto_mm, cara);
             continue;
         }
-        const CampoPlantilla campo = leer_campo(it.key(), it.value(), p.alto_mm);
+        const CampoPlantilla campo = leer_campo(it.key(), it.value(), p.alto_mm, cara);
         EscritorPdf::comprobar_fuente(campo.fuente, campo.tamano, lienzo.carpeta_fuentes());
         const CampoDiseno c = disenar_campo(campo, p.alto_mm, p.etiquetas, d.medir);
         // A text fitted to its box is drawn down to its smallest size.
@@ -182,6 +183,114 @@ void dibujar_lineas_finales(Lienzo& lienzo, const std::vector<std::string>& line
     lienzo.terminar_pagina();
 }
 
+// One side of the card as the document draws it, read the first time it is
+// needed: its background, fixed texts and lines, and fields.
+struct EstadoCara {
+    Cara cara = Cara::anverso;
+    std::optional<Lienzo::Imagen> fondo{};
+    bool fondo_buscado = false;
+    DisenoTarjeta diseno{};
+    std::vector<CampoQr> campos_qr{};
+    bool diseno_leido = false;
+    // The fixed texts and lines, the same on every card (empty groups too).
+    DisenoTarjeta fijos{};
+    bool fijos_leidos = false;
+};
+
+// A card's side to draw.
+struct PasoDibujo {
+    std::size_t indice = 0;
+    Cara cara = Cara::anverso;
+};
+
+// What every side of every card of one document shares.
+struct DocumentoTarjetas {
+    Lienzo& lienzo;
+    const PlantillaTarjeta& p;
+    const std::vector<Grupo>& grupos;
+    const OpcionesDibujo& opciones;
+    const ValorCampoQr& valor_qr;
+    std::vector<EstadoCara> caras{};
+    std::vector<TextoColocado> textos{};
+    // TARJETA of each card, from the groups given unless the job numbered
+    // them; worked out once the fields show that one prints it.
+    std::vector<std::string> numeros{};
+    // For each card being drawn, each QSO row's characters already reported:
+    // a character both sides print is told once.
+    std::map<std::size_t, std::vector<std::u32string>> avisados{};
+
+    void terminar_tarjeta(std::size_t indice) { avisados.erase(indice); }
+
+    void dibujar_cara(EstadoCara& c, std::size_t indice, ColocadorHojas::Origen o) {
+        const Grupo& grupo = grupos[indice];
+        const CaraPlantilla& cara = p.cara(c.cara);
+        const double ancho_pt = mm_a_pt(p.ancho_mm);
+        const double alto_pt = mm_a_pt(p.alto_mm);
+        // The background is looked up once per document and embedded once;
+        // every card draws the same image object.
+        if (!c.fondo_buscado) {
+            c.fondo_buscado = true;
+            if (auto img = cargar_fondo(resolver_fondo(cara.fondo, opciones.ruta_plantilla), opciones.fondos.get()))
+                c.fondo = lienzo.cargar_imagen(std::move(img));
+        }
+        if (c.fondo) lienzo.dibujar_imagen(*c.fondo, o.x, o.y, ancho_pt, alto_pt);
+
+        if (!c.fijos_leidos) {
+            c.fijos_leidos = true;
+            for (const LineaFija& l : cara.lineas) c.fijos.lineas.push_back(disenar_linea(l, p.alto_mm));
+            for (const TextoFijo& t : cara.textos) {
+                EscritorPdf::comprobar_fuente(t.fuente, t.tamano, lienzo.carpeta_fuentes());
+                c.fijos.textos.push_back(disenar_texto_fijo(t, p.alto_mm));
+            }
+        }
+        for (const LineaDiseno& l : c.fijos.lineas)
+            lienzo.dibujar_linea(o.x + l.x1, o.y + l.y1, o.x + l.x2, o.y + l.y2, l.grosor, 0);
+        for (const TextoFijoDiseno& t : c.fijos.textos) {
+            lienzo.fijar_fuente(t.fuente, t.tamano);
+            lienzo.dibujar_texto(o.x + t.x, o.y + t.y, t.texto);
+            // The same on every card: told once, on the first.
+            if (opciones.sin_glifo_fijo && indice == 0)
+                for (char32_t ch : lienzo.sin_glifo()) opciones.sin_glifo_fijo(t.texto, ch);
+        }
+
+        // The fields are read when the first QSO is drawn: an empty group
+        // draws a blank card whatever they hold.
+        if (!c.diseno_leido && !grupo.empty()) {
+            c.diseno = leer_diseno(p, c.cara, lienzo, opciones);
+            c.campos_qr = leer_campos_qr(p, c.cara);
+            c.diseno_leido = true;
+            if (numeros.empty() && opciones.numeros_tarjeta.empty() && imprime_tarjeta(c.diseno))
+                numeros = numerar_tarjetas(grupos);
+        }
+        if (c.diseno_leido) {
+            const std::string_view numero =
+                indice < opciones.numeros_tarjeta.size() ? std::string_view(opciones.numeros_tarjeta[indice])
+                : indice < numeros.size()                ? std::string_view(numeros[indice])
+                                                         : NUMERO_TARJETA_UNICA;
+            colocar_textos(c.diseno, grupo, textos, numero);
+        } else {
+            textos.clear();
+        }
+        std::size_t campo_en_uso = static_cast<std::size_t>(-1);
+        double tamano_en_uso = 0;
+        for (const TextoColocado& t : textos) {
+            const CampoDiseno& campo = c.diseno.campos[t.campo];
+            if (t.campo != campo_en_uso || t.tamano != tamano_en_uso || t.tipo == TextoColocado::Tipo::etiqueta) {
+                lienzo.fijar_fuente(campo.fuente, t.tamano);
+                campo_en_uso = t.campo;
+                tamano_en_uso = t.tamano;
+            }
+            lienzo.dibujar_texto(o.x + t.x, o.y + t.y, t.texto);
+            if (opciones.sin_glifo && t.tipo == TextoColocado::Tipo::valor) {
+                std::vector<std::u32string>& filas = avisados[indice];
+                if (filas.size() < grupo.size()) filas.resize(grupo.size());
+                avisar_sin_glifo(lienzo, grupo[t.fila], filas[t.fila], opciones.sin_glifo);
+            }
+        }
+        if (!grupo.empty()) dibujar_qr(lienzo, c.campos_qr, grupo, o.x, o.y, p.alto_mm, valor_qr);
+    }
+};
+
 void dibujar_documento(const std::vector<Grupo>& qso_groups, const Plantilla& plantilla, const std::string& ruta_pdf,
                        const OpcionesDibujo& opciones) {
     const PlantillaTarjeta p = leer_plantilla_tarjeta(plantilla);
@@ -201,97 +310,48 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Plantilla& pl
     // A font file named by a relative path sits beside the template.
     lienzo.fijar_carpeta_fuentes(opciones.ruta_plantilla.parent_path());
 
-    // The background is looked up once per document and embedded once; every
-    // card draws the same image object.
-    std::optional<Lienzo::Imagen> fondo;
-    bool fondo_buscado = false;
-    DisenoTarjeta diseno;
-    std::vector<CampoQr> campos_qr;
-    bool diseno_leido = false;
-    // The fixed texts and lines, the same on every card (empty groups too).
-    DisenoTarjeta fijos;
-    bool fijos_leidos = false;
-    std::vector<TextoColocado> textos;
     const ValorCampoQr valor_qr = opciones.valor_qr ? opciones.valor_qr : valores_para_qr(opciones.entidades);
-    std::u32string avisados;  // the current QSO's characters already reported
-    // TARJETA of each card, from the groups given unless the job numbered
-    // them; worked out once the fields show that one prints it.
-    std::vector<std::string> numeros;
+    DocumentoTarjetas documento{lienzo, p, qso_groups, opciones, valor_qr};
+    documento.caras.push_back(EstadoCara{Cara::anverso});
+    if (p.reverso) documento.caras.push_back(EstadoCara{Cara::reverso});
+    const bool dos_caras = p.reverso.has_value();
 
-    for (std::size_t indice = 0; indice < qso_groups.size(); ++indice) {
-        const Grupo& grupo = qso_groups[indice];
+    // Front then back of each card; on sheets, a sheet of fronts then the
+    // sheet of their backs.
+    std::vector<PasoDibujo> pasos;
+    pasos.reserve(qso_groups.size() * (dos_caras ? 2 : 1));
+    for (std::size_t primera = 0; primera < qso_groups.size();) {
+        std::size_t fin = primera + 1;
+        if (hojas && dos_caras)
+            while (fin < qso_groups.size() && hojas->disposicion().posicion(fin).hoja ==
+                                                  hojas->disposicion().posicion(primera).hoja)
+                ++fin;
+        for (std::size_t i = primera; i < fin; ++i) pasos.push_back({i, Cara::anverso});
+        if (dos_caras)
+            for (std::size_t i = primera; i < fin; ++i) pasos.push_back({i, Cara::reverso});
+        primera = fin;
+    }
+
+    for (std::size_t k = 0; k < pasos.size(); ++k) {
+        const auto [indice, cara] = pasos[k];
         // The card's bottom-left corner on the page.
-        const ColocadorHojas::Origen o = hojas ? hojas->empezar_tarjeta(lienzo, indice) : ColocadorHojas::Origen{};
-        if (!fondo_buscado) {
-            fondo_buscado = true;
-            if (auto img = cargar_fondo(resolver_fondo(p.fondo, opciones.ruta_plantilla), opciones.fondos.get()))
-                fondo = lienzo.cargar_imagen(std::move(img));
-        }
-        if (fondo) lienzo.dibujar_imagen(*fondo, o.x, o.y, ancho_pt, alto_pt);
-
-        if (!fijos_leidos) {
-            fijos_leidos = true;
-            for (const LineaFija& l : p.lineas) fijos.lineas.push_back(disenar_linea(l, p.alto_mm));
-            for (const TextoFijo& t : p.textos) {
-                EscritorPdf::comprobar_fuente(t.fuente, t.tamano, lienzo.carpeta_fuentes());
-                fijos.textos.push_back(disenar_texto_fijo(t, p.alto_mm));
-            }
-        }
-        for (const LineaDiseno& l : fijos.lineas)
-            lienzo.dibujar_linea(o.x + l.x1, o.y + l.y1, o.x + l.x2, o.y + l.y2, l.grosor, 0);
-        for (const TextoFijoDiseno& t : fijos.textos) {
-            lienzo.fijar_fuente(t.fuente, t.tamano);
-            lienzo.dibujar_texto(o.x + t.x, o.y + t.y, t.texto);
-            // The same on every card: told once, on the first.
-            if (opciones.sin_glifo_fijo && indice == 0)
-                for (char32_t c : lienzo.sin_glifo()) opciones.sin_glifo_fijo(t.texto, c);
-        }
-
-        // The fields are read when the first QSO is drawn: an empty group
-        // draws a blank card whatever they hold.
-        if (!diseno_leido && !grupo.empty()) {
-            diseno = leer_diseno(p, lienzo, opciones);
-            campos_qr = leer_campos_qr(p);
-            diseno_leido = true;
-            if (opciones.numeros_tarjeta.empty() && imprime_tarjeta(diseno)) numeros = numerar_tarjetas(qso_groups);
-        }
-        if (diseno_leido) {
-            const std::string_view numero =
-                indice < opciones.numeros_tarjeta.size() ? std::string_view(opciones.numeros_tarjeta[indice])
-                : indice < numeros.size()                ? std::string_view(numeros[indice])
-                                                         : NUMERO_TARJETA_UNICA;
-            colocar_textos(diseno, grupo, textos, numero);
-        } else {
-            textos.clear();
-        }
-        std::size_t campo_en_uso = static_cast<std::size_t>(-1);
-        double tamano_en_uso = 0;
-        std::size_t fila_avisada = static_cast<std::size_t>(-1);
-        for (const TextoColocado& t : textos) {
-            const CampoDiseno& c = diseno.campos[t.campo];
-            if (t.campo != campo_en_uso || t.tamano != tamano_en_uso || t.tipo == TextoColocado::Tipo::etiqueta) {
-                lienzo.fijar_fuente(c.fuente, t.tamano);
-                campo_en_uso = t.campo;
-                tamano_en_uso = t.tamano;
-            }
-            lienzo.dibujar_texto(o.x + t.x, o.y + t.y, t.texto);
-            if (opciones.sin_glifo && t.tipo == TextoColocado::Tipo::valor) {
-                if (t.fila != fila_avisada) {
-                    avisados.clear();
-                    fila_avisada = t.fila;
-                }
-                avisar_sin_glifo(lienzo, grupo[t.fila], avisados, opciones.sin_glifo);
-            }
-        }
-        if (!grupo.empty()) dibujar_qr(lienzo, campos_qr, grupo, o.x, o.y, p.alto_mm, valor_qr);
-        if (hojas) {
+        const ColocadorHojas::Origen o =
+            hojas ? hojas->empezar_tarjeta(lienzo, indice, cara) : ColocadorHojas::Origen{};
+        documento.dibujar_cara(documento.caras[cara == Cara::anverso ? 0 : 1], indice, o);
+        if (hojas)
             hojas->terminar_tarjeta(lienzo);
-            if (opciones.progreso) opciones.progreso(indice + 1);
-        } else {
+        else
             lienzo.terminar_pagina();
-            if (opciones.progreso) opciones.progreso(lienzo.paginas_terminadas());
-        }
-        if (opciones.cancelar && opciones.cancelar->load()) break;
+        // A card is done once its last side is; with two sides on sheets, a
+        // job stops only at the end of a sheet of backs, so that every front
+        // printed has its back.
+        const bool ultima_cara = !dos_caras || cara == Cara::reverso;
+        if (!ultima_cara) continue;
+        documento.terminar_tarjeta(indice);
+        if (opciones.progreso) opciones.progreso(indice + 1);
+        const bool fin_de_hoja = !hojas || !dos_caras || k + 1 == pasos.size() ||
+                                 pasos[k + 1].cara == Cara::anverso;
+        if (fin_de_hoja && opciones.cancelar && opciones.cancelar->load()) break;
     }
     if (hojas) hojas->terminar(lienzo);
     // A job stopped half way has no summary: it would count cards not made.
@@ -357,10 +417,13 @@ std::optional<FalloDibujo> comprobar_dibujo(const Plantilla& plantilla, const Op
         // writer's page-size check and its font metrics here.
         EscritorPdf escritor(mm_a_pt(p.ancho_mm), mm_a_pt(p.alto_mm), std::string());
         escritor.fijar_carpeta_fuentes(opciones.ruta_plantilla.parent_path());
-        leer_diseno(p, escritor, opciones);
-        for (const TextoFijo& t : p.textos) {
-            EscritorPdf::comprobar_fuente(t.fuente, t.tamano, escritor.carpeta_fuentes());
-            disenar_texto_fijo(t, p.alto_mm);
+        for (const Cara cara : {Cara::anverso, Cara::reverso}) {
+            if (cara == Cara::reverso && !p.reverso) break;
+            leer_diseno(p, cara, escritor, opciones);
+            for (const TextoFijo& t : p.cara(cara).textos) {
+                EscritorPdf::comprobar_fuente(t.fuente, t.tamano, escritor.carpeta_fuentes());
+                disenar_texto_fijo(t, p.alto_mm);
+            }
         }
         // The cards must fit the sheet before anything is written.
         if (opciones.hoja) {

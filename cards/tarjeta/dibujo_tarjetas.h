@@ -1,5 +1,10 @@
 #pragma once
 // The card renderer: groups of QSOs drawn into a PDF through a template.
+// A template with a back side (`reverso`) gives each card two pages, its
+// front and then its back: one document runs front, back, front, back…, and
+// a card's own PDF (per-card mode) has two pages, the front first. Every
+// other output of a card's sides keeps that order. On sheets, a sheet of
+// fronts is followed by the sheet of their backs.
 
 #include <array>
 #include <atomic>

@@ -64,11 +64,16 @@ bool imprime_tarjeta(const DisenoTarjeta& diseno) {
 }
 
 bool imprime_tarjeta(const Plantilla& plantilla) {
-    const auto campos = plantilla.find("campos");
-    if (campos == plantilla.end() || !campos->is_object()) return false;
-    for (auto it = campos->begin(); it != campos->end(); ++it)
-        if (mayusculas(it.key()) == CAMPO_TARJETA) return true;
-    return false;
+    const auto en = [](const Plantilla& objeto) {
+        if (!objeto.is_object()) return false;
+        const auto campos = objeto.find("campos");
+        if (campos == objeto.end() || !campos->is_object()) return false;
+        for (auto it = campos->begin(); it != campos->end(); ++it)
+            if (mayusculas(it.key()) == CAMPO_TARJETA) return true;
+        return false;
+    };
+    // Either side may print it.
+    return en(plantilla) || (tiene_reverso(plantilla) && en(plantilla.at(CLAVE_REVERSO)));
 }
 
 std::vector<std::string> numerar_tarjetas(const std::vector<Grupo>& grupos) {

@@ -16,7 +16,7 @@ namespace cards {
 
 struct TarjetaHecha {
     std::string archivo;     // the PDF it went into (UTF-8 path)
-    std::size_t pagina = 1;  // its page there, from 1
+    std::size_t pagina = 1;  // its page there (its front's), from 1
     // Its QSOs are qsos_de(k): log indices [primer_qso, primer_qso + n_qsos)
     // of ResultadoTrabajo::indices.
     std::size_t primer_qso = 0;

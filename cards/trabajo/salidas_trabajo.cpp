@@ -59,14 +59,17 @@ std::vector<EntradaTrabajo> entradas_plantilla(const Plantilla& plantilla, const
     } catch (const std::exception&) {
         return r;
     }
-    if (const auto fondo = resolver_fondo(p.fondo, archivo_plantilla)) r.push_back({*fondo, "el fondo de la plantilla"});
-
     std::vector<std::string> fuentes;
-    for (const TextoFijo& t : p.textos) fuentes.push_back(t.fuente);
-    if (p.campos) {
-        for (auto it = p.campos->begin(); it != p.campos->end(); ++it) {
+    for (const Cara cara : {Cara::anverso, Cara::reverso}) {
+        if (cara == Cara::reverso && !p.reverso) break;
+        const CaraPlantilla& c = p.cara(cara);
+        if (const auto fondo = resolver_fondo(c.fondo, archivo_plantilla))
+            r.push_back({*fondo, "el fondo de la plantilla"});
+        for (const TextoFijo& t : c.textos) fuentes.push_back(t.fuente);
+        if (!c.campos) continue;
+        for (auto it = c.campos->begin(); it != c.campos->end(); ++it) {
             try {
-                fuentes.push_back(leer_campo(it.key(), it.value(), p.alto_mm).fuente);
+                fuentes.push_back(leer_campo(it.key(), it.value(), p.alto_mm, cara).fuente);
             } catch (const std::exception&) {
                 // The renderer's check names this field.
             }

@@ -350,9 +350,11 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Plataforma& plataforma, const Opci
             fallo = no_se_escribe(trabajo.pdf_salida);
         if (!fallo) fallo = dibujar_pdf(grupos, trabajo.plantilla, trabajo.pdf_salida, render);
         if (cancelado()) recortar_tarjetas(resultado, paginas);
+        // With a back side each card, or sheet, takes two pages: its front's first.
+        const std::size_t caras = tiene_reverso(trabajo.plantilla) ? 2 : 1;
         for (std::size_t i = 0; i < resultado.tarjetas.size(); ++i) {
             resultado.tarjetas[i].archivo = trabajo.pdf_salida;
-            resultado.tarjetas[i].pagina = hojas ? hojas->posicion(i).hoja + 1 : i + 1;
+            resultado.tarjetas[i].pagina = (hojas ? hojas->posicion(i).hoja : i) * caras + 1;
             if (fallo) resultado.tarjetas[i].error = fallo->texto;
         }
         if (fallo) avisar(error(fallo->titulo, fallo->texto));

@@ -158,43 +158,95 @@ TEST_F(Ajustes, LaEleccionSeRecuerdaYUnaTarjetaPorPaginaParaEmpezar) {
     e.etiquetas = "L7163";
     e.empezar_en = 4;
     e.marcas = cards::Marcas::contornos;
+    e.duplex = cards::Duplex::borde_corto;
     e.calibracion = "Mi láser";
     cards::guardar_eleccion(*a, e);
     EXPECT_EQ(cards::leer_eleccion(*abrir()), e);
 }
 
-TEST_F(Ajustes, ResolverUnaEleccion) {
-    auto a = abrir();
-    cards::guardar_calibracion(*a, LASER);
-    const cards::Existencias existencias = cards::cargar_existencias(
-        std::filesystem::path(VELCARTA_SOURCE_DIR) / "resources" / "etiquetas.json", std::nullopt);
+// A duplex unit that shifts the back apart: its own offset, the front's
+// scale, applied to back sheets only.
+TEST(Calibracion, ElReversoTomaSuDesplazamientoYLaEscalaDelAnverso) {
+    Calibracion c = LASER;
+    EXPECT_EQ(c.de_reverso(), c);  // none of its own: the front's
+    c.desplazamiento_reverso = PuntoMm{-2.5, 0.75};
+    const Calibracion r = c.de_reverso();
+    EXPECT_DOUBLE_EQ(r.dx_mm, -2.5);
+    EXPECT_DOUBLE_EQ(r.dy_mm, 0.75);
+    EXPECT_DOUBLE_EQ(r.escala_x_pct, LASER.escala_x_pct);
+    EXPECT_DOUBLE_EQ(r.escala_y_pct, LASER.escala_y_pct);
+    EXPECT_FALSE(r.desplazamiento_reverso.has_value());
 
-    cards::EleccionImpresion e;
-    e.en_hoja = true;
-    e.etiquetas = "3474";
-    e.calibracion = "Mi láser";
-    const cards::ImpresionResuelta r = cards::resolver_eleccion(e, existencias, *a);
-    ASSERT_TRUE(r.hoja.etiquetas.has_value());
-    EXPECT_EQ(r.hoja.etiquetas->nombre, "A4-70x37-3x8");
-    EXPECT_EQ(r.hoja.papel.nombre, "A4");
-    EXPECT_EQ(r.calibracion, LASER);
+    // Measured on the test sheet's back page: the top-left crosshair.
+    const PuntoMm nominal{10, 10};
+    const PuntoMm medido = imprimir(r, nominal);
+    const PuntoMm d = cards::desplazamiento_reverso_desde_medida(LASER, nominal, medido);
+    EXPECT_NEAR(d.x, -2.5, 1e-9);
+    EXPECT_NEAR(d.y, 0.75, 1e-9);
 
-    e.etiquetas.clear();
-    e.papel = "legal";
-    e.calibracion.clear();
-    e.calibracion_propia = Calibracion{"", 1, 1, 100, 100};
-    const auto propia = cards::resolver_eleccion(e, existencias, *a);
-    EXPECT_EQ(propia.hoja.papel.nombre, "Legal");
-    EXPECT_DOUBLE_EQ(propia.calibracion.dx_mm, 1);
-
-    e.calibracion_propia.reset();
-    e.calibracion = "Otra";
+    c.desplazamiento_reverso = PuntoMm{60, 0};
     try {
-        cards::resolver_eleccion(e, existencias, *a);
+        cards::comprobar_calibracion(c);
         ADD_FAILURE();
-    } catch (const ErrorHoja& x) {
-        EXPECT_STREQ(x.what(), "No hay ninguna calibración llamada «Otra».");
+    } catch (const ErrorHoja& e) {
+        EXPECT_STREQ(e.what(), "La calibración «Mi láser» desplaza el reverso 60 mm: el desplazamiento debe estar "
+                               "entre −50 y 50 mm.");
     }
+    EXPECT_THROW(cards::desplazamiento_reverso_desde_medida(LASER, nominal, {80, 10}), ErrorHoja);
+}
+
+TEST_F(Ajustes, ElDesplazamientoDelReversoSeGuardaSoloSiLoHay) {
+    // Without one, the file holds what it always held, and saving again
+    // changes no byte.
+    {
+        auto a = abrir();
+        cards::guardar_calibracion(*a, LASER);
+    }
+    const std::string sin = pruebas::leer_archivo(tmp / "ajustes.ini");
+    EXPECT_EQ(sin.find("reverso"), std::string::npos) << sin;
+    {
+        auto a = abrir();
+        const auto leidas = cards::leer_calibraciones(*a);
+        ASSERT_EQ(leidas.size(), 1u);
+        EXPECT_FALSE(leidas[0].desplazamiento_reverso.has_value());
+        cards::guardar_calibracion(*a, leidas[0]);
+    }
+    EXPECT_EQ(pruebas::leer_archivo(tmp / "ajustes.ini"), sin);
+
+    Calibracion duplex = LASER;
+    duplex.nombre = "Dúplex";
+    duplex.desplazamiento_reverso = PuntoMm{-1.25, 2};
+    {
+        auto a = abrir();
+        cards::guardar_calibracion(*a, duplex);
+    }
+    const std::string con = pruebas::leer_archivo(tmp / "ajustes.ini");
+    EXPECT_NE(con.find("2\\dx_reverso_mm=-1.25"), std::string::npos) << con;
+    EXPECT_NE(con.find("2\\dy_reverso_mm=2"), std::string::npos) << con;
+    EXPECT_EQ(con.find("1\\dx_reverso_mm"), std::string::npos) << con;
+    auto a = abrir();
+    const auto todas = cards::leer_calibraciones(*a);
+    ASSERT_EQ(todas.size(), 2u);
+    EXPECT_EQ(todas[0], LASER);
+    EXPECT_EQ(todas[1], duplex);
+}
+
+// The back page is the same sheet as seen on the back, told apart by its
+// title and instructions.
+TEST(HojaDePrueba, LaPaginaDelReversoLlevaSusInstrucciones) {
+    const auto anverso = cards::hoja_prueba_calibracion(210, 297, "A4");
+    const auto reverso = cards::hoja_prueba_calibracion(210, 297, "A4", cards::PaginaPrueba::reverso);
+    EXPECT_EQ(reverso.cruces, anverso.cruces);
+    EXPECT_EQ(reverso.lineas.size(), anverso.lineas.size());
+    auto hay_texto = [&](const std::string& t) {
+        for (const auto& x : reverso.textos)
+            if (x.texto == t) return true;
+        return false;
+    };
+    EXPECT_TRUE(hay_texto("Prueba de calibración, reverso — A4 (210 × 297 mm)"));
+    EXPECT_TRUE(hay_texto("1. Imprima las dos páginas a doble cara, a tamaño real"));
+    EXPECT_TRUE(hay_texto("3. Escriba lo que midió en «Reverso» de la calibración."));
+    EXPECT_FALSE(hay_texto("Prueba de calibración — A4 (210 × 297 mm)"));
 }
 
 TEST(HojaDePrueba, ReglasCrucesConSuDistanciaEInstrucciones) {

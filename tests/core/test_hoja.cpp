@@ -307,6 +307,88 @@ TEST(Marcas, MasCortasJuntoAlBordeYNingunaSinSitio) {
     EXPECT_EQ(cards::marcas_corte(cards::disponer_hoja(separadas, 90, 55)).size(), 2u * (6 + 6));
 }
 
+// A label grid off the sheet's centre, turned to landscape: 2 × 2 labels of
+// 140 × 100 mm, 4 mm from the left and 3 mm from the top of a 297 × 210 sheet.
+cards::RejillaFija etiquetas_apaisadas() {
+    cards::RejillaFija r;
+    r.nombre = "apaisadas";
+    r.papel = cards::leer_papel("A4");
+    r.horizontal = true;
+    r.etiqueta_ancho_mm = 140;
+    r.etiqueta_alto_mm = 100;
+    r.columnas = 2;
+    r.filas = 2;
+    r.izquierda_mm = 4;
+    r.arriba_mm = 3;
+    r.paso_h_mm = 145;
+    r.paso_v_mm = 102;
+    return r;
+}
+
+struct CasoReverso {
+    const char* nombre;
+    cards::RejillaFija rejilla;
+    double tarjeta_ancho, tarjeta_alto;
+    cards::Duplex borde;
+    bool espejo_x;                // which axis the back mirrors across
+    cards::RectMm hueco_0;        // where the back of the top-left card goes
+};
+
+// Every back lands behind its front: turned over on the long edge a portrait
+// sheet mirrors x and a landscape one y; on the short edge the other way.
+TEST(Reverso, CadaReversoCaeDetrasDeSuAnverso) {
+    cards::RejillaFija vertical = etiquetas_70x37();  // 60 × 30 cards in their labels' corners
+    const CasoReverso casos[] = {
+        {"vertical, borde largo", vertical, 60, 30, cards::Duplex::borde_largo, true, {150, 0, 60, 30}},
+        {"vertical, borde corto", vertical, 60, 30, cards::Duplex::borde_corto, false, {0, 267, 60, 30}},
+        {"horizontal, borde largo", etiquetas_apaisadas(), 140, 100, cards::Duplex::borde_largo, false,
+         {4, 107, 140, 100}},
+        {"horizontal, borde corto", etiquetas_apaisadas(), 140, 100, cards::Duplex::borde_corto, true,
+         {153, 3, 140, 100}},
+    };
+    for (const CasoReverso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        OpcionesHoja o = en("A4");
+        o.etiquetas = c.rejilla;
+        o.empezar_en = 2;
+        o.marcas = cards::Marcas::corte;
+        const auto anverso = cards::disponer_hoja(o, c.tarjeta_ancho, c.tarjeta_alto);
+        const auto reverso = cards::disposicion_reverso(anverso, c.borde);
+        EXPECT_EQ(reverso.ancho_mm, anverso.ancho_mm);
+        EXPECT_EQ(reverso.alto_mm, anverso.alto_mm);
+        EXPECT_EQ(reverso.empezar_en, 2);
+        EXPECT_EQ(reverso.posicion(5).hueco, anverso.posicion(5).hueco);
+        ASSERT_EQ(reverso.huecos.size(), anverso.huecos.size());
+        const cards::RectMm& r0 = reverso.huecos[0];
+        EXPECT_DOUBLE_EQ(r0.x, c.hueco_0.x);
+        EXPECT_DOUBLE_EQ(r0.y, c.hueco_0.y);
+        EXPECT_DOUBLE_EQ(r0.ancho, c.hueco_0.ancho);
+        EXPECT_DOUBLE_EQ(r0.alto, c.hueco_0.alto);
+        const double W = anverso.ancho_mm, H = anverso.alto_mm;
+        for (std::size_t k = 0; k < anverso.huecos.size(); ++k) {
+            const cards::RectMm& a = anverso.huecos[k];
+            const cards::RectMm& r = reverso.huecos[k];
+            EXPECT_DOUBLE_EQ(r.x, c.espejo_x ? W - a.x - a.ancho : a.x) << k;
+            EXPECT_DOUBLE_EQ(r.y, c.espejo_x ? a.y : H - a.y - a.alto) << k;
+        }
+        // The cut marks go round the backs, mirrored like them.
+        const auto marcas = cards::marcas_corte(anverso);
+        const auto marcas_reverso = cards::marcas_corte(reverso);
+        ASSERT_EQ(marcas_reverso.size(), marcas.size());
+        for (const cards::SegmentoMm& m : marcas) {
+            const cards::SegmentoMm e = c.espejo_x ? cards::SegmentoMm{W - m.x1, m.y1, W - m.x2, m.y2}
+                                                   : cards::SegmentoMm{m.x1, H - m.y1, m.x2, H - m.y2};
+            bool esta = false;
+            for (const cards::SegmentoMm& r : marcas_reverso) {
+                const auto igual = [](double p, double q) { return std::abs(p - q) < 1e-9; };
+                esta = esta || (igual(r.x1, e.x1) && igual(r.y1, e.y1) && igual(r.x2, e.x2) && igual(r.y2, e.y2)) ||
+                       (igual(r.x1, e.x2) && igual(r.y1, e.y2) && igual(r.x2, e.x1) && igual(r.y2, e.y1));
+            }
+            EXPECT_TRUE(esta) << m.x1 << "," << m.y1 << " " << m.x2 << "," << m.y2;
+        }
+    }
+}
+
 TEST(Miniatura, HuecoBajoUnPunto) {
     OpcionesHoja o = en("A4");
     o.separacion_mm = 4;

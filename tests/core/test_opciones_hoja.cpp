@@ -80,6 +80,14 @@ TEST(OpcionesHoja, Aceptadas) {
              e.papel = "A5";
              e.calibracion_propia = cards::Calibracion{"", 0, 0, 101, 99};
          })},
+        {"dúplex por el borde corto", con({"--hoja", "A4", "--duplex", "corto"}), eleccion([](auto& e) {
+             e.papel = "A4";
+             e.duplex = cards::Duplex::borde_corto;
+         })},
+        {"dúplex por el borde largo", con({"--etiquetas", "3474", "--duplex", "largo"}), eleccion([](auto& e) {
+             e.etiquetas = "3474";
+             e.duplex = cards::Duplex::borde_largo;
+         })},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -105,6 +113,10 @@ TEST(OpcionesHoja, ListaYHojaDePrueba) {
     EXPECT_EQ(cards::leer_opciones_hoja({"--etiquetas", "3474", "--prueba-calibracion", "p.pdf"})
                   .prueba_calibracion,
               "p.pdf");
+    // With --duplex the test sheet has its back page too.
+    EXPECT_FALSE(prueba.duplex);
+    EXPECT_TRUE(cards::leer_opciones_hoja({"--prueba-calibracion", "p.pdf", "--hoja", "A4", "--duplex", "largo"})
+                    .duplex);
 }
 
 TEST(OpcionesHoja, Rechazadas) {
@@ -119,6 +131,7 @@ TEST(OpcionesHoja, Rechazadas) {
         {con({"--calibracion", "X"}), "--calibracion necesita --hoja o --etiquetas"},
         {con({"--desplazamiento", "1,1"}), "--desplazamiento necesita --hoja o --etiquetas"},
         {con({"--escala", "100,100"}), "--escala necesita --hoja o --etiquetas"},
+        {con({"--duplex", "largo"}), "--duplex necesita --hoja o --etiquetas"},
         {{"--prueba-calibracion", "p.pdf"}, "--prueba-calibracion necesita --hoja o --etiquetas"},
         {con({"--etiquetas", "lista", "--margen", "5"}), "--margen necesita --hoja o --etiquetas"},
         // Any of them with one PDF per card.
@@ -143,6 +156,9 @@ TEST(OpcionesHoja, Rechazadas) {
         {con({"--hoja", "B5"}),
          "Papel desconocido: «B5». Use A4, A5, Carta, Letter, Legal o ANCHOxALTO en mm (por ejemplo 210x297)."},
         {con({"--hoja", "A4", "--orientacion", "apaisada"}), "--orientacion espera auto, vertical u horizontal: «apaisada»"},
+        {con({"--hoja", "A4", "--duplex", "ancho"}), "--duplex espera largo o corto: «ancho»"},
+        {{"l.adi", "p.json", "--por-qsl", "d", "--duplex", "corto"},
+         "--duplex no va con --por-qsl: con --por-qsl cada tarjeta es un PDF de su tamaño"},
         {con({"--hoja", "A4", "--margen", "5mm"}), "--margen espera un número en mm: «5mm»"},
         {con({"--hoja", "A4", "--margen", "-2"}), "El margen (-2 mm) debe estar entre 0 y 100 mm."},
         {con({"--hoja", "A4", "--separacion", "500"}), "La separación (500 mm) debe estar entre 0 y 100 mm."},
@@ -181,7 +197,7 @@ TEST(OpcionesHoja, LaAyudaNombraCadaOpcion) {
     const std::string ayuda = cards::AYUDA_HOJA;
     for (const char* o : {"--hoja", "--orientacion", "--margen", "--separacion", "--etiquetas NOMBRE",
                           "--etiquetas lista", "--empezar-en", "--marcas-corte", "--contornos",
-                          "--calibracion", "--desplazamiento", "--escala", "--prueba-calibracion"})
+                          "--calibracion", "--desplazamiento", "--escala", "--duplex largo|corto", "--prueba-calibracion"})
         EXPECT_NE(ayuda.find(o), std::string::npos) << o;
 }
 

@@ -2,6 +2,7 @@
 // and the miniature, a click on the miniature choosing the start, label stock,
 // refusals, calibrations, and the choice remembered in a scratch settings file.
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -200,6 +201,73 @@ TEST_F(DialogoHoja, UnaCalibracionNuevaDesdeLoMedido) {
     EXPECT_NEAR(guardada->escala_y_pct, 101.0, 0.01);
     QTest::mouseClick(hijo<QPushButton>(dialogo, "hoja_aceptar_boton"), Qt::LeftButton);
     EXPECT_EQ(cards::leer_eleccion(ajustes).calibracion, "Mi láser");
+}
+
+// "Dúplex" matters only for a template with a back side: disabled otherwise,
+// and the edge chosen is remembered for the job.
+TEST_F(DialogoHoja, ElDuplexSoloConReverso) {
+    abrir();
+    elegir("hoja_papel_combo", QStringLiteral("A4"));
+    auto* duplex = hijo<QComboBox>(dialogo, "hoja_duplex_combo");
+    EXPECT_FALSE(duplex->isEnabled());
+    EXPECT_FALSE(duplex->toolTip().isEmpty());
+
+    contexto.reverso = true;
+    abrir();
+    duplex = hijo<QComboBox>(dialogo, "hoja_duplex_combo");
+    EXPECT_FALSE(duplex->isEnabled());  // one card per page: no sheet to turn over
+    elegir("hoja_papel_combo", QStringLiteral("A4"));
+    ASSERT_TRUE(duplex->isEnabled());
+    EXPECT_EQ(duplex->currentText(), QStringLiteral("Borde largo"));
+    EXPECT_EQ(resumen(), QStringLiteral("4 por hoja (2 × 2, horizontal). 10 tarjetas: 3 hojas. Con reverso: a doble "
+                                        "cara, volteando por el borde largo."));
+    elegir("hoja_duplex_combo", QStringLiteral("Borde corto"));
+    EXPECT_EQ(resumen(), QStringLiteral("4 por hoja (2 × 2, horizontal). 10 tarjetas: 3 hojas. Con reverso: a doble "
+                                        "cara, volteando por el borde corto."));
+    QTest::mouseClick(hijo<QPushButton>(dialogo, "hoja_aceptar_boton"), Qt::LeftButton);
+    EXPECT_EQ(cards::leer_eleccion(ajustes).duplex, cards::Duplex::borde_corto);
+    abrir();
+    EXPECT_EQ(hijo<QComboBox>(dialogo, "hoja_duplex_combo")->currentText(), QStringLiteral("Borde corto"));
+}
+
+// The back's own offset, worked out from the back page's top-left cross
+// with the front's scale, is saved with the calibration; unticked, none is.
+TEST_F(DialogoHoja, ElDesplazamientoDelReversoSeGuardaConLaCalibracion) {
+    abrir();
+    elegir("hoja_papel_combo", QStringLiteral("A4"));
+    QTest::mouseClick(hijo<QPushButton>(dialogo, "hoja_calibracion_nueva_boton"), Qt::LeftButton);
+    QPointer<QDialog> editor = dialogo->findChild<QDialog*>(QStringLiteral("dialogo_calibracion"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(hijo<QLabel>(editor, "calibracion_reverso_ayuda_label")->text().isEmpty());
+    auto* propio = hijo<QCheckBox>(editor, "calibracion_reverso_check");
+    auto* calcular = hijo<QPushButton>(editor, "calibracion_calcular_reverso_boton");
+    EXPECT_FALSE(propio->isChecked());
+    EXPECT_FALSE(calcular->isEnabled());
+    hijo<QDoubleSpinBox>(editor, "calibracion_escala_x_spin")->setValue(99);
+    propio->setChecked(true);
+    ASSERT_TRUE(calcular->isEnabled());
+    // Cross at (10, 10) on the back, measured 2 mm left and 1 mm lower.
+    hijo<QDoubleSpinBox>(editor, "calibracion_medida_reverso_x_spin")->setValue(0.99 * 10 - 2);
+    hijo<QDoubleSpinBox>(editor, "calibracion_medida_reverso_y_spin")->setValue(10 + 1);
+    QTest::mouseClick(calcular, Qt::LeftButton);
+    EXPECT_NEAR(hijo<QDoubleSpinBox>(editor, "calibracion_dx_reverso_spin")->value(), -2, 0.01);
+    EXPECT_NEAR(hijo<QDoubleSpinBox>(editor, "calibracion_dy_reverso_spin")->value(), 1, 0.01);
+    hijo<QLineEdit>(editor, "calibracion_nombre_entry")->setText(QStringLiteral("Dúplex"));
+    QTest::mouseClick(hijo<QPushButton>(editor, "calibracion_guardar_boton"), Qt::LeftButton);
+    const auto guardada = cards::buscar_calibracion(ajustes, "Dúplex");
+    ASSERT_TRUE(guardada.has_value());
+    ASSERT_TRUE(guardada->desplazamiento_reverso.has_value());
+    EXPECT_NEAR(guardada->desplazamiento_reverso->x, -2, 0.01);
+    EXPECT_NEAR(guardada->desplazamiento_reverso->y, 1, 0.01);
+
+    // Edited again and unticked: the back takes the front's offset.
+    QTest::mouseClick(hijo<QPushButton>(dialogo, "hoja_calibracion_editar_boton"), Qt::LeftButton);
+    editor = dialogo->findChild<QDialog*>(QStringLiteral("dialogo_calibracion"));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(hijo<QCheckBox>(editor, "calibracion_reverso_check")->isChecked());
+    hijo<QCheckBox>(editor, "calibracion_reverso_check")->setChecked(false);
+    QTest::mouseClick(hijo<QPushButton>(editor, "calibracion_guardar_boton"), Qt::LeftButton);
+    EXPECT_FALSE(cards::buscar_calibracion(ajustes, "Dúplex")->desplazamiento_reverso.has_value());
 }
 
 }  // namespace

@@ -201,10 +201,14 @@ TEST_F(Disenador, TextosYLineasFijosSeArrastranComoLosCampos) {
                 return i;
         return nullptr;
     };
-    const auto texto_xy = [&] { return XY(e.documento.valores().textos[0]["x_mm"].dump(), e.documento.valores().textos[0]["y_mm"].dump()); };
+    const auto texto_xy = [&] {
+        const cards::Plantilla& t = e.documento.valores().anverso.textos[0];
+        return XY(t["x_mm"].dump(), t["y_mm"].dump());
+    };
     const auto linea = [&] {
         std::vector<double> v;
-        for (const char* k : {"x1_mm", "y1_mm", "x2_mm", "y2_mm"}) v.push_back(e.documento.valores().lineas[0][k].get<double>());
+        for (const char* k : {"x1_mm", "y1_mm", "x2_mm", "y2_mm"})
+            v.push_back(e.documento.valores().anverso.lineas[0][k].get<double>());
         return v;
     };
     pulsar("textos_lineas_btn");

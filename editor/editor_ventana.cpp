@@ -148,6 +148,7 @@ QWidget* abrir_editor(QWidget* root, const ContextoEditor& contexto) {
     auto* vista = nueva_tarjeta(QStringLiteral("Vista previa (escala aproximada)"), cuerpo, true);
     rejilla->addWidget(vista, 0, 2, 2, 1);
     e.lienzo_vista = crear_lienzo_vista(vista);
+    construir_selector_lado(e, vista);
     instalar_arrastre(e, e.lienzo_vista);
     // The card's rows are as high as the tallest canvas, whatever card size it
     // shows now, so that no redraw moves the layout and no card is cut.

@@ -106,7 +106,7 @@ TEST(DocumentoPlantilla, AvisaDeCadaCambio) {
     EXPECT_EQ(doc.nombre(), QStringLiteral("M"));  // the name is not part of the history
 }
 
-// The side shown is no part of the template; the one history covers both
+// The side shown does not belong to the template; the one history covers both
 // sides, and undoing or redoing a step made on the side not shown shows it
 // first. A step of the shared values leaves the side as it is.
 TEST(DocumentoPlantilla, UnaHistoriaParaLosDosLados) {

@@ -26,6 +26,8 @@ namespace editor {
 namespace {
 
 constexpr int FOCO_TRAS_CARGA_MS = 10;
+// Before a reason Load gives about a value of the back side.
+constexpr char TEXTO_EN_REVERSO[] = "Reverso: ";
 
 std::string utf8(const QString& s) { return s.toStdString(); }
 
@@ -34,9 +36,34 @@ void comprobar_caja(const ReglaCaja& regla, const QString& texto) {
     if (const auto motivo = motivo_caja(regla, texto)) throw std::invalid_argument(motivo->toStdString());
 }
 
+// A side's background, fields, texts and lines, read from the members of
+// `objeto` (the template, or its back side). Fixed texts and lines are taken
+// over as the file has them; the previews leave out a member they cannot use.
+QString leer_fondo(const cards::Plantilla& objeto) {
+    const cards::Plantilla* f = cards::buscar(objeto, "fondo");
+    if (!f) return {};
+    if (!f->is_string()) throw cards::ErrorPlantilla("El valor de 'fondo' debe ser la ruta de una imagen.");
+    return texto_valor(*f);
+}
+
+void leer_campos(const cards::Plantilla& campos, CamposData& entradas) {
+    if (!campos.is_object()) throw cards::ErrorPlantilla("El valor de 'campos' debe ser un objeto.");
+    for (auto it = campos.begin(); it != campos.end(); ++it) entradas.push_back(entrada_cargada(it.key(), it.value()));
+}
+
+void leer_textos_lineas(const cards::Plantilla& objeto, CaraPlantilla& cara) {
+    for (auto [clave, lista] : {std::pair{"textos", &cara.textos}, std::pair{"lineas", &cara.lineas}}) {
+        if (const cards::Plantilla* v = cards::buscar(objeto, clave)) {
+            if (!v->is_array())
+                throw cards::ErrorPlantilla("El valor de '" + std::string(clave) + "' debe ser una lista.");
+            *lista = *v;
+        }
+    }
+}
+
 // What Load takes from a template file: its name and everything else the
 // editor shows. Throws cards::ErrorPlantilla naming the first value it
-// cannot use, in the form's order.
+// cannot use, in the form's order, the back side's last.
 struct PlantillaLeida {
     QString nombre;
     ValoresPlantilla estado;
@@ -59,28 +86,28 @@ PlantillaLeida leer_para_editor(const cards::Plantilla& plantilla) {
     const cards::Plantilla* espaciado = cards::buscar(plantilla, "qso_spacing_mm");
     s.espaciado = espaciado ? texto_valor(*espaciado) : texto_valor(cards::ESPACIADO_DEFECTO_MM);
 
-    if (const cards::Plantilla* f = cards::buscar(plantilla, "fondo")) {
-        if (!f->is_string()) throw cards::ErrorPlantilla("El valor de 'fondo' debe ser la ruta de una imagen.");
-        s.fondo = texto_valor(*f);
-    }
+    s.anverso.fondo = leer_fondo(plantilla);
     const cards::Plantilla* etiquetas = cards::buscar(plantilla, "imprimir_etiquetas");
     s.etiquetas = etiquetas ? leer_imprimir_etiquetas(*etiquetas) : false;
     const cards::Plantilla* posicion = cards::buscar(plantilla, "posicion_etiqueta");
     s.posicion = posicion ? texto_valor(*posicion) : texto_valor(std::string(cards::POSICION_DEFECTO));
 
-    const cards::Plantilla& campos = cards::requerir(plantilla, "campos");
-    if (!campos.is_object()) throw cards::ErrorPlantilla("El valor de 'campos' debe ser un objeto.");
-    for (auto it = campos.begin(); it != campos.end(); ++it)
-        s.campos.push_back(entrada_cargada(it.key(), it.value()));
+    leer_campos(cards::requerir(plantilla, "campos"), s.anverso.campos);
+    leer_textos_lineas(plantilla, s.anverso);
 
-    // Fixed texts and lines are taken over as the file has them; the
-    // previews leave out a member they cannot use.
-    for (auto [clave, lista] : {std::pair{"textos", &s.textos}, std::pair{"lineas", &s.lineas}}) {
-        if (const cards::Plantilla* v = cards::buscar(plantilla, clave)) {
-            if (!v->is_array())
-                throw cards::ErrorPlantilla("El valor de '" + std::string(clave) + "' debe ser una lista.");
-            *lista = *v;
+    // The back side: each of its members may be missing. The whole record is
+    // kept, so that Save writes what the editor does not know as it was.
+    if (const cards::Plantilla* reverso = cards::buscar(plantilla, CLAVE_REVERSO)) {
+        if (!reverso->is_object()) throw cards::ErrorPlantilla("El valor de 'reverso' debe ser un objeto.");
+        try {
+            s.reverso.fondo = leer_fondo(*reverso);
+            if (const cards::Plantilla* campos = cards::buscar(*reverso, "campos"))
+                leer_campos(*campos, s.reverso.campos);
+            leer_textos_lineas(*reverso, s.reverso);
+        } catch (const cards::ErrorPlantilla& e) {
+            throw cards::ErrorPlantilla(std::string(TEXTO_EN_REVERSO) + e.what());
         }
+        s.reverso_leido = *reverso;
     }
     return leida;
 }
@@ -108,7 +135,7 @@ bool guardar_plantilla_en(EstadoEditor& e, const std::optional<std::filesystem::
         // The sizes are checked before the field list, in the form's order.
         comprobar_caja(REGLA_ANCHO, doc.valores().ancho);
         comprobar_caja(REGLA_ALTO, doc.valores().alto);
-        if (doc.valores().campos.empty()) {
+        if (doc.valores().anverso.campos.empty()) {
             e.dialogos->aviso(TITULO_PLANTILLA, "Añade al menos un campo.");
             return false;
         }
@@ -134,9 +161,15 @@ bool guardar_plantilla_en(EstadoEditor& e, const std::optional<std::filesystem::
         }
         const std::filesystem::path antes = cards::ruta_desde_qt(doc.ruta());
         DatosVista datos = datos_vista(e);
-        datos.fondo = QString::fromStdString(fondo_tras_mover(utf8(doc.valores().fondo), antes, destino));
+        // Relative backgrounds name the same images from the new folder.
+        const auto movido = [&](const QString& fondo) {
+            return QString::fromStdString(fondo_tras_mover(utf8(fondo), antes, destino));
+        };
+        datos.fondo = movido(datos.fondo);
+        std::optional<QString> fondo_reverso;
+        if (datos.reverso) fondo_reverso = datos.reverso->fondo = movido(datos.reverso->fondo);
         cards::escribir_plantilla(destino, plantilla_del_editor(datos));
-        e.documento.guardado_en(cards::ruta_qt(destino), datos.fondo);
+        e.documento.guardado_en(cards::ruta_qt(destino), datos.fondo, fondo_reverso);
         e.actualizar_lienzo_vista();
         if (e.al_guardar) sin_escapar(e, "Anotar la plantilla guardada", [&] { e.al_guardar(antes, destino); });
         return true;

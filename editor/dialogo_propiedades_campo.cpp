@@ -505,18 +505,20 @@ QDialog* crear_dialogo_propiedades(QWidget* padre, const CampoEntrada& entrada,
 }
 
 QDialog* abrir_propiedades_campo(EstadoEditor& e, std::size_t indice) {
-    if (indice >= e.documento.valores().campos.size()) return nullptr;
-    const CampoEntrada antes = e.documento.valores().campos[indice];
-    QDialog* d = crear_dialogo_propiedades(e.ventana, antes, [&e, indice, antes](const CampoEntrada& nueva) {
+    if (indice >= e.documento.cara().campos.size()) return nullptr;
+    // The field of the side shown now, whichever side is shown when it is accepted.
+    const Lado lado = e.documento.lado();
+    const CampoEntrada antes = e.documento.cara().campos[indice];
+    QDialog* d = crear_dialogo_propiedades(e.ventana, antes, [&e, lado, indice, antes](const CampoEntrada& nueva) {
         if (e.destruyendo) return;
         sin_escapar(e, "Cambiar las propiedades del campo", [&] {
-            const CamposData& campos = e.documento.valores().campos;
+            const CamposData& campos = e.documento.valores().cara(lado).campos;
             // Only the entry the dialog showed; unchanged, it is no step.
             if (indice >= campos.size() || !(campos[indice] == antes) || nueva == antes) return;
             e.destroy_active_editor();
             // What was typed elsewhere and not yet committed is a step of its own.
             e.documento.confirmar();
-            e.documento.editar([&](ValoresPlantilla& v) { v.campos[indice] = nueva; });
+            e.documento.editar([&](ValoresPlantilla& v) { v.cara(lado).campos[indice] = nueva; });
             e.documento.confirmar();
             e.actualizar_treeview();
         });

@@ -96,7 +96,7 @@ QDialog* crear_dialogo_propiedades(QWidget* padre, const CampoEntrada& entrada,
                                    std::function<void(const CampoEntrada&)> aceptada);
 
 // Opens the dialog, window-modal over the editor, for field `indice` of the
-// document. What "Aceptar" changes is one step of the history. Returns the
+// side shown. What "Aceptar" changes is one step of the history. Returns the
 // dialog, or nullptr when there is no such field.
 QDialog* abrir_propiedades_campo(EstadoEditor& e, std::size_t indice);
 

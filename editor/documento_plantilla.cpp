@@ -8,6 +8,29 @@
 
 namespace editor {
 
+namespace {
+
+// The side a step changed, when it changed one side only.
+std::optional<Lado> lado_cambiado(const ValoresPlantilla& antes, const ValoresPlantilla& despues) {
+    const bool anverso = !(antes.anverso == despues.anverso);
+    const bool reverso = !(antes.reverso == despues.reverso);
+    if (anverso == reverso) return std::nullopt;
+    return reverso ? Lado::reverso : Lado::anverso;
+}
+
+}  // namespace
+
+void DocumentoPlantilla::mostrar_lado(Lado lado) {
+    if (lado == lado_) return;
+    lado_ = lado;
+    avisar(CambioDocumento::lado);
+}
+
+void DocumentoPlantilla::editar_cara(const std::function<void(CaraPlantilla&)>& cambio) {
+    cambio(valores_.cara(lado_));
+    avisar(CambioDocumento::valores);
+}
+
 void DocumentoPlantilla::editar(const std::function<void(ValoresPlantilla&)>& cambio) {
     cambio(valores_);
     avisar(CambioDocumento::valores);
@@ -47,18 +70,26 @@ void DocumentoPlantilla::cargar(const QString& nombre, ValoresPlantilla valores,
     guardado_ = 0;
     valores_ = std::move(valores);
     confirmado_ = valores_;
+    if (lado_ != Lado::anverso) {
+        lado_ = Lado::anverso;
+        avisar(CambioDocumento::lado);
+    }
     avisar(CambioDocumento::restaurado);
     avisar(CambioDocumento::historial);
     avisar(CambioDocumento::archivo);
 }
 
-void DocumentoPlantilla::guardado_en(const QString& ruta, const std::optional<QString>& fondo) {
-    if (fondo && *fondo != valores_.fondo) {
+void DocumentoPlantilla::guardado_en(const QString& ruta, const std::optional<QString>& fondo,
+                                     const std::optional<QString>& fondo_reverso) {
+    bool renombrado = false;
+    for (auto [nuevo, lado] : {std::pair{&fondo, Lado::anverso}, std::pair{&fondo_reverso, Lado::reverso}}) {
+        if (!*nuevo || **nuevo == valores_.cara(lado).fondo) continue;
         // The same image, named from the new folder: not a change of the template.
-        valores_.fondo = *fondo;
-        confirmado_.fondo = *fondo;
-        avisar(CambioDocumento::valores);
+        valores_.cara(lado).fondo = **nuevo;
+        confirmado_.cara(lado).fondo = **nuevo;
+        renombrado = true;
     }
+    if (renombrado) avisar(CambioDocumento::valores);
     confirmar();
     ruta_ = ruta;
     guardado_ = indice_;
@@ -88,18 +119,24 @@ void DocumentoPlantilla::empezar() {
 void DocumentoPlantilla::deshacer() {
     if (!puede_deshacer()) return;
     --indice_;
-    restaurar(pasos_[indice_].antes);
+    const Paso& paso = pasos_[indice_];
+    restaurar(paso.antes, lado_cambiado(paso.antes, paso.despues));
 }
 
 void DocumentoPlantilla::rehacer() {
     if (!puede_rehacer()) return;
     ++indice_;
-    restaurar(pasos_[indice_ - 1].despues);
+    const Paso& paso = pasos_[indice_ - 1];
+    restaurar(paso.despues, lado_cambiado(paso.antes, paso.despues));
 }
 
-void DocumentoPlantilla::restaurar(const ValoresPlantilla& valores) {
+void DocumentoPlantilla::restaurar(const ValoresPlantilla& valores, std::optional<Lado> lado) {
     valores_ = valores;
     confirmado_ = valores;
+    if (lado && *lado != lado_) {
+        lado_ = *lado;
+        avisar(CambioDocumento::lado);
+    }
     avisar(CambioDocumento::restaurado);
     avisar(CambioDocumento::historial);
 }
@@ -119,15 +156,20 @@ DatosVista DocumentoPlantilla::datos_vista(const cards::Grupo* qsos) const {
     d.nombre = nombre_;
     d.ancho_texto = valores_.ancho;
     d.alto_texto = valores_.alto;
-    d.fondo = valores_.fondo;
+    d.fondo = valores_.anverso.fondo;
     d.ruta_plantilla = ruta_;
     d.leer_grupo = [this] { return grupo(); };
     d.leer_espaciado = [this] { return espaciado_mm(); };
     d.etiquetas = valores_.etiquetas;
     d.posicion = valores_.posicion;
-    d.campos = &valores_.campos;
-    d.textos = &valores_.textos;
-    d.lineas = &valores_.lineas;
+    d.campos = &valores_.anverso.campos;
+    d.textos = &valores_.anverso.textos;
+    d.lineas = &valores_.anverso.lineas;
+    if (valores_.tiene_reverso()) {
+        const CaraPlantilla& r = valores_.reverso;
+        d.reverso = CaraVista{r.fondo, &r.campos, &r.textos, &r.lineas,
+                              valores_.reverso_leido.is_null() ? nullptr : &valores_.reverso_leido};
+    }
     d.qsos = qsos;
     return d;
 }

@@ -7,6 +7,10 @@
 // Every step of the history holds the whole template before and after it:
 // templates have a few dozen items at most, so whole copies are cheap and no
 // step can be undone wrongly.
+//
+// The card has two sides and the editor shows one at a time; the document
+// says which. There is one history for both: undoing or redoing a step made
+// on the side not shown first shows that side, so the user sees what changed.
 
 #include <cstddef>
 #include <functional>
@@ -17,6 +21,7 @@
 #include <QString>
 
 #include "adif/qso.h"
+#include "cara_plantilla.h"
 #include "campos.h"
 #include "plantilla/modelo_plantilla.h"
 #include "plantilla/plantilla.h"
@@ -34,13 +39,19 @@ struct ValoresPlantilla {
     QString alto;       // "Alto (mm)"; empty stands for 148
     QString grupo{QStringLiteral("1")};
     QString espaciado{QStringLiteral("7.0")};
-    QString fondo;      // the background's full path; empty for none
     bool etiquetas = false;
     QString posicion{QStringLiteral("arriba")};  // kept as loaded, any word
-    CamposData campos;
-    // The template's `textos` and `lineas`, as lists of their members.
-    cards::Plantilla textos = cards::Plantilla::array();
-    cards::Plantilla lineas = cards::Plantilla::array();
+    CaraPlantilla anverso;
+    CaraPlantilla reverso;
+    // The back side's record as Load read it; null when the file had none.
+    // Save keeps the members it had, those the editor does not know included.
+    cards::Plantilla reverso_leido;
+
+    CaraPlantilla& cara(Lado lado) { return lado == Lado::reverso ? reverso : anverso; }
+    const CaraPlantilla& cara(Lado lado) const { return lado == Lado::reverso ? reverso : anverso; }
+    // Whether Save writes a back side: the file had one, or the user put
+    // something on it.
+    bool tiene_reverso() const { return !reverso_leido.is_null() || !reverso.vacia(); }
     friend bool operator==(const ValoresPlantilla&, const ValoresPlantilla&) = default;
 };
 
@@ -50,6 +61,7 @@ enum class CambioDocumento {
     restaurado,  // the values were replaced whole (undo, redo, Load): show them all again
     historial,   // a step was recorded, undone or redone, or the saved step moved
     archivo,     // the template's file or name changed (Load, Save)
+    lado,        // the other side of the card is shown now
 };
 
 class DocumentoPlantilla {
@@ -62,6 +74,13 @@ public:
     const ValoresPlantilla& valores() const { return valores_; }
     // Writes values (not yet a step of the history) and tells valores.
     void editar(const std::function<void(ValoresPlantilla&)>& cambio);
+    // The side shown and edited, and what it holds.
+    Lado lado() const { return lado_; }
+    const CaraPlantilla& cara() const { return valores_.cara(lado_); }
+    // Shows `lado` (tells lado when it is the other side); the values stay.
+    void mostrar_lado(Lado lado);
+    // Writes values of the side shown, as editar.
+    void editar_cara(const std::function<void(CaraPlantilla&)>& cambio);
     // The name in the header's box, as typed.
     const QString& nombre() const { return nombre_; }
     void fijar_nombre(const QString& nombre);
@@ -81,12 +100,14 @@ public:
     // The file last loaded or saved; a relative background is looked up beside
     // it first. Empty for a template not yet on disk.
     const QString& ruta() const { return ruta_; }
-    // Load: the values, name and file read, and a new history.
+    // Load: the values, name and file read, and a new history; the front is
+    // shown.
     void cargar(const QString& nombre, ValoresPlantilla valores, const QString& ruta);
     // Save: what is pending becomes a step, the file is `ruta` and this is
-    // the saved state. `fondo`, when set, names the same background from the
-    // new folder: not a change of the template.
-    void guardado_en(const QString& ruta, const std::optional<QString>& fondo = std::nullopt);
+    // the saved state. `fondo` and `fondo_reverso`, when set, name the same
+    // backgrounds from the new folder: not a change of the template.
+    void guardado_en(const QString& ruta, const std::optional<QString>& fondo = std::nullopt,
+                     const std::optional<QString>& fondo_reverso = std::nullopt);
 
     // --- history
     // One committed change: records a step from the state the last step left
@@ -98,7 +119,8 @@ public:
     bool pendiente() const { return !(valores_ == confirmado_); }
     bool puede_deshacer() const { return indice_ > 0; }
     bool puede_rehacer() const { return indice_ < pasos_.size(); }
-    // Shows the state before the last step again, or after the next one.
+    // Shows the state before the last step again, or after the next one,
+    // on the side the step changed (tells lado first when that is the other).
     void deshacer();
     void rehacer();
     // Whether the template differs from what was last loaded or saved: the
@@ -120,9 +142,10 @@ private:
         ValoresPlantilla despues;
     };
 
-    void restaurar(const ValoresPlantilla& valores);
+    void restaurar(const ValoresPlantilla& valores, std::optional<Lado> lado);
     void avisar(CambioDocumento cambio);
 
+    Lado lado_ = Lado::anverso;
     QString nombre_{};
     QString ruta_{};
     ValoresPlantilla valores_{};

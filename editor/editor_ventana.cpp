@@ -107,13 +107,13 @@ QWidget* abrir_editor(QWidget* root, const ContextoEditor& contexto) {
             // read prints nothing.
             if (e.etiqueta_fondo_no_encontrado)
                 e.etiqueta_fondo_no_encontrado->setVisible(cards::fondo_falta(
-                    utf8(e.documento.valores().fondo), cards::ruta_desde_utf8(utf8(e.documento.ruta()))));
+                    utf8(e.documento.cara().fondo), cards::ruta_desde_utf8(utf8(e.documento.ruta()))));
             if (!e.lienzo_vista) return;
             // A box that holds no number is said on the card itself, as the
             // user types; the console gets a line.
             try {
-                editor::actualizar_lienzo_vista(e.lienzo_vista, datos_vista(e), e.imagenes_disponibles,
-                                                  *e.cache_vista);
+                editor::actualizar_lienzo_vista(e.lienzo_vista, datos_de_lado(datos_vista(e), e.documento.lado()),
+                                                e.imagenes_disponibles, *e.cache_vista);
             } catch (const std::invalid_argument& ex) {
                 std::cerr << "[Editor] Actualizar la vista: " << ex.what() << std::endl;
             }
@@ -149,6 +149,7 @@ QWidget* abrir_editor(QWidget* root, const ContextoEditor& contexto) {
     auto* vista = nueva_tarjeta(QStringLiteral("Vista previa (escala aproximada)"), cuerpo, true);
     rejilla->addWidget(vista, 0, 2, 2, 1);
     e.lienzo_vista = crear_lienzo_vista(vista);
+    construir_selector_lado(e, vista);
     instalar_arrastre(e, e.lienzo_vista);
     // The card's rows are as high as the tallest canvas, whatever card size it
     // shows now, so that no redraw moves the layout and no card is cut.
@@ -173,10 +174,15 @@ QWidget* abrir_editor(QWidget* root, const ContextoEditor& contexto) {
     auto* anadir = nueva_tarjeta(QStringLiteral("Añadir nuevo campo"), cuerpo, false);
     rejilla->addWidget(anadir, 3, 0, 1, 2);
     construir_tabla_campos(e, anadidos, disponibles, anadir);
-    // Values replaced whole (undo, redo, Load): after the panels show them,
-    // the lists follow and the card is drawn again.
+    // Values replaced whole (undo, redo, Load) or the other side shown: after
+    // the panels show them, the lists follow and the card is drawn again. A
+    // selection or an open cell editor belongs to the side left.
     e.documento.observar([&e](CambioDocumento cambio) {
-        if (e.destruyendo || cambio != CambioDocumento::restaurado) return;
+        if (e.destruyendo || (cambio != CambioDocumento::restaurado && cambio != CambioDocumento::lado)) return;
+        if (cambio == CambioDocumento::lado) {
+            e.destroy_active_editor();
+            e.seleccion = {};
+        }
         if (e.actualizar_textos_lineas) e.actualizar_textos_lineas();
         e.actualizar_treeview();
     });

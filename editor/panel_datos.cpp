@@ -76,15 +76,16 @@ void construir_datos_plantilla(EstadoEditor& e, QGroupBox* frame) {
     const auto mostrar = [&e, ruta] {
         const DocumentoPlantilla& doc = e.documento;
         if (e.caja_nombre->text() != doc.nombre()) e.caja_nombre->setText(doc.nombre());
-        ruta->setText(abreviar_ruta(doc.valores().fondo));
+        // The background of the side shown.
+        ruta->setText(abreviar_ruta(doc.cara().fondo));
     };
     mostrar();
     e.documento.observar([&e, mostrar](CambioDocumento) {
         if (!e.destruyendo) mostrar();
     });
 
-    // seleccionar_fondo: the file is not opened here; the previews and the
-    // renderer leave out what they cannot draw.
+    // seleccionar_fondo, for the side shown: the file is not opened here; the
+    // previews and the renderer leave out what they cannot draw.
     QObject::connect(buscar, &QPushButton::clicked, buscar, [&e] {
         if (e.destruyendo) return;
         sin_escapar(e, "Elegir el fondo", [&e] {
@@ -92,14 +93,14 @@ void construir_datos_plantilla(EstadoEditor& e, QGroupBox* frame) {
                                                            e.plataforma->carpeta_trabajo(),
                                                            {{"Imagen", "*.jpg *.png"}});
             if (!elegida) return;
-            e.documento.editar([&](ValoresPlantilla& v) { v.fondo = QString::fromStdString(*elegida); });
+            e.documento.editar_cara([&](CaraPlantilla& c) { c.fondo = QString::fromStdString(*elegida); });
             e.set_changed_and_refresh();
         });
     });
     // quitar_fondo: with no background there is nothing to change.
     QObject::connect(quitar, &QPushButton::clicked, quitar, [&e] {
         if (e.destruyendo) return;
-        e.documento.editar([](ValoresPlantilla& v) { v.fondo.clear(); });
+        e.documento.editar_cara([](CaraPlantilla& c) { c.fondo.clear(); });
         e.set_changed_and_refresh();
     });
 }

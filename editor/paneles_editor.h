@@ -19,6 +19,12 @@ void construir_datos_plantilla(EstadoEditor& e, QGroupBox* frame);
 void construir_agrupacion(EstadoEditor& e, QGroupBox* frame);
 // "Etiquetas de campos": whether field names print, and where.
 void construir_etiquetas(EstadoEditor& e, QGroupBox* frame);
+// The switch between the card's sides, "Anverso" and "Reverso", on the title
+// line of the preview's card: the field table, the fixed texts and lines, the
+// background and the canvas show and edit the side chosen.
+inline constexpr char TEXTO_ANVERSO[] = "Anverso";
+inline constexpr char TEXTO_REVERSO[] = "Reverso";
+void construir_selector_lado(EstadoEditor& e, QGroupBox* tarjeta);
 // Undo and redo: two buttons and the keys Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z
 // (in a text box its own undo takes Ctrl+Z).
 void construir_deshacer(EstadoEditor& e, QWidget* barra, QHBoxLayout* fila);

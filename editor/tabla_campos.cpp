@@ -273,7 +273,7 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
     });
 
     e.actualizar_campos_disponibles = [&e, combo] {
-        const QStringList oferta = campos_ofrecidos(e.documento.valores().campos);
+        const QStringList oferta = campos_ofrecidos(e.documento.cara().campos);
         const QSignalBlocker bloqueo(combo);
         combo->clear();
         combo->addItems(oferta);
@@ -338,7 +338,7 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
     const auto indice_de = [&e](const QString& clave) -> std::optional<std::size_t> {
         bool es_numero = false;
         const int i = clave.toInt(&es_numero);
-        if (!es_numero || i < 0 || static_cast<std::size_t>(i) >= e.documento.valores().campos.size())
+        if (!es_numero || i < 0 || static_cast<std::size_t>(i) >= e.documento.cara().campos.size())
             return std::nullopt;
         return static_cast<std::size_t>(i);
     };
@@ -346,7 +346,7 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
         [&e, indice_de](const QString& clave) -> std::optional<QPointF> {
             const auto i = indice_de(clave);
             if (!i) return std::nullopt;
-            const CampoEntrada& entrada = e.documento.valores().campos[*i];
+            const CampoEntrada& entrada = e.documento.cara().campos[*i];
             const auto x = cards::leer_decimal(celda(entrada, "x_mm").toStdString());
             const auto y = cards::leer_decimal(celda(entrada, "y_mm").toStdString());
             if (!x || !y) return std::nullopt;
@@ -355,13 +355,13 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
         [&e, indice_de, tree](const QString& clave, QPointF mm) {
             const auto i = indice_de(clave);
             if (!i) return;
-            e.documento.editar([&](ValoresPlantilla& v) {
-                v.campos[*i]["x_mm"] = mm.x();
-                v.campos[*i]["y_mm"] = mm.y();
+            e.documento.editar_cara([&](CaraPlantilla& c) {
+                c.campos[*i]["x_mm"] = mm.x();
+                c.campos[*i]["y_mm"] = mm.y();
             });
             // The table's rows are the entries in order.
             if (QTreeWidgetItem* fila = tree->topLevelItem(clave.toInt())) {
-                const CampoEntrada& entrada = e.documento.valores().campos[*i];
+                const CampoEntrada& entrada = e.documento.cara().campos[*i];
                 fila->setText(1, celda(entrada, "x_mm"));
                 fila->setText(2, celda(entrada, "y_mm"));
             }
@@ -373,9 +373,9 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
             tree->clear();
         }
         if (e.seleccion.tipo == QLatin1String(TIPO_CAMPO) &&
-            e.seleccion.clave.toULongLong() >= e.documento.valores().campos.size())
+            e.seleccion.clave.toULongLong() >= e.documento.cara().campos.size())
             e.seleccion = {};
-        const CamposData& campos = e.documento.valores().campos;
+        const CamposData& campos = e.documento.cara().campos;
         for (std::size_t i = 0; i < campos.size(); ++i) {
             const CampoEntrada& entrada = campos[i];
             auto* item = new QTreeWidgetItem(tree);
@@ -409,7 +409,7 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
             return;
         }
         const QString clave = mayus(texto);
-        for (const auto& entrada : e.documento.valores().campos) {
+        for (const auto& entrada : e.documento.cara().campos) {
             if (mayus(nombre_de(entrada)) == clave) {
                 e.dialogos->aviso("Duplicado", "'" + texto.toStdString() + "' ya está añadido.");
                 return;
@@ -421,7 +421,7 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
         nueva["y_mm"] = 10.0;
         nueva["font"] = std::string(cards::FUENTE_DEFECTO);
         nueva["size"] = cards::TAMANO_DEFECTO;
-        e.documento.editar([&nueva](ValoresPlantilla& v) { v.campos.push_back(std::move(nueva)); });
+        e.documento.editar_cara([&nueva](CaraPlantilla& c) { c.campos.push_back(std::move(nueva)); });
         e.documento.confirmar();
         e.actualizar_treeview();
         // The new row is the last one, often below the rows in sight.
@@ -444,13 +444,13 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
         if (!columnas.mid(0, 4).contains(columna)) return;
         try {
             // The row must still be there (checked first, as the cell before it).
-            (void)e.documento.valores().campos.at(data_index);
+            (void)e.documento.cara().campos.at(data_index);
             const cards::Plantilla valor = validar_valor_celda(columna, texto);
             const char* clave = columna == columnas[0]   ? "x_mm"
                                 : columna == columnas[1] ? "y_mm"
                                 : columna == columnas[2] ? "font"
                                                          : "size";
-            e.documento.editar([&](ValoresPlantilla& v) { v.campos[data_index][clave] = valor; });
+            e.documento.editar_cara([&](CaraPlantilla& c) { c.campos[data_index][clave] = valor; });
             e.documento.confirmar();
             e.actualizar_treeview();
             if (const int filas = tree->topLevelItemCount(); filas > 0) {
@@ -473,9 +473,9 @@ void construir_tabla_campos(EstadoEditor& e, QGroupBox* card_campos, QGroupBox* 
         if (columna != QStringLiteral("del") || !item) return false;
         const int posicion = tree->indexOfTopLevelItem(item);
         if (posicion < 0) return false;
-        if (static_cast<std::size_t>(posicion) < e.documento.valores().campos.size()) {
+        if (static_cast<std::size_t>(posicion) < e.documento.cara().campos.size()) {
             e.destroy_active_editor();
-            e.documento.editar([posicion](ValoresPlantilla& v) { v.campos.erase(v.campos.begin() + posicion); });
+            e.documento.editar_cara([posicion](CaraPlantilla& c) { c.campos.erase(c.campos.begin() + posicion); });
             e.seleccion = {};
             e.documento.confirmar();
             e.actualizar_treeview();

@@ -27,6 +27,9 @@ namespace editor {
 namespace {
 
 constexpr char TITULO_VALOR_INVALIDO[] = "Valor inválido";
+// The window says which side's texts and lines it lists.
+constexpr char TITULO_FIJOS_ANVERSO[] = "Textos y líneas";
+constexpr char TITULO_FIJOS_REVERSO[] = "Textos y líneas (reverso)";
 constexpr int ANCHO_VENTANA = 620;
 constexpr int ALTO_VENTANA = 420;
 constexpr int ANCHO_COLUMNA_TEXTO = 220;  // "Confirmando QSO con" on one line
@@ -74,16 +77,16 @@ std::optional<std::size_t> miembro(const cards::Plantilla& lista, const QString&
 // The moves below write the template and the window's tables and commit
 // nothing: a drag commits once when released.
 void colocar_texto_fijo(EstadoEditor& e, std::size_t indice, double x_mm, double y_mm) {
-    e.documento.editar([&](ValoresPlantilla& v) {
-        v.textos[indice]["x_mm"] = x_mm;
-        v.textos[indice]["y_mm"] = y_mm;
+    e.documento.editar_cara([&](CaraPlantilla& c) {
+        c.textos[indice]["x_mm"] = x_mm;
+        c.textos[indice]["y_mm"] = y_mm;
     });
     if (e.actualizar_textos_lineas) e.actualizar_textos_lineas();
 }
 
 void desplazar_linea(EstadoEditor& e, std::size_t indice, double dx_mm, double dy_mm) {
-    e.documento.editar([&](ValoresPlantilla& v) {
-        cards::Plantilla& l = v.lineas[indice];
+    e.documento.editar_cara([&](CaraPlantilla& c) {
+        cards::Plantilla& l = c.lineas[indice];
         desplazar(l, "x1_mm", dx_mm);
         desplazar(l, "x2_mm", dx_mm);
         desplazar(l, "y1_mm", dy_mm);
@@ -105,7 +108,7 @@ std::optional<QPointF> esquina_linea(const cards::Plantilla& l) {
 void registrar_arrastre(EstadoEditor& e) {
     e.arrastrables[QString::fromLatin1(TIPO_TEXTO_FIJO)] = Arrastrable{
         [&e](const QString& clave) -> std::optional<QPointF> {
-            const cards::Plantilla& textos = e.documento.valores().textos;
+            const cards::Plantilla& textos = e.documento.cara().textos;
             const auto i = miembro(textos, clave);
             if (!i) return std::nullopt;
             const auto x = numero(textos[*i], "x_mm"), y = numero(textos[*i], "y_mm");
@@ -113,18 +116,18 @@ void registrar_arrastre(EstadoEditor& e) {
             return QPointF(*x, *y);
         },
         [&e](const QString& clave, QPointF mm) {
-            if (const auto i = miembro(e.documento.valores().textos, clave)) colocar_texto_fijo(e, *i, mm.x(), mm.y());
+            if (const auto i = miembro(e.documento.cara().textos, clave)) colocar_texto_fijo(e, *i, mm.x(), mm.y());
         }};
     e.arrastrables[QString::fromLatin1(TIPO_LINEA)] = Arrastrable{
         [&e](const QString& clave) -> std::optional<QPointF> {
-            const cards::Plantilla& lineas = e.documento.valores().lineas;
+            const cards::Plantilla& lineas = e.documento.cara().lineas;
             const auto i = miembro(lineas, clave);
             return i ? esquina_linea(lineas[*i]) : std::nullopt;
         },
         [&e](const QString& clave, QPointF mm) {
-            const auto i = miembro(e.documento.valores().lineas, clave);
+            const auto i = miembro(e.documento.cara().lineas, clave);
             if (!i) return;
-            if (const auto desde = esquina_linea(e.documento.valores().lineas[*i]))
+            if (const auto desde = esquina_linea(e.documento.cara().lineas[*i]))
                 desplazar_linea(e, *i, mm.x() - desde->x(), mm.y() - desde->y());
         }};
 }
@@ -162,7 +165,7 @@ QTableWidget* nueva_tabla(const char* nombre, const std::array<Columna, N>& colu
 // One list's table with its add and remove buttons.
 template <std::size_t N>
 QTableWidget* seccion(EstadoEditor& e, QVBoxLayout* columna, QWidget* padre, const QString& titulo,
-                      const char* nombre_tabla, cards::Plantilla ValoresPlantilla::*lista,
+                      const char* nombre_tabla, cards::Plantilla CaraPlantilla::*lista,
                       const std::array<Columna, N>& columnas, cards::Plantilla (*nuevo)(), const char* nombre_anadir,
                       const char* nombre_quitar) {
     columna->addWidget(new QLabel(titulo, padre));
@@ -181,7 +184,7 @@ QTableWidget* seccion(EstadoEditor& e, QVBoxLayout* columna, QWidget* padre, con
 
     QObject::connect(anadir, &QPushButton::clicked, tabla, [&e, lista, nuevo, tabla] {
         if (e.destruyendo) return;
-        e.documento.editar([lista, nuevo](ValoresPlantilla& v) { (v.*lista).push_back(nuevo()); });
+        e.documento.editar_cara([lista, nuevo](CaraPlantilla& c) { (c.*lista).push_back(nuevo()); });
         e.set_changed_and_refresh();
         e.actualizar_textos_lineas();
         tabla->selectRow(tabla->rowCount() - 1);
@@ -189,19 +192,19 @@ QTableWidget* seccion(EstadoEditor& e, QVBoxLayout* columna, QWidget* padre, con
     QObject::connect(quitar, &QPushButton::clicked, tabla, [&e, lista, tabla] {
         if (e.destruyendo) return;
         const int fila = tabla->currentRow();
-        if (fila < 0 || static_cast<std::size_t>(fila) >= (e.documento.valores().*lista).size()) return;
-        e.documento.editar([lista, fila](ValoresPlantilla& v) { (v.*lista).erase((v.*lista).begin() + fila); });
+        if (fila < 0 || static_cast<std::size_t>(fila) >= (e.documento.cara().*lista).size()) return;
+        e.documento.editar_cara([lista, fila](CaraPlantilla& c) { (c.*lista).erase((c.*lista).begin() + fila); });
         e.set_changed_and_refresh();
         e.actualizar_textos_lineas();
     });
     QObject::connect(tabla, &QTableWidget::cellChanged, tabla, [&e, lista, columnas, tabla](int fila, int col) {
-        if (e.destruyendo || fila < 0 || static_cast<std::size_t>(fila) >= (e.documento.valores().*lista).size())
+        if (e.destruyendo || fila < 0 || static_cast<std::size_t>(fila) >= (e.documento.cara().*lista).size())
             return;
         try {
             const char* clave = columnas[static_cast<std::size_t>(col)].clave;
             cards::Plantilla valor = valor_fijo(clave, tabla->item(fila, col)->text());
-            e.documento.editar([&](ValoresPlantilla& v) {
-                cards::Plantilla& objeto = (v.*lista)[static_cast<std::size_t>(fila)];
+            e.documento.editar_cara([&](CaraPlantilla& c) {
+                cards::Plantilla& objeto = (c.*lista)[static_cast<std::size_t>(fila)];
                 if (!objeto.is_object()) objeto = cards::Plantilla::object();
                 objeto[clave] = std::move(valor);
             });
@@ -257,14 +260,14 @@ cards::Plantilla valor_fijo(const char* clave, const QString& texto) {
 }
 
 void mover_texto_fijo(EstadoEditor& e, std::size_t indice, double x_mm, double y_mm) {
-    const cards::Plantilla& textos = e.documento.valores().textos;
+    const cards::Plantilla& textos = e.documento.cara().textos;
     if (indice >= textos.size() || !textos[indice].is_object()) return;
     colocar_texto_fijo(e, indice, x_mm, y_mm);
     e.set_changed_and_refresh();
 }
 
 void mover_linea(EstadoEditor& e, std::size_t indice, double dx_mm, double dy_mm) {
-    const cards::Plantilla& lineas = e.documento.valores().lineas;
+    const cards::Plantilla& lineas = e.documento.cara().lineas;
     if (indice >= lineas.size() || !lineas[indice].is_object()) return;
     desplazar_linea(e, indice, dx_mm, dy_mm);
     e.set_changed_and_refresh();
@@ -274,22 +277,24 @@ void construir_textos_lineas(EstadoEditor& e, QPushButton* abrir) {
     registrar_arrastre(e);
     auto ventana = std::make_shared<QPointer<QDialog>>();
     auto tablas = std::make_shared<std::array<QPointer<QTableWidget>, 2>>();
-    e.actualizar_textos_lineas = [&e, tablas] {
-        if ((*tablas)[0]) llenar((*tablas)[0].data(), e.documento.valores().textos, COLUMNAS_TEXTOS);
-        if ((*tablas)[1]) llenar((*tablas)[1].data(), e.documento.valores().lineas, COLUMNAS_LINEAS);
+    e.actualizar_textos_lineas = [&e, ventana, tablas] {
+        if (*ventana)
+            (*ventana)->setWindowTitle(QString::fromUtf8(e.documento.lado() == Lado::reverso ? TITULO_FIJOS_REVERSO
+                                                                                              : TITULO_FIJOS_ANVERSO));
+        if ((*tablas)[0]) llenar((*tablas)[0].data(), e.documento.cara().textos, COLUMNAS_TEXTOS);
+        if ((*tablas)[1]) llenar((*tablas)[1].data(), e.documento.cara().lineas, COLUMNAS_LINEAS);
     };
     QObject::connect(abrir, &QPushButton::clicked, abrir, [&e, ventana, tablas] {
         if (e.destruyendo) return;
         if (!*ventana) {
             auto* d = new QDialog(e.ventana);
             d->setObjectName(QLatin1String(NOMBRE_VENTANA_FIJOS));
-            d->setWindowTitle(QStringLiteral("Textos y líneas"));
             d->resize(ANCHO_VENTANA, ALTO_VENTANA);
             auto* columna = new QVBoxLayout(d);
             (*tablas)[0] = seccion(e, columna, d, QStringLiteral("Textos fijos (y: línea base)"), "textos_tabla",
-                                   &ValoresPlantilla::textos, COLUMNAS_TEXTOS, &texto_fijo_nuevo, "anadir_texto_btn",
+                                   &CaraPlantilla::textos, COLUMNAS_TEXTOS, &texto_fijo_nuevo, "anadir_texto_btn",
                                    "quitar_texto_btn");
-            (*tablas)[1] = seccion(e, columna, d, QStringLiteral("Líneas"), "lineas_tabla", &ValoresPlantilla::lineas,
+            (*tablas)[1] = seccion(e, columna, d, QStringLiteral("Líneas"), "lineas_tabla", &CaraPlantilla::lineas,
                                    COLUMNAS_LINEAS, &linea_nueva, "anadir_linea_btn", "quitar_linea_btn");
             *ventana = d;
             e.actualizar_textos_lineas();

@@ -1,7 +1,8 @@
 #pragma once
-// The template's fixed texts and lines in the editor: the window "Textos y
-// líneas" that lists and edits them, and the setters that move one (for the
-// canvas's drag and the arrow keys).
+// The fixed texts and lines of the side shown in the editor: the window
+// "Textos y líneas" that lists and edits them (titled "Textos y líneas
+// (reverso)" on the back), and the setters that move one (for the canvas's
+// drag and the arrow keys).
 
 #include <cstddef>
 

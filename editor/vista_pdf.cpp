@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "lectura.h"
@@ -57,6 +58,46 @@ void avisar(comun::Dialogos& dialogos, const std::string& motivo) {
     dialogos.error(TITULO_VISTA_PREVIA, motivo);
 }
 
+// The fields as the record holds them: each field's values with their JSON
+// type (place, font, size, then the optional members it has).
+cards::Plantilla campos_del_editor(const CamposData* entradas) {
+    cards::Plantilla campos = cards::Plantilla::object();
+    if (!entradas) return campos;
+    for (const CampoEntrada& campo : *entradas) {
+        const cards::Plantilla& nombre_campo = cards::requerir(campo, "nombre");
+        if (!nombre_campo.is_string())
+            throw cards::ErrorPlantilla("El nombre de un campo no es un texto: " + nombre_campo.dump());
+        // Each value with the JSON type it has, loaded or typed.
+        cards::Plantilla colocacion = cards::Plantilla::object();
+        for (const char* clave : {"x_mm", "y_mm", "font", "size"})
+            if (const cards::Plantilla* v = cards::buscar(campo, clave)) colocacion[clave] = *v;
+        // The options only when set: a field without them keeps its form.
+        for (std::string_view clave : MIEMBROS_OPCIONALES)
+            if (const cards::Plantilla* v = cards::buscar(campo, clave)) colocacion[std::string(clave)] = *v;
+        campos[nombre_campo.get<std::string>()] = std::move(colocacion);
+    }
+    return campos;
+}
+
+// The back side's record: each of its members when it holds something or
+// the loaded record had it, then the loaded members the editor does not
+// edit, as they were.
+cards::Plantilla reverso_del_editor(const CaraVista& cara) {
+    const cards::Plantilla* leida = cara.leida && cara.leida->is_object() ? cara.leida : nullptr;
+    const auto tenia = [leida](const char* clave) { return leida && leida->contains(clave); };
+    const auto con_algo = [](const cards::Plantilla* lista) { return lista && !lista->empty(); };
+    cards::Plantilla reverso = cards::Plantilla::object();
+    if (!cara.fondo.isEmpty() || tenia("fondo")) reverso["fondo"] = utf8(cara.fondo);
+    if ((cara.campos && !cara.campos->empty()) || tenia("campos")) reverso["campos"] = campos_del_editor(cara.campos);
+    for (auto [clave, lista] : {std::pair{"textos", cara.textos}, std::pair{"lineas", cara.lineas}})
+        if (con_algo(lista) || tenia(clave)) reverso[clave] = lista ? *lista : cards::Plantilla::array();
+    if (leida)
+        for (auto it = leida->begin(); it != leida->end(); ++it)
+            if (std::find(MIEMBROS_CARA.begin(), MIEMBROS_CARA.end(), it.key()) == MIEMBROS_CARA.end())
+                reverso[it.key()] = it.value();
+    return reverso;
+}
+
 }  // namespace
 
 cards::Plantilla plantilla_del_editor(const DatosVista& datos) {
@@ -75,26 +116,11 @@ cards::Plantilla plantilla_del_editor(const DatosVista& datos) {
     plantilla["posicion_etiqueta"] = utf8(datos.posicion);
     plantilla["qso_group_size"] = grupo;
     plantilla["qso_spacing_mm"] = espaciado;
-    cards::Plantilla campos = cards::Plantilla::object();
-    if (datos.campos) {
-        for (const CampoEntrada& campo : *datos.campos) {
-            const cards::Plantilla& nombre_campo = cards::requerir(campo, "nombre");
-            if (!nombre_campo.is_string())
-                throw cards::ErrorPlantilla("El nombre de un campo no es un texto: " + nombre_campo.dump());
-            // Each value with the JSON type it has, loaded or typed.
-            cards::Plantilla colocacion = cards::Plantilla::object();
-            for (const char* clave : {"x_mm", "y_mm", "font", "size"})
-                if (const cards::Plantilla* v = cards::buscar(campo, clave)) colocacion[clave] = *v;
-            // The options only when set: a field without them keeps its form.
-            for (std::string_view clave : MIEMBROS_OPCIONALES)
-                if (const cards::Plantilla* v = cards::buscar(campo, clave)) colocacion[std::string(clave)] = *v;
-            campos[nombre_campo.get<std::string>()] = std::move(colocacion);
-        }
-    }
-    plantilla["campos"] = std::move(campos);
+    plantilla["campos"] = campos_del_editor(datos.campos);
     // Written only when there are some: other templates keep their form.
     if (datos.textos && !datos.textos->empty()) plantilla["textos"] = *datos.textos;
     if (datos.lineas && !datos.lineas->empty()) plantilla["lineas"] = *datos.lineas;
+    if (datos.reverso) plantilla[CLAVE_REVERSO] = reverso_del_editor(*datos.reverso);
     return plantilla;
 }
 

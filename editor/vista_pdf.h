@@ -20,14 +20,18 @@ namespace editor {
 // name trimmed, 210 by 148 for empty sizes, the group size and spacing as
 // read, each field's values with their JSON type (place, font, size, then
 // the optional members it has in MIEMBROS_OPCIONALES order), then `textos` and
-// `lineas` as they are when the template has some. Throws
+// `lineas` as they are when the template has some. Last, when the template
+// has a back side, `reverso`: its fondo, campos, textos and lineas in that
+// order, each when it holds something or the loaded back side had it, then
+// the loaded back side's other members as they were. Throws
 // std::invalid_argument when a width, height, group size or spacing is not a
 // number, and cards::ErrorPlantilla for a field entry without a text name.
 cards::Plantilla plantilla_del_editor(const DatosVista& datos);
 
 // The template record the PDF preview hands to the renderer, built from the
 // editor's values ("PREVIEW" for an empty name, 210 by 148 for empty sizes,
-// a group size of at least 1, a spacing of 0 sent as 7.0). Throws
+// a group size of at least 1, a spacing of 0 sent as 7.0) and its back side
+// as Save writes it, so that the preview shows both sides. Throws
 // std::invalid_argument when a width, height, group size or spacing is not a
 // number, and cards::ErrorPlantilla for a field entry without a text name.
 cards::Plantilla plantilla_de_vista(const DatosVista& datos);

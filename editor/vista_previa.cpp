@@ -519,6 +519,18 @@ const cards::Qso& DUMMY_QSO() {
     return muestra;
 }
 
+DatosVista datos_de_lado(const DatosVista& datos, Lado lado) {
+    DatosVista d = datos;
+    d.reverso.reset();
+    if (lado == Lado::anverso) return d;
+    const CaraVista cara = datos.reverso.value_or(CaraVista{});
+    d.fondo = cara.fondo;
+    d.campos = cara.campos;
+    d.textos = cara.textos;
+    d.lineas = cara.lineas;
+    return d;
+}
+
 QGraphicsView* crear_lienzo_vista(QWidget* parent) {
     auto* vista = new LienzoVista(parent);
     vista->setObjectName(QStringLiteral("preview_canvas"));

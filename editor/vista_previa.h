@@ -9,10 +9,12 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "adif/qso.h"
 #include "cache_fondo_vista.h"
 #include "campos.h"
+#include "cara_plantilla.h"
 #include "sistema/plataforma.h"
 #include "dialogos.h"
 
@@ -50,8 +52,20 @@ inline constexpr char TIPO_LINEA[] = "linea";
 // (and, to be moved, their role as kind and that place as key).
 inline constexpr int DATO_INDICE_ITEM = 4;
 
+// One side's own items, as DatosVista's front members hold them, and the
+// side's record as Load read it (null for none): Save keeps the members it had.
+struct CaraVista {
+    QString fondo;
+    const CamposData* campos = nullptr;
+    const cards::Plantilla* textos = nullptr;
+    const cards::Plantilla* lineas = nullptr;
+    const cards::Plantilla* leida = nullptr;
+};
+
 // The editor's current values, as the previews read them. The two readers
-// throw std::invalid_argument when their widget holds no number.
+// throw std::invalid_argument when their widget holds no number. The
+// background, fields, texts and lines are the front's; the canvas draws the
+// side these members hold (see datos_de_lado).
 struct DatosVista {
     QString nombre;       // name entry
     QString ancho_texto;  // width entry; empty stands for 210
@@ -69,10 +83,17 @@ struct DatosVista {
     // empty for none.
     const cards::Plantilla* textos = nullptr;
     const cards::Plantilla* lineas = nullptr;
+    // The back side, when the template has one.
+    std::optional<CaraVista> reverso{};
     // The QSOs shown instead of the sample (the first card of a log), one
     // per row; null or empty for the sample.
     const cards::Grupo* qsos = nullptr;
 };
+
+// One side of the card as a card of its own, as the canvas draws it: the
+// shared values with that side's background, fields, texts and lines (a
+// template without a back side has an empty one) and no back side.
+DatosVista datos_de_lado(const DatosVista& datos, Lado lado);
 
 std::shared_ptr<CacheFondoVista> crear_cache_fondo_vista();
 

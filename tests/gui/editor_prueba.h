@@ -5,8 +5,11 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QGraphicsItem>
+#include <QGraphicsView>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -26,6 +29,7 @@
 #include "hijo.h"
 #include "sistema/plataforma.h"
 #include "sistema/rutas.h"
+#include "vista_previa.h"
 
 namespace pruebas {
 
@@ -155,6 +159,34 @@ public:
         for (QWidget* w : tabla()->viewport()->findChildren<QWidget*>(QStringLiteral("editor_celda")))
             if (w->isVisible()) return w;
         return nullptr;
+    }
+
+    QGraphicsView* lienzo() { return hijo<QGraphicsView>("preview_canvas"); }
+
+    // The canvas items of a field (its value, or its label) by its row.
+    QGraphicsItem* item_campo(int fila, const char* rol = "valor") {
+        for (QGraphicsItem* i : lienzo()->scene()->items())
+            if (i->data(editor::DATO_TIPO_ARRASTRE).toString() == QLatin1String(editor::TIPO_CAMPO) &&
+                i->data(editor::DATO_CLAVE_ITEM).toString() == QString::number(fila) &&
+                i->data(editor::DATO_ROL_ITEM).toString() == QLatin1String(rol))
+                return i;
+        return nullptr;
+    }
+    QPoint en_vista(QPointF escena) { return lienzo()->mapFromScene(escena); }
+    QPoint centro(QGraphicsItem* item) { return en_vista(item->sceneBoundingRect().center()); }
+
+    // Drags from a point of the canvas by `delta` pixels, in a few moves.
+    void arrastrar(QPoint desde, QPoint delta, Qt::KeyboardModifiers teclas = {}) {
+        QWidget* vp = lienzo()->viewport();
+        QTest::mousePress(vp, Qt::LeftButton, teclas, desde);
+        for (int paso = 1; paso <= 3; ++paso) {
+            const QPointF punto = desde + delta * paso / 3.0;
+            QMouseEvent mover(QEvent::MouseMove, punto, vp->mapToGlobal(punto), Qt::NoButton, Qt::LeftButton,
+                              teclas);
+            QApplication::sendEvent(vp, &mover);
+        }
+        QTest::mouseRelease(vp, Qt::LeftButton, teclas, desde + delta);
+        procesar();
     }
 
     // Gives the window the keyboard focus, as a click on it would.

@@ -14,7 +14,9 @@
 namespace {
 
 using editor::CambioDocumento;
+using editor::CaraPlantilla;
 using editor::DocumentoPlantilla;
+using editor::Lado;
 using editor::ValoresPlantilla;
 
 ValoresPlantilla con_ancho(const char* ancho) {
@@ -73,7 +75,7 @@ TEST(DocumentoPlantilla, PasosDeshacerRehacerYEstadoGuardado) {
     escribir_ancho(doc, "180");
     doc.guardado_en(QStringLiteral("c/d.json"), QStringLiteral("fondo.png"));
     EXPECT_FALSE(doc.hay_cambios());
-    EXPECT_EQ(doc.valores().fondo, QStringLiteral("fondo.png"));
+    EXPECT_EQ(doc.valores().anverso.fondo, QStringLiteral("fondo.png"));
     doc.deshacer();
     EXPECT_EQ(doc.valores().ancho, QStringLiteral("140"));
 }
@@ -102,6 +104,67 @@ TEST(DocumentoPlantilla, AvisaDeCadaCambio) {
                                    CambioDocumento::restaurado, CambioDocumento::historial}));
     EXPECT_EQ(anchos_vistos.back(), QStringLiteral("90"));
     EXPECT_EQ(doc.nombre(), QStringLiteral("M"));  // the name is not part of the history
+}
+
+// The side shown does not belong to the template; the one history covers both
+// sides, and undoing or redoing a step made on the side not shown shows it
+// first. A step of the shared values leaves the side as it is.
+TEST(DocumentoPlantilla, UnaHistoriaParaLosDosLados) {
+    DocumentoPlantilla doc;
+    doc.cargar(QStringLiteral("N"), con_ancho("140"), QString());
+    std::vector<CambioDocumento> avisos;
+    std::vector<QString> fondos_vistos;  // the back's background when each notice came
+    doc.observar([&](CambioDocumento c) {
+        avisos.push_back(c);
+        fondos_vistos.push_back(doc.valores().reverso.fondo);
+    });
+
+    doc.mostrar_lado(Lado::reverso);
+    doc.mostrar_lado(Lado::reverso);  // already shown: nothing to tell
+    EXPECT_EQ(avisos, std::vector{CambioDocumento::lado});
+    EXPECT_FALSE(doc.hay_cambios());
+    EXPECT_FALSE(doc.valores().tiene_reverso());
+
+    doc.editar_cara([](CaraPlantilla& c) { c.fondo = QStringLiteral("reverso.png"); });
+    doc.confirmar();
+    EXPECT_EQ(doc.cara().fondo, QStringLiteral("reverso.png"));
+    EXPECT_EQ(doc.valores().anverso.fondo, QString());
+    EXPECT_TRUE(doc.valores().tiene_reverso());
+    escribir_ancho(doc, "90");
+    doc.confirmar();
+    doc.mostrar_lado(Lado::anverso);
+
+    avisos.clear();
+    fondos_vistos.clear();
+    doc.deshacer();  // the width: both sides share it
+    EXPECT_EQ(doc.lado(), Lado::anverso);
+    EXPECT_EQ(avisos, (std::vector{CambioDocumento::restaurado, CambioDocumento::historial}));
+    avisos.clear();
+    fondos_vistos.clear();
+    doc.deshacer();  // the back's background: the back is shown, its values already back
+    EXPECT_EQ(doc.lado(), Lado::reverso);
+    EXPECT_EQ(avisos, (std::vector{CambioDocumento::lado, CambioDocumento::restaurado, CambioDocumento::historial}));
+    EXPECT_EQ(fondos_vistos.front(), QString());
+    EXPECT_FALSE(doc.valores().tiene_reverso());
+    EXPECT_FALSE(doc.hay_cambios());
+
+    doc.mostrar_lado(Lado::anverso);
+    doc.rehacer();
+    EXPECT_EQ(doc.lado(), Lado::reverso);
+    EXPECT_EQ(doc.cara().fondo, QStringLiteral("reverso.png"));
+
+    // A save from another folder renames both backgrounds: no change.
+    doc.guardado_en(QStringLiteral("c/d.json"), QStringLiteral("a.png"), QStringLiteral("r.png"));
+    EXPECT_EQ(doc.valores().anverso.fondo, QStringLiteral("a.png"));
+    EXPECT_EQ(doc.valores().reverso.fondo, QStringLiteral("r.png"));
+    EXPECT_FALSE(doc.hay_cambios());
+
+    // A loaded template shows its front.
+    avisos.clear();
+    doc.cargar(QStringLiteral("M"), con_ancho("100"), QString());
+    EXPECT_EQ(doc.lado(), Lado::anverso);
+    EXPECT_EQ(avisos, (std::vector{CambioDocumento::lado, CambioDocumento::restaurado, CambioDocumento::historial,
+                                   CambioDocumento::archivo}));
 }
 
 // The boxes hold text; the document says what it stands for, as the
@@ -153,7 +216,7 @@ TEST(DocumentoPlantilla, LecturasConTipo) {
     const editor::DatosVista d = doc.datos_vista();
     EXPECT_EQ(d.nombre, QStringLiteral("EA1"));
     EXPECT_EQ(d.leer_grupo(), 2);
-    EXPECT_EQ(d.campos, &doc.valores().campos);
+    EXPECT_EQ(d.campos, &doc.valores().anverso.campos);
     EXPECT_EQ(d.qsos, nullptr);
 }
 

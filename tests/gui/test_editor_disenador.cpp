@@ -41,37 +41,9 @@ public:
         ASSERT_DOUBLE_EQ(editor::escala_lienzo(lienzo()), 3.0);
     }
 
-    QGraphicsView* lienzo() { return hijo<QGraphicsView>("preview_canvas"); }
-
-    // The canvas items of a field (its value, or its label) by its row.
-    QGraphicsItem* item_campo(int fila, const char* rol = "valor") {
-        for (QGraphicsItem* i : lienzo()->scene()->items())
-            if (i->data(editor::DATO_TIPO_ARRASTRE).toString() == QLatin1String(editor::TIPO_CAMPO) &&
-                i->data(editor::DATO_CLAVE_ITEM).toString() == QString::number(fila) &&
-                i->data(editor::DATO_ROL_ITEM).toString() == QLatin1String(rol))
-                return i;
-        return nullptr;
-    }
-    QPoint en_vista(QPointF escena) { return lienzo()->mapFromScene(escena); }
-    QPoint centro(QGraphicsItem* item) { return en_vista(item->sceneBoundingRect().center()); }
-
     std::pair<std::string, std::string> xy(int fila) {
         return {tabla()->topLevelItem(fila)->text(COL_X).toStdString(),
                 tabla()->topLevelItem(fila)->text(COL_Y).toStdString()};
-    }
-
-    // Drags from a point of the canvas by `delta` pixels, in a few moves.
-    void arrastrar(QPoint desde, QPoint delta, Qt::KeyboardModifiers teclas = {}) {
-        QWidget* vp = lienzo()->viewport();
-        QTest::mousePress(vp, Qt::LeftButton, teclas, desde);
-        for (int paso = 1; paso <= 3; ++paso) {
-            const QPointF punto = desde + delta * paso / 3.0;
-            QMouseEvent mover(QEvent::MouseMove, punto, vp->mapToGlobal(punto), Qt::NoButton, Qt::LeftButton,
-                              teclas);
-            QApplication::sendEvent(vp, &mover);
-        }
-        QTest::mouseRelease(vp, Qt::LeftButton, teclas, desde + delta);
-        procesar();
     }
 
     bool cambios() { return editor::cambios_sin_guardar(ventana); }
@@ -201,10 +173,14 @@ TEST_F(Disenador, TextosYLineasFijosSeArrastranComoLosCampos) {
                 return i;
         return nullptr;
     };
-    const auto texto_xy = [&] { return XY(e.documento.valores().textos[0]["x_mm"].dump(), e.documento.valores().textos[0]["y_mm"].dump()); };
+    const auto texto_xy = [&] {
+        const cards::Plantilla& t = e.documento.valores().anverso.textos[0];
+        return XY(t["x_mm"].dump(), t["y_mm"].dump());
+    };
     const auto linea = [&] {
         std::vector<double> v;
-        for (const char* k : {"x1_mm", "y1_mm", "x2_mm", "y2_mm"}) v.push_back(e.documento.valores().lineas[0][k].get<double>());
+        for (const char* k : {"x1_mm", "y1_mm", "x2_mm", "y2_mm"})
+            v.push_back(e.documento.valores().anverso.lineas[0][k].get<double>());
         return v;
     };
     pulsar("textos_lineas_btn");

@@ -640,6 +640,21 @@ TEST_F(Editor, CargaFallidaNoCambiaNada) {
         {"campo sin y_mm",
          R"({"nombre": "N", "tamaño_mm": [1, 2], "campos": {"BAND": {"x_mm": 1, "y_mm": 2}, "MODE": {"x_mm": 1}}})",
          "Campo 'MODE': Falta la clave 'y_mm'."},
+        {"reverso que no es un objeto",
+         R"({"nombre": "N", "tamaño_mm": [1, 2], "campos": {}, "reverso": ["CALL"]})",
+         "El valor de 'reverso' debe ser un objeto."},
+        {"fondo del reverso que no es texto",
+         R"({"nombre": "N", "tamaño_mm": [1, 2], "campos": {}, "reverso": {"fondo": true}})",
+         "Reverso: El valor de 'fondo' debe ser la ruta de una imagen."},
+        {"campos del reverso en una lista",
+         R"({"nombre": "N", "tamaño_mm": [1, 2], "campos": {}, "reverso": {"campos": []}})",
+         "Reverso: El valor de 'campos' debe ser un objeto."},
+        {"campo del reverso sin x_mm",
+         R"({"nombre": "N", "tamaño_mm": [1, 2], "campos": {}, "reverso": {"campos": {"QSL_VIA": {"y_mm": 1}}}})",
+         "Reverso: Campo 'QSL_VIA': Falta la clave 'x_mm'."},
+        {"textos del reverso que no son una lista",
+         R"({"nombre": "N", "tamaño_mm": [1, 2], "campos": {}, "reverso": {"textos": {}}})",
+         "Reverso: El valor de 'textos' debe ser una lista."},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -978,9 +993,11 @@ TEST_F(Editor, GuardarComoMantieneElFondoRelativo) {
     fs::create_directories(tmp / "a" / "img");
     fs::create_directories(tmp / "b");
     pruebas::escribir_archivo(tmp / "a" / "img" / "fondo.png", "imagen");
+    // The back side's background too.
     const auto ruta = escribir_plantilla("a/plantillas/p.json",
                                          R"({"nombre": "P", "tamaño_mm": [100, 50], "fondo": "../img/fondo.png",)"
-                                         R"( "campos": {"CALL": {"x_mm": 10, "y_mm": 10}}})");
+                                         R"( "campos": {"CALL": {"x_mm": 10, "y_mm": 10}},)"
+                                         R"( "reverso": {"fondo": "../img/fondo.png"}})");
     cargar(ruta);
     struct Caso {
         fs::path destino;
@@ -997,10 +1014,13 @@ TEST_F(Editor, GuardarComoMantieneElFondoRelativo) {
         pulsar("guardar_como_btn");
         const auto guardada = cards::leer_plantilla(c.destino);
         EXPECT_EQ(guardada["fondo"], c.fondo);
+        EXPECT_EQ(guardada["reverso"]["fondo"], c.fondo);
         EXPECT_FALSE(cards::fondo_falta(guardada["fondo"].get<std::string>(), c.destino));
         EXPECT_FALSE(hijo<QLabel>("fondo_no_encontrado_label")->isVisibleTo(ventana));
         EXPECT_FALSE(editor::cambios_sin_guardar(ventana));
     }
-    EXPECT_EQ(cards::leer_plantilla(ruta)["fondo"], "../img/fondo.png");  // the original is not touched
+    // The original is not touched.
+    EXPECT_EQ(cards::leer_plantilla(ruta)["fondo"], "../img/fondo.png");
+    EXPECT_EQ(cards::leer_plantilla(ruta)["reverso"]["fondo"], "../img/fondo.png");
 }
 

@@ -272,7 +272,7 @@ protected:
     }
 
     editor::DocumentoPlantilla& documento() { return editor::estado_de(ventana)->documento; }
-    const CampoEntrada& entrada_de(std::size_t i) { return documento().valores().campos.at(i); }
+    const CampoEntrada& entrada_de(std::size_t i) { return documento().valores().anverso.campos.at(i); }
 
     // The open dialog, if any; closed ones go at the next procesar().
     QDialog* dialogo() {

@@ -114,8 +114,8 @@ TEST_F(Fijos, LaVentanaAnadeEditaYQuita) {
     textos->item(0, 0)->setText(QStringLiteral("PSE QSL TNX"));
     textos->item(0, 1)->setText(QStringLiteral("25"));
     procesar();
-    EXPECT_EQ(estado().documento.valores().textos[0]["texto"], "PSE QSL TNX");
-    EXPECT_EQ(estado().documento.valores().textos[0]["x_mm"], 25.0);
+    EXPECT_EQ(estado().documento.valores().anverso.textos[0]["texto"], "PSE QSL TNX");
+    EXPECT_EQ(estado().documento.valores().anverso.textos[0]["x_mm"], 25.0);
     EXPECT_EQ(textos_de(QStringLiteral("texto_fijo")), QStringList{"PSE QSL TNX"});
     EXPECT_GT(items(QStringLiteral("texto_fijo"))[0]->pos().x(), antes.x());
 
@@ -126,7 +126,7 @@ TEST_F(Fijos, LaVentanaAnadeEditaYQuita) {
     EXPECT_EQ(d.titulo, "Valor inválido");
     EXPECT_THAT(d.texto, ::testing::StartsWith("No es un número entero válido en 'Tamaño'"));
     EXPECT_EQ(textos->item(0, 4)->text(), QStringLiteral("10"));
-    EXPECT_EQ(estado().documento.valores().textos[0]["size"], 10);
+    EXPECT_EQ(estado().documento.valores().anverso.textos[0]["size"], 10);
 
     auto* lineas = ventana->findChild<QTableWidget*>(QStringLiteral("lineas_tabla"));
     pulsar("anadir_linea_btn");
@@ -140,7 +140,7 @@ TEST_F(Fijos, LaVentanaAnadeEditaYQuita) {
     pulsar("quitar_texto_btn");
     EXPECT_EQ(textos->rowCount(), 0);
     EXPECT_TRUE(items(QStringLiteral("texto_fijo")).empty());
-    EXPECT_TRUE(estado().documento.valores().textos.empty());
+    EXPECT_TRUE(estado().documento.valores().anverso.textos.empty());
 }
 
 TEST_F(Fijos, LosSettersMuevenYLaTablaLosSigue) {
@@ -158,11 +158,11 @@ TEST_F(Fijos, LosSettersMuevenYLaTablaLosSigue) {
     EXPECT_NEAR(despues.y() - antes.y(), 10.0 * px_por_mm, 0.01);
 
     editor::mover_linea(estado(), 0, -2.0, 1.5);
-    EXPECT_EQ(estado().documento.valores().lineas[0]["x1_mm"], 8.0);
-    EXPECT_EQ(estado().documento.valores().lineas[0]["x2_mm"], 128.0);
-    EXPECT_EQ(estado().documento.valores().lineas[0]["y2_mm"], 25.5);
+    EXPECT_EQ(estado().documento.valores().anverso.lineas[0]["x1_mm"], 8.0);
+    EXPECT_EQ(estado().documento.valores().anverso.lineas[0]["x2_mm"], 128.0);
+    EXPECT_EQ(estado().documento.valores().anverso.lineas[0]["y2_mm"], 25.5);
     editor::mover_linea(estado(), 7, 1, 1);  // no such line: nothing happens
-    EXPECT_EQ(estado().documento.valores().lineas.size(), 1u);
+    EXPECT_EQ(estado().documento.valores().anverso.lineas.size(), 1u);
 }
 
 TEST_F(Fijos, VistaConElLogMuestraLaPrimeraTarjetaDelTrabajo) {

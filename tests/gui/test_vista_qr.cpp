@@ -149,7 +149,6 @@ TEST(VistaQr, UnContenidoQueNoCabeEsUnCuadroGrisConSuNota) {
 
 class EditorQr : public pruebas::EditorPrueba {
 public:
-    QGraphicsView* lienzo() { return hijo<QGraphicsView>("preview_canvas"); }
     QGraphicsItem* item_qr() {
         for (QGraphicsItem* i : lienzo()->scene()->items())
             if (i->data(editor::DATO_ROL_ITEM).toString() == QLatin1String("qr")) return i;

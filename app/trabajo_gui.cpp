@@ -20,6 +20,7 @@
 #include "presentar_mensaje.h"
 #include "sistema/rutas.h"
 #include "sistema/texto.h"
+#include "tarjetas_imagen.h"
 #include "tarjeta/dibujo_tarjetas.h"
 #include "trabajo/salidas_trabajo.h"
 #include "trabajo/trabajo.h"
@@ -128,11 +129,38 @@ QWidget* crear_ventana_progreso(QWidget* ventana, std::shared_ptr<AvanceTrabajo>
     return progreso;
 }
 
+namespace {
+
+QWidget* iniciar_trabajo(QWidget* ventana, const EntornoTrabajo& entorno, const std::string& ruta_adif,
+                         const std::string& ruta_plantilla, const std::optional<std::string>& pdf_salida,
+                         const std::optional<std::string>& carpeta_salida, bool modo_qsl, const cards::ColaQsl& cola,
+                         std::shared_ptr<const cards::LogLeido> log, const std::optional<cards::OpcionesImagen>& imagen);
+
+}  // namespace
+
 QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno,
                                  const std::string& ruta_adif, const std::string& ruta_plantilla,
                                  const std::optional<std::string>& pdf_salida,
                                  const std::optional<std::string>& carpeta_salida, bool modo_qsl,
                                  const cards::ColaQsl& cola, std::shared_ptr<const cards::LogLeido> log) {
+    return iniciar_trabajo(ventana, entorno, ruta_adif, ruta_plantilla, pdf_salida, carpeta_salida, modo_qsl, cola,
+                           std::move(log), std::nullopt);
+}
+
+QWidget* generar_imagenes_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno, const std::string& ruta_adif,
+                                      const std::string& ruta_plantilla, const std::string& carpeta,
+                                      const cards::OpcionesImagen& imagen, const cards::ColaQsl& cola,
+                                      std::shared_ptr<const cards::LogLeido> log) {
+    return iniciar_trabajo(ventana, entorno, ruta_adif, ruta_plantilla, std::nullopt, carpeta, true, cola,
+                           std::move(log), imagen);
+}
+
+namespace {
+
+QWidget* iniciar_trabajo(QWidget* ventana, const EntornoTrabajo& entorno, const std::string& ruta_adif,
+                         const std::string& ruta_plantilla, const std::optional<std::string>& pdf_salida,
+                         const std::optional<std::string>& carpeta_salida, bool modo_qsl, const cards::ColaQsl& cola,
+                         std::shared_ptr<const cards::LogLeido> log, const std::optional<cards::OpcionesImagen>& imagen) {
     if (const auto falta = cards::comprobar_archivos(ruta_adif, ruta_plantilla)) {
         comun::presentar(*falta, *entorno.dialogos);
         return nullptr;
@@ -183,6 +211,10 @@ QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno
     auto estado = std::make_shared<EstadoTrabajo>();
     estado->trabajo = std::move(*preparado);
     estado->opciones.render.fondos = cards::crear_cache_fondos();
+    if (imagen) {
+        estado->trabajo.imagenes = imagen->formato;
+        estado->opciones.lienzo_imagenes = pintor::fabrica_imagenes(*imagen);
+    }
     estado->opciones.cancelar = &estado->avance->cancelar;
     // The worker touches no widget: its messages are handed to the GUI thread
     // by the Dialogos it is given.
@@ -233,5 +265,7 @@ QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno
     hilo->start();
     return progreso;
 }
+
+}  // namespace
 
 }  // namespace app

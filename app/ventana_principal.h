@@ -37,6 +37,12 @@ using GenerarPdf = std::function<void(
     const std::optional<std::string>& pdf_salida, const std::optional<std::string>& carpeta_salida,
     bool modo_qsl, const cards::ColaQsl& cola, std::shared_ptr<const cards::LogLeido> log)>;
 
+// The job writing one image per card into a folder (generar_imagenes_desde_paths).
+using GenerarImagenes = std::function<void(QWidget* ventana, const std::string& ruta_adif,
+                                           const std::string& ruta_plantilla, const std::string& carpeta,
+                                           const cards::OpcionesImagen& imagen, const cards::ColaQsl& cola,
+                                           std::shared_ptr<const cards::LogLeido> log)>;
+
 using CrearEditor = std::function<QWidget*(QWidget* root, const editor::ContextoEditor&)>;
 
 struct ContextoVentana {
@@ -44,6 +50,8 @@ struct ContextoVentana {
     cards::Plataforma* plataforma = nullptr;  // the starting folder comes from here
     Componentes componentes;
     GenerarPdf generar_pdf_desde_paths;
+    // "Una imagen por tarjeta"; without it that output is disabled.
+    GenerarImagenes generar_imagenes_desde_paths;
     CrearEditor abrir_editor = editor::abrir_editor;
     // Where folders and choices are remembered between runs; without it the
     // window remembers nothing.

@@ -17,12 +17,15 @@
 
 #include "adif/log_leido.h"
 #include "sistema/plataforma.h"
+#include "sistema/rutas.h"
 #include "tarjetas_imagen.h"
 #include "trabajo/trabajo.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+const fs::path EJEMPLOS = fs::path(VELCARTA_SOURCE_DIR) / "examples";
 
 constexpr std::size_t TARJETAS = 1'000;
 
@@ -35,7 +38,7 @@ public:
 
 // The example log's QSOs repeated, each with a call of its own: one card each.
 cards::LogLeido log_de(std::size_t n) {
-    cards::LogLeido ejemplo = cards::leer_log(fs::path(VELCARTA_EJEMPLOS) / "log_ejemplo.adi", false);
+    cards::LogLeido ejemplo = cards::leer_log(EJEMPLOS / "log_ejemplo.adi", false);
     cards::LogLeido log = ejemplo;
     log.qsos.clear();
     for (std::size_t i = 0; i < n; ++i) {
@@ -56,8 +59,8 @@ void BM_TarjetaPorArchivo(benchmark::State& state) {
         state.PauseTiming();
         fs::remove_all(carpeta);
         fs::create_directories(carpeta);
-        auto preparado = cards::preparar_trabajo(log, (fs::path(VELCARTA_EJEMPLOS) / "plantilla_ejemplo.json").string(),
-                                                 std::nullopt, carpeta.string(), true);
+        auto preparado = cards::preparar_trabajo(log, cards::ruta_a_utf8(EJEMPLOS / "plantilla_ejemplo.json"),
+                                                 std::nullopt, cards::ruta_a_utf8(carpeta), true);
         if (auto* m = std::get_if<cards::Mensaje>(&preparado)) throw std::runtime_error(m->texto);
         auto& trabajo = std::get<cards::TrabajoPdf>(preparado);
         cards::OpcionesTrabajo opciones;

@@ -19,6 +19,7 @@
 #include "qr_leido.h"
 #include "sistema/rutas.h"
 #include "trabajo/nombres_qsl.h"
+#include "trabajo/salidas_trabajo.h"
 
 namespace {
 
@@ -233,6 +234,32 @@ TEST_F(CliImagenes, AnImageReplacesOnlyAnImageOfItsFormat) {
     const Ejecucion otra_vez = cli({"--imagenes", u8(carpeta)});
     EXPECT_EQ(otra_vez.estado, 0) << otra_vez.errores;
     EXPECT_EQ(archivos(carpeta), (std::vector<std::string>{"EA1ABC.png", "EA8_QB3W_P.png", "EA8_QB3W_P_2.png"}));
+}
+
+TEST(NombresImagenes, AnImageGoesOnlyOverAnImageOfItsFormat) {
+    struct Caso {
+        const char* nombre;
+        std::string contenido;
+        cards::FormatoImagen formato;
+        const char* motivo;  // after the file's name; empty: it may be replaced
+    };
+    const Caso casos[] = {
+        {"PNG sobre PNG", "\x89PNG\r\n\x1a\n...", cards::FormatoImagen::png, ""},
+        {"JPEG sobre JPEG", "\xFF\xD8\xFF\xE0...", cards::FormatoImagen::jpeg, ""},
+        {"vacío", "", cards::FormatoImagen::png, ""},
+        {"PNG sobre JPEG", "\xFF\xD8\xFF\xE0...", cards::FormatoImagen::png, ": ya existe y no es una imagen PNG."},
+        {"JPEG sobre PNG", "\x89PNG\r\n\x1a\n...", cards::FormatoImagen::jpeg, ": ya existe y no es una imagen JPEG."},
+        {"JPEG sobre PDF", "%PDF-1.7", cards::FormatoImagen::jpeg, ": ya existe y no es una imagen JPEG."},
+        {"PNG corto", "\x89PNG", cards::FormatoImagen::png, ": ya existe y no es una imagen PNG."},
+    };
+    CarpetaTemporal tmp;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        const fs::path ruta = tmp / "tarjeta";
+        escribir_archivo(ruta, c.contenido);
+        const std::string motivo = cards::motivo_no_reemplazar_imagen(ruta, c.formato);
+        EXPECT_EQ(motivo, *c.motivo ? "No se reemplaza '" + u8(ruta) + "'" + c.motivo : std::string());
+    }
 }
 
 TEST(NombresImagenes, TheBackSideOfOneCardIsNeverAnotherCard) {

@@ -424,9 +424,9 @@ std::string aviso_fondo(const ResultadoTrabajo& resultado) {
 }
 
 Mensaje anuncio_completado(const TrabajoPdf& trabajo, const ResultadoTrabajo& resultado) {
-    std::string texto = std::string(trabajo.modo_qsl && trabajo.imagenes ? "Imágenes generadas correctamente.\n\n"
-                                                                         : "PDF generado correctamente.\n\n") + cuenta_tarjetas(resultado.tarjetas.size()) +
-                        destino_tarjetas(trabajo) + ".";
+    const bool imagenes = trabajo.modo_qsl && trabajo.imagenes;
+    std::string texto = std::string(imagenes ? "Imágenes generadas correctamente.\n\n" : "PDF generado correctamente.\n\n") +
+                        cuenta_tarjetas(resultado.tarjetas.size()) + destino_tarjetas(trabajo) + ".";
     if (const std::string fondo = aviso_fondo(resultado); !fondo.empty()) texto += "\n\n" + fondo;
     if (!resultado.aviso_hoja.empty()) texto += "\n\n" + resultado.aviso_hoja;
     // Characters no font could show: the first few, then how many more.

@@ -98,7 +98,8 @@ struct OpcionesTrabajo {
     // for pages of that size in points. Page k goes to destino(k), which
     // names the file and throws with the reason when it may not be written
     // (an input of the job, a file that is not an image of that format).
-    // The shell's, so that the core needs no Qt Gui.
+    // The shell's, so that the core needs no Qt Gui; a job of images without
+    // it throws std::invalid_argument.
     using DestinoPagina = std::function<std::filesystem::path(std::size_t pagina)>;
     std::function<std::unique_ptr<Lienzo>(double ancho_pt, double alto_pt, DestinoPagina destino)> lienzo_imagenes;
 };

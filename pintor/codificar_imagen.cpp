@@ -3,13 +3,14 @@
 #include <QBuffer>
 #include <QImageWriter>
 
-#include <libdeflate.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdint>
-#include <memory>
+#include <exception>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace pintor {
 
@@ -17,7 +18,8 @@ namespace {
 
 constexpr unsigned char FIRMA_PNG[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 // Level 1 with the Sub filter: a card of flat colours and text shrinks almost
-// as much as at the default level, several times faster.
+// as much as at the default level, three times faster. zlib rather than
+// libdeflate (as fast on a card's rows) because its streams can be split.
 constexpr int NIVEL_DEFLATE = 1;
 constexpr unsigned char FILTRO_SUB = 1;
 constexpr double METROS_POR_PULGADA = 0.0254;
@@ -34,7 +36,7 @@ void anadir_trozo(std::vector<unsigned char>& v, const char (&tipo)[5], const un
     const std::size_t inicio = v.size();
     v.insert(v.end(), tipo, tipo + 4);
     if (n) v.insert(v.end(), datos, datos + n);
-    anadir_32(v, libdeflate_crc32(0, v.data() + inicio, n + 4));
+    anadir_32(v, static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0), v.data() + inicio, static_cast<uInt>(n + 4))));
 }
 
 std::uint32_t pixeles_por_metro(int ppp) {
@@ -52,27 +54,22 @@ bool todo_gris(const QImage& imagen) {
     return true;
 }
 
-struct BorrarCompresor {
-    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+// Rows [desde, hasta) filtered and deflated as raw data, with their Adler-32
+// and length for the stream's checksum.
+struct Trozo {
+    std::vector<unsigned char> bytes;
+    uLong adler = 0;
+    z_off_t largo = 0;
 };
 
-}  // namespace
-
-std::vector<unsigned char> codificar_png(const QImage& origen, int ppp) {
-    const QImage imagen = origen.format() == QImage::Format_RGB32 || origen.format() == QImage::Format_ARGB32
-                              ? origen
-                              : origen.convertToFormat(QImage::Format_RGB32);
+// Each row: the filter's byte, then each sample minus the one a pixel to its
+// left.
+Trozo comprimir_filas(const QImage& imagen, int desde, int hasta, bool gris, bool ultimo) {
     const int ancho = imagen.width();
-    const int alto = imagen.height();
-    const bool gris = todo_gris(imagen);
-    const int por_pixel = gris ? 1 : 3;
-    const std::size_t por_fila = 1 + static_cast<std::size_t>(ancho) * por_pixel;
-
-    // Filtered rows: the filter's byte, then each sample minus the one a
-    // pixel to its left.
-    std::vector<unsigned char> filas(por_fila * static_cast<std::size_t>(alto));
-    for (int y = 0; y < alto; ++y) {
-        unsigned char* d = filas.data() + por_fila * static_cast<std::size_t>(y);
+    const std::size_t por_fila = 1 + static_cast<std::size_t>(ancho) * (gris ? 1 : 3);
+    std::vector<unsigned char> filas(por_fila * static_cast<std::size_t>(hasta - desde));
+    for (int y = desde; y < hasta; ++y) {
+        unsigned char* d = filas.data() + por_fila * static_cast<std::size_t>(y - desde);
         *d++ = FILTRO_SUB;
         const auto* fila = reinterpret_cast<const QRgb*>(imagen.constScanLine(y));
         unsigned char r0 = 0, g0 = 0, b0 = 0;
@@ -96,16 +93,67 @@ std::vector<unsigned char> codificar_png(const QImage& origen, int ppp) {
             }
         }
     }
+    Trozo t;
+    t.largo = static_cast<z_off_t>(filas.size());
+    t.adler = adler32(adler32(0, nullptr, 0), filas.data(), static_cast<uInt>(filas.size()));
+    z_stream z{};
+    if (deflateInit2(&z, NIVEL_DEFLATE, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("No hay memoria suficiente para codificar la imagen.");
+    t.bytes.resize(deflateBound(&z, static_cast<uLong>(filas.size())) + 16);
+    z.next_in = filas.data();
+    z.avail_in = static_cast<uInt>(filas.size());
+    z.next_out = t.bytes.data();
+    z.avail_out = static_cast<uInt>(t.bytes.size());
+    const int r = deflate(&z, ultimo ? Z_FINISH : Z_SYNC_FLUSH);
+    const bool bien = ultimo ? r == Z_STREAM_END : r == Z_OK && z.avail_in == 0;
+    t.bytes.resize(t.bytes.size() - z.avail_out);
+    deflateEnd(&z);
+    if (!bien) throw std::runtime_error("No se pudo comprimir la imagen.");
+    return t;
+}
 
-    const std::unique_ptr<libdeflate_compressor, BorrarCompresor> compresor(libdeflate_alloc_compressor(NIVEL_DEFLATE));
-    if (!compresor) throw std::runtime_error("No hay memoria suficiente para codificar la imagen.");
-    std::vector<unsigned char> comprimido(libdeflate_zlib_compress_bound(compresor.get(), filas.size()));
-    const std::size_t n = libdeflate_zlib_compress(compresor.get(), filas.data(), filas.size(), comprimido.data(),
-                                                   comprimido.size());
-    if (n == 0) throw std::runtime_error("No se pudo comprimir la imagen.");
+}  // namespace
+
+std::vector<unsigned char> codificar_png(const QImage& origen, int ppp) {
+    const QImage imagen = origen.format() == QImage::Format_RGB32 || origen.format() == QImage::Format_ARGB32
+                              ? origen
+                              : origen.convertToFormat(QImage::Format_RGB32);
+    const int ancho = imagen.width();
+    const int alto = imagen.height();
+    const bool gris = todo_gris(imagen);
+
+    // Two halves compressed at once, one on each core: the first ends on a
+    // byte boundary, not as the last block, and the second follows it as a
+    // stream of its own.
+    const int mitad = alto / 2;
+    Trozo arriba, abajo;
+    std::exception_ptr fallo_arriba;
+    std::thread hilo([&] {
+        try {
+            arriba = comprimir_filas(imagen, 0, mitad, gris, false);
+        } catch (...) {
+            fallo_arriba = std::current_exception();
+        }
+    });
+    try {
+        abajo = comprimir_filas(imagen, mitad, alto, gris, true);
+    } catch (...) {
+        hilo.join();
+        throw;
+    }
+    hilo.join();
+    if (fallo_arriba) std::rethrow_exception(fallo_arriba);
+
+    std::vector<unsigned char> datos;
+    datos.reserve(2 + arriba.bytes.size() + abajo.bytes.size() + 4);
+    datos.push_back(0x78);  // deflate, 32 KB window
+    datos.push_back(0x01);  // fastest, no dictionary; with the byte above a multiple of 31
+    datos.insert(datos.end(), arriba.bytes.begin(), arriba.bytes.end());
+    datos.insert(datos.end(), abajo.bytes.begin(), abajo.bytes.end());
+    anadir_32(datos, static_cast<std::uint32_t>(adler32_combine(arriba.adler, abajo.adler, abajo.largo)));
 
     std::vector<unsigned char> png(std::begin(FIRMA_PNG), std::end(FIRMA_PNG));
-    png.reserve(n + 128);
+    png.reserve(datos.size() + 128);
     std::vector<unsigned char> cabecera;
     anadir_32(cabecera, static_cast<std::uint32_t>(ancho));
     anadir_32(cabecera, static_cast<std::uint32_t>(alto));
@@ -120,7 +168,7 @@ std::vector<unsigned char> codificar_png(const QImage& origen, int ppp) {
     anadir_32(fisico, pixeles_por_metro(ppp));
     fisico.push_back(1);  // the unit is the metre
     anadir_trozo(png, "pHYs", fisico.data(), fisico.size());
-    anadir_trozo(png, "IDAT", comprimido.data(), n);
+    anadir_trozo(png, "IDAT", datos.data(), datos.size());
     anadir_trozo(png, "IEND", nullptr, 0);
     return png;
 }

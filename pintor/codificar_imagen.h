@@ -11,8 +11,8 @@
 namespace pintor {
 
 // 8-bit RGB (grey when every pixel is grey), each row filtered by its
-// left neighbour and compressed fast: a card at 300 ppp is written in a few
-// tens of milliseconds. Throws std::runtime_error when it cannot.
+// left neighbour and compressed fast, the two halves of the image at once on
+// two threads. Throws std::runtime_error when it cannot.
 std::vector<unsigned char> codificar_png(const QImage& imagen, int ppp);
 
 // Baseline JPEG at `calidad` (1–100). Throws std::runtime_error.

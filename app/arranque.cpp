@@ -70,6 +70,13 @@ int ejecutar(cards::Plataforma& plataforma, comun::Dialogos& dialogos,
                                                  std::shared_ptr<const cards::LogLeido> log) {
         generar_pdf_desde_paths(ventana, entorno, adif, plantilla, pdf, carpeta, modo_qsl, cola, std::move(log));
     };
+    contexto.generar_imagenes_desde_paths = [entorno](QWidget* ventana, const std::string& adif,
+                                                      const std::string& plantilla, const std::string& carpeta,
+                                                      const cards::OpcionesImagen& imagen,
+                                                      const cards::ColaQsl& cola,
+                                                      std::shared_ptr<const cards::LogLeido> log) {
+        generar_imagenes_desde_paths(ventana, entorno, adif, plantilla, carpeta, imagen, cola, std::move(log));
+    };
 
     contexto.imprimir = [entorno](QWidget* ventana, const std::string& adif, const std::string& plantilla,
                                   const cards::ColaQsl& cola, std::shared_ptr<const cards::LogLeido> log) {

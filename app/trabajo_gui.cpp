@@ -23,6 +23,7 @@
 #include "presentar_mensaje.h"
 #include "sistema/rutas.h"
 #include "sistema/texto.h"
+#include "tarjetas_imagen.h"
 #include "tarjeta/dibujo_tarjetas.h"
 #include "trabajo/salidas_trabajo.h"
 #include "trabajo/trabajo.h"
@@ -149,11 +150,16 @@ bool poner_hoja(cards::TrabajoPdf& trabajo, const EntornoTrabajo& entorno) {
 
 // The progress window over `ventana` and the worker that runs the job
 // prepared; returns the progress window.
-QWidget* lanzar_trabajo(QWidget* ventana, const EntornoTrabajo& entorno, cards::TrabajoPdf trabajo) {
+QWidget* lanzar_trabajo(QWidget* ventana, const EntornoTrabajo& entorno, cards::TrabajoPdf trabajo,
+                        const std::optional<cards::OpcionesImagen>& imagen = std::nullopt) {
     auto estado = std::make_shared<EstadoTrabajo>();
     const bool imprime = static_cast<bool>(trabajo.impresora);
     estado->trabajo = std::move(trabajo);
     estado->opciones.render.fondos = cards::crear_cache_fondos();
+    if (imagen) {
+        estado->trabajo.imagenes = imagen->formato;
+        estado->opciones.lienzo_imagenes = pintor::fabrica_imagenes(*imagen);
+    }
     estado->opciones.cancelar = &estado->avance->cancelar;
     // The worker touches no widget: its messages are handed to the GUI thread
     // by the Dialogos it is given.
@@ -207,13 +213,11 @@ QWidget* lanzar_trabajo(QWidget* ventana, const EntornoTrabajo& entorno, cards::
     return progreso;
 }
 
-}  // namespace
-
-QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno,
-                                 const std::string& ruta_adif, const std::string& ruta_plantilla,
-                                 const std::optional<std::string>& pdf_salida,
-                                 const std::optional<std::string>& carpeta_salida, bool modo_qsl,
-                                 const cards::ColaQsl& cola, std::shared_ptr<const cards::LogLeido> log) {
+// A document or per-card files (PDFs, or images when `imagen` is set).
+QWidget* iniciar_trabajo(QWidget* ventana, const EntornoTrabajo& entorno, const std::string& ruta_adif,
+                         const std::string& ruta_plantilla, const std::optional<std::string>& pdf_salida,
+                         const std::optional<std::string>& carpeta_salida, bool modo_qsl, const cards::ColaQsl& cola,
+                         std::shared_ptr<const cards::LogLeido> log, const std::optional<cards::OpcionesImagen>& imagen) {
     if (const auto falta = cards::comprobar_archivos(ruta_adif, ruta_plantilla)) {
         comun::presentar(*falta, *entorno.dialogos);
         return nullptr;
@@ -251,7 +255,26 @@ QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno
         }
     }
     if (!modo_qsl && !poner_hoja(*preparado, entorno)) return nullptr;
-    return lanzar_trabajo(ventana, entorno, std::move(*preparado));
+    return lanzar_trabajo(ventana, entorno, std::move(*preparado), imagen);
+}
+
+}  // namespace
+
+QWidget* generar_pdf_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno,
+                                 const std::string& ruta_adif, const std::string& ruta_plantilla,
+                                 const std::optional<std::string>& pdf_salida,
+                                 const std::optional<std::string>& carpeta_salida, bool modo_qsl,
+                                 const cards::ColaQsl& cola, std::shared_ptr<const cards::LogLeido> log) {
+    return iniciar_trabajo(ventana, entorno, ruta_adif, ruta_plantilla, pdf_salida, carpeta_salida, modo_qsl, cola,
+                           std::move(log), std::nullopt);
+}
+
+QWidget* generar_imagenes_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno, const std::string& ruta_adif,
+                                      const std::string& ruta_plantilla, const std::string& carpeta,
+                                      const cards::OpcionesImagen& imagen, const cards::ColaQsl& cola,
+                                      std::shared_ptr<const cards::LogLeido> log) {
+    return iniciar_trabajo(ventana, entorno, ruta_adif, ruta_plantilla, std::nullopt, carpeta, true, cola,
+                           std::move(log), imagen);
 }
 
 QWidget* imprimir_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno, const std::string& ruta_adif,

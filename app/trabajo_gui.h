@@ -104,4 +104,11 @@ QWidget* imprimir_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno, c
                               const std::string& ruta_plantilla, const cards::ColaQsl& cola = {},
                               std::shared_ptr<const cards::LogLeido> log = nullptr);
 
+// The same job writing one image per card into `carpeta` (per-card mode),
+// painted and encoded as `imagen` asks.
+QWidget* generar_imagenes_desde_paths(QWidget* ventana, const EntornoTrabajo& entorno, const std::string& ruta_adif,
+                                      const std::string& ruta_plantilla, const std::string& carpeta,
+                                      const cards::OpcionesImagen& imagen, const cards::ColaQsl& cola = {},
+                                      std::shared_ptr<const cards::LogLeido> log = nullptr);
+
 }  // namespace app

@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QImage>
@@ -32,6 +33,7 @@
 #include "adif/reconocer_log.h"
 #include "cola/agrupar_qsos.h"
 #include "consola.h"
+#include "dialogo_imagenes.h"
 #include "dialogo_marcar.h"
 #include "dialogo_qsos.h"
 #include "fila_hoja.h"
@@ -283,6 +285,9 @@ FilaArchivos crear_fila_archivos(QWidget* padre) {
 // print command beside the generate one, which stays centred.
 struct Ordenes {
     QCheckBox* por_qsl = nullptr;
+    // The third output, beside per-card PDFs, and its format.
+    QCheckBox* imagenes = nullptr;
+    QPushButton* opciones_imagen = nullptr;
     QPushButton* generar = nullptr;
     QPushButton* imprimir = nullptr;
     QPushButton* editor = nullptr;
@@ -293,8 +298,33 @@ Ordenes crear_ordenes(QVBoxLayout* pila, QWidget* padre) {
     o.por_qsl = new QCheckBox(QStringLiteral("Generar un PDF por QSL (según plantilla)"), padre);
     o.por_qsl->setObjectName(QStringLiteral("generar_por_qsl_check"));
     o.por_qsl->setProperty(comun::PROPIEDAD_ROL, QStringLiteral("info"));
+    o.imagenes = new QCheckBox(QStringLiteral("Una imagen por tarjeta"), padre);
+    o.imagenes->setObjectName(QStringLiteral("imagen_por_tarjeta_check"));
+    o.imagenes->setProperty(comun::PROPIEDAD_ROL, QStringLiteral("info"));
+    o.opciones_imagen = boton(resumen_imagen({}), "opciones_imagen_btn", "info", padre);
+    o.opciones_imagen->setEnabled(false);
+    // In the free space right of the centred check box, the box and its
+    // format side by side, so that what was there stays where it was.
+    auto* imagen = new QWidget(padre);
+    auto* fila_imagen = new QHBoxLayout(imagen);
+    fila_imagen->setContentsMargins(0, 0, 0, 0);
+    fila_imagen->setSpacing(6);
+    fila_imagen->addWidget(o.imagenes);
+    fila_imagen->addWidget(o.opciones_imagen);
+    const int lado = imagen->sizeHint().width();
+    const auto fila_centrada = [lado](QWidget* centro, QWidget* derecha) {
+        auto* fila = new QGridLayout;
+        fila->setSpacing(0);
+        fila->addWidget(centro, 0, 1);
+        fila->addWidget(derecha, 0, 2, Qt::AlignLeft | Qt::AlignVCenter);
+        fila->setColumnStretch(0, 1);
+        fila->setColumnStretch(2, 1);
+        fila->setColumnMinimumWidth(0, lado);
+        fila->setColumnMinimumWidth(2, lado);
+        return fila;
+    };
     pila->addSpacing(4);
-    pila->addWidget(o.por_qsl, 0, Qt::AlignHCenter);
+    pila->addLayout(fila_centrada(o.por_qsl, imagen));
 
     o.generar = boton(texto_generar(false), "generar_pdf_btn", "danger", padre);
     o.imprimir = boton(QString::fromUtf8(TEXTO_IMPRIMIR), "imprimir_btn", "primary", padre);
@@ -642,7 +672,18 @@ private:
     // The output location is remembered before the job runs, even if it fails.
     void generar_pdf_desde_gui() {
         comun::Dialogos* dialogos = contexto_.dialogos;
-        if (p_.ordenes.por_qsl->isChecked()) {
+        if (p_.ordenes.imagenes->isChecked() && contexto_.generar_imagenes_desde_paths) {
+            const auto carpeta = dialogos->elegir_carpeta("Selecciona carpeta de destino para las imágenes",
+                                                          carpeta_para(comun::CarpetaRecordada::salida));
+            if (!carpeta) return;
+            recordar(comun::CarpetaRecordada::salida, *carpeta);
+            con_log_al_dia([this, carpeta = *carpeta] {
+                comun::sin_escapar(contexto_.dialogos, "Generar las imágenes", [&] {
+                    contexto_.generar_imagenes_desde_paths(ventana_, estado_->ruta_adi, estado_->ruta_plantilla,
+                                                           carpeta, imagen_, cola_elegida(), estado_->log);
+                });
+            });
+        } else if (p_.ordenes.por_qsl->isChecked()) {
             const auto carpeta = dialogos->elegir_carpeta("Selecciona carpeta de destino para las QSL",
                                                           carpeta_para(comun::CarpetaRecordada::salida));
             if (!carpeta) return;
@@ -697,6 +738,7 @@ private:
             QObject::connect(p_.ordenes.por_qsl, &QCheckBox::toggled, ventana_,
                              [ajustes](bool marcado) { ajustes->recordar_por_qsl(marcado); });
         }
+        cablear_imagenes();
         comun::Dialogos* dialogos = contexto_.dialogos;
         QObject::connect(p_.ordenes.generar, &QPushButton::clicked, ventana_, [this, dialogos] {
             comun::sin_escapar(dialogos, "Generar el PDF", [this, dialogos] {
@@ -706,6 +748,25 @@ private:
                 }
                 generar_pdf_desde_gui();
             });
+        });
+    }
+
+    // One output at a time: per-card PDFs or images (neither is one PDF).
+    void cablear_imagenes() {
+        const Ordenes o = p_.ordenes;
+        o.imagenes->setEnabled(static_cast<bool>(contexto_.generar_imagenes_desde_paths));
+        QObject::connect(o.imagenes, &QCheckBox::toggled, ventana_, [o](bool marcado) {
+            if (marcado) o.por_qsl->setChecked(false);
+            o.opciones_imagen->setEnabled(marcado);
+        });
+        QObject::connect(o.por_qsl, &QCheckBox::toggled, ventana_, [o](bool marcado) {
+            if (marcado) o.imagenes->setChecked(false);
+        });
+        QObject::connect(o.opciones_imagen, &QPushButton::clicked, ventana_, [this] {
+            if (const auto elegidas = pedir_opciones_imagen(ventana_, imagen_)) {
+                imagen_ = *elegidas;
+                p_.ordenes.opciones_imagen->setText(resumen_imagen(imagen_));
+            }
         });
     }
 
@@ -760,6 +821,7 @@ private:
     ContextoVentana contexto_;
     PiezasVentana p_;
     std::shared_ptr<EstadoVentana> estado_;
+    cards::OpcionesImagen imagen_;  // "Una imagen por tarjeta"
     LectorSegundoPlano* lector_;
     // What waits for the reading in course: it runs once the log is read (or
     // could not be), and is dropped when the reading is cancelled.

@@ -43,6 +43,12 @@ using ImprimirTrabajo = std::function<void(QWidget* ventana, const std::string& 
                                            const std::string& ruta_plantilla, const cards::ColaQsl& cola,
                                            std::shared_ptr<const cards::LogLeido> log)>;
 
+// The job writing one image per card into a folder (generar_imagenes_desde_paths).
+using GenerarImagenes = std::function<void(QWidget* ventana, const std::string& ruta_adif,
+                                           const std::string& ruta_plantilla, const std::string& carpeta,
+                                           const cards::OpcionesImagen& imagen, const cards::ColaQsl& cola,
+                                           std::shared_ptr<const cards::LogLeido> log)>;
+
 using CrearEditor = std::function<QWidget*(QWidget* root, const editor::ContextoEditor&)>;
 
 struct ContextoVentana {
@@ -52,6 +58,8 @@ struct ContextoVentana {
     GenerarPdf generar_pdf_desde_paths;
     // Empty: "Imprimir…" is disabled.
     ImprimirTrabajo imprimir;
+    // "Una imagen por tarjeta"; without it that output is disabled.
+    GenerarImagenes generar_imagenes_desde_paths;
     CrearEditor abrir_editor = editor::abrir_editor;
     // Where folders and choices are remembered between runs; without it the
     // window remembers nothing.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <utility>
 
 #include "pdf/escritor_pdf.h"
@@ -44,6 +45,45 @@ QImage imagen_qt(const cards::ImagenPdf& imagen) {
 
 }  // namespace
 
+class CacheImagenesQt {
+public:
+    QImage decodificada(const std::shared_ptr<const cards::ImagenPdf>& imagen) {
+        const std::lock_guard<std::mutex> bloqueo(mutex_);
+        for (const Entrada& e : entradas_)
+            if (e.origen == imagen && e.tamano.isEmpty()) return e.imagen;
+        return guardar(imagen, QSize(), imagen_qt(*imagen));
+    }
+    // The image stretched to `tamano` pixels with smooth scaling.
+    QImage escalada(const std::shared_ptr<const cards::ImagenPdf>& imagen, const QImage& decodificada, QSize tamano) {
+        const std::lock_guard<std::mutex> bloqueo(mutex_);
+        for (const Entrada& e : entradas_)
+            if (e.origen == imagen && e.tamano == tamano) return e.imagen;
+        QImage escalada = decodificada.scaled(tamano, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // Drawn as a plain copy of pixels when it has no transparency.
+        escalada = escalada.convertToFormat(escalada.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                       : QImage::Format_RGB32);
+        return guardar(imagen, tamano, std::move(escalada));
+    }
+
+private:
+    // A job draws one or two images at one or two sizes: the oldest go.
+    static constexpr std::size_t ENTRADAS_MAX = 8;
+    struct Entrada {
+        std::shared_ptr<const cards::ImagenPdf> origen;  // held, so that its address is not reused
+        QSize tamano;  // empty: as decoded
+        QImage imagen;
+    };
+    QImage guardar(const std::shared_ptr<const cards::ImagenPdf>& origen, QSize tamano, QImage imagen) {
+        if (entradas_.size() >= ENTRADAS_MAX) entradas_.erase(entradas_.begin());
+        entradas_.push_back({origen, tamano, imagen});
+        return imagen;
+    }
+    std::mutex mutex_;
+    std::vector<Entrada> entradas_;
+};
+
+std::shared_ptr<CacheImagenesQt> crear_cache_imagenes_qt() { return std::make_shared<CacheImagenesQt>(); }
+
 PintorQt::PintorQt(double ancho_pt, double alto_pt) : ancho_pt_(ancho_pt), alto_pt_(alto_pt) {}
 
 PintorQt::~PintorQt() = default;
@@ -63,7 +103,8 @@ QPainter& PintorQt::pagina() {
 }
 
 cards::Lienzo::Imagen PintorQt::cargar_imagen(std::shared_ptr<const cards::ImagenPdf> imagen) {
-    imagenes_.push_back(imagen ? imagen_qt(*imagen) : QImage());
+    imagenes_.push_back(!imagen ? QImage() : cache_ ? cache_->decodificada(imagen) : imagen_qt(*imagen));
+    origenes_.push_back(std::move(imagen));
     return Imagen{imagenes_.size() - 1};
 }
 
@@ -71,6 +112,21 @@ void PintorQt::dibujar_imagen(Imagen imagen, double x, double y, double ancho, d
     if (imagen.indice >= imagenes_.size() || imagenes_[imagen.indice].isNull()) return;
     QPainter& p = pagina();
     p.save();
+    // Upright on the device: scaled once for the job and copied onto whole
+    // pixels.
+    const QTransform& t = p.worldTransform();
+    if (cache_ && t.type() <= QTransform::TxScale) {
+        const QRectF destino = t.mapRect(QRectF(x, y, ancho, alto));
+        const QSize tamano(static_cast<int>(std::lround(destino.width())), static_cast<int>(std::lround(destino.height())));
+        if (!tamano.isEmpty()) {
+            const QImage escalada = cache_->escalada(origenes_[imagen.indice], imagenes_[imagen.indice], tamano);
+            p.resetTransform();
+            p.drawImage(QPoint(static_cast<int>(std::lround(destino.left())), static_cast<int>(std::lround(destino.top()))),
+                        escalada);
+            p.restore();
+            return;
+        }
+    }
     // Images stand upright: their first row is their top.
     p.translate(x, y + alto);
     p.scale(1, -1);

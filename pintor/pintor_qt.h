@@ -9,12 +9,19 @@
 #include <QTransform>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "pdf/lienzo.h"
 
 namespace pintor {
+
+// Images decoded once, and scaled once to each size they are drawn at, for
+// all the pintores of one job (a card's background on a thousand cards).
+// Safe to share between threads.
+class CacheImagenesQt;
+std::shared_ptr<CacheImagenesQt> crear_cache_imagenes_qt();
 
 class PintorQt : public cards::Lienzo {
 public:
@@ -37,6 +44,9 @@ public:
     const std::u32string& sin_glifo() const override;
     void terminar_pagina() override;
     std::size_t paginas_terminadas() const override;
+
+    // From now on images are decoded and scaled through `cache`.
+    void compartir_imagenes(std::shared_ptr<CacheImagenesQt> cache) { cache_ = std::move(cache); }
 
     double ancho_pt() const { return ancho_pt_; }
     double alto_pt() const { return alto_pt_; }
@@ -63,6 +73,8 @@ private:
     QFont fuente_;
     double tamano_ = 0;
     std::vector<QImage> imagenes_;
+    std::vector<std::shared_ptr<const cards::ImagenPdf>> origenes_;  // of imagenes_, for the cache
+    std::shared_ptr<CacheImagenesQt> cache_;
     std::u32string sin_glifo_;
 };
 

@@ -33,7 +33,12 @@ OpcionesCli leer_opciones(const std::vector<std::string>& argumentos) {
         }
     OpcionesColaLeidas cola = leer_opciones_cola(r.hoja.resto);
     r.cola = std::move(cola.opciones);
-    r.resto = std::move(cola.resto);
+    OpcionesImagenesLeidas imagenes = leer_opciones_imagenes(cola.resto);
+    r.imagenes = std::move(imagenes.opciones);
+    r.resto = std::move(imagenes.resto);
+    // Images are cards of their own size: never on sheets.
+    if (r.imagenes.carpeta && r.hoja.eleccion)
+        throw cards::ErrorUso("--imagenes no va con --hoja ni --etiquetas: cada imagen es una tarjeta");
     return r;
 }
 

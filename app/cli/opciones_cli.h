@@ -10,6 +10,7 @@
 #include "error_uso.h"
 #include "opciones_cola.h"
 #include "opciones_hoja.h"
+#include "opciones_imagenes.h"
 
 namespace app {
 
@@ -21,7 +22,9 @@ struct OpcionesCli {
     // queue options are not read then.
     bool ayuda = false;
     OpcionesCola cola;
-    // The arguments that are no option of the sheet or the queue, in order.
+    OpcionesImagenesCli imagenes;
+    // The arguments that are no option of the sheet, the queue or the
+    // images, in order.
     std::vector<std::string> resto;
 };
 

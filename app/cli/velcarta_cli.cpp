@@ -1,12 +1,14 @@
 // velcarta-cli: the generation job without windows, for scripts and bureaus.
 //   velcarta-cli LOG.adi PLANTILLA.json -o TARJETAS.pdf
 //   velcarta-cli LOG.adi PLANTILLA.json --por-qsl CARPETA
+//   velcarta-cli LOG.adi PLANTILLA.json --imagenes CARPETA --formato jpg
 //   velcarta-cli LOG.adi PLANTILLA.json -o HOJAS.pdf --hoja A4 --marcas-corte
 //   velcarta-cli --entidad EA8/QB3W
 
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -24,6 +26,7 @@
 #define VELCARTA_FILENO(f) fileno(f)
 #endif
 
+#include <QGuiApplication>
 #include <QSettings>
 
 #include "entidad/entidades.h"
@@ -43,6 +46,7 @@
 #include "trabajo/envio_qsl.h"
 #include "trabajo/salidas_trabajo.h"
 #include "trabajo/trabajo.h"
+#include "tarjetas_imagen.h"
 
 namespace {
 
@@ -53,11 +57,13 @@ constexpr int SALIDA_USO = 2;
 const char* const AYUDA =
     "Uso: velcarta-cli LOG.adi PLANTILLA.json -o TARJETAS.pdf [opciones]\n"
     "     velcarta-cli LOG.adi PLANTILLA.json --por-qsl CARPETA [opciones]\n"
+    "     velcarta-cli LOG.adi PLANTILLA.json --imagenes CARPETA [opciones]\n"
     "     velcarta-cli --hoja PAPEL | --etiquetas NOMBRE --prueba-calibracion ARCHIVO.pdf\n"
     "     velcarta-cli --etiquetas lista\n"
     "     velcarta-cli --entidad INDICATIVO\n"
     "\n"
-    "Genera tarjetas QSL en PDF a partir de un log ADIF y una plantilla JSON.\n"
+    "Genera tarjetas QSL en PDF o en imágenes a partir de un log ADIF y una\n"
+    "plantilla JSON.\n"
     "\n"
     "Opciones:\n"
     "  -o, --salida ARCHIVO   un solo PDF con una página por tarjeta\n"
@@ -68,6 +74,8 @@ const char* const AYUDA =
     "  -h, --help             muestra esta ayuda\n"
     "\n"
     "%COLA%"
+    "\n"
+    "%IMAGENES%"
     "\n"
     "%HOJA%"
     "\n"
@@ -111,6 +119,7 @@ std::string ayuda() {
     std::string texto = AYUDA;
     texto.replace(texto.find("%COLA%"), 6, app::AYUDA_COLA);
     texto.replace(texto.find("%HOJA%"), 6, cards::AYUDA_HOJA);
+    texto.replace(texto.find("%IMAGENES%"), 10, app::AYUDA_IMAGENES);
     return texto;
 }
 
@@ -210,6 +219,27 @@ bool anotar_enviadas(const cards::TrabajoPdf& trabajo, const cards::ResultadoTra
     return bien;
 }
 
+// Painting needs Qt Gui (fonts, QPainter), made only when images are asked
+// for; without a platform chosen it is "offscreen", so that it runs with no
+// display.
+std::unique_ptr<QGuiApplication> iniciar_pintura(int& argc, char** argv) {
+#ifndef _WIN32
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+// --imagenes takes the place of -o and --por-qsl: the per-card folder, its
+// files images. The refusal's text, or empty.
+std::string elegir_imagenes(const app::OpcionesCli& leidas, const std::optional<std::string>& salida_pdf,
+                            std::optional<std::string>& carpeta) {
+    if (!leidas.imagenes.carpeta) return {};
+    if (salida_pdf || carpeta) return "--imagenes no va con -o ni con --por-qsl: indica una sola salida";
+    if (leidas.cola.resumen) return "--resumen va con -o (un solo PDF), no con --imagenes";
+    carpeta = leidas.imagenes.carpeta;
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -231,6 +261,8 @@ int main(int argc, char** argv) {
     const app::OpcionesCola& cola_pedida = leidas.cola;
     const std::vector<std::string>& args = leidas.resto;
 
+    if (leidas.imagenes.carpeta && (hoja.listar_etiquetas || hoja.prueba_calibracion))
+        return uso("--imagenes no va con --etiquetas lista ni con --prueba-calibracion");
     if (hoja.listar_etiquetas) {
         if (!args.empty() || hoja.eleccion) return uso("--etiquetas lista no va con otras opciones");
         try {
@@ -285,16 +317,21 @@ int main(int argc, char** argv) {
             posicionales.push_back(a);
         }
     }
+    if (const std::string motivo = elegir_imagenes(leidas, salida_pdf, carpeta); !motivo.empty()) return uso(motivo);
+    const std::optional<cards::OpcionesImagen> imagenes =
+        leidas.imagenes.carpeta ? std::optional(leidas.imagenes.imagen) : std::nullopt;
     if (posicionales.size() != 2) return uso("se esperan un log ADIF y una plantilla");
     if (salida_pdf.has_value() == carpeta.has_value())
-        return uso("indica -o ARCHIVO o --por-qsl CARPETA (uno de los dos)");
+        return uso("indica -o ARCHIVO, --por-qsl CARPETA o --imagenes CARPETA (uno de ellos)");
     if ((salida_pdf && salida_pdf->empty()) || (carpeta && carpeta->empty()))
         return uso("la salida no puede estar vacía");
     // A slip of the keyboard must not replace a file the job reads, nor
     // write two outputs onto one file.
     std::vector<cards::SalidaTrabajo> salidas;
     if (salida_pdf) salidas.push_back({cards::ruta_desde_utf8(*salida_pdf)});
-    if (carpeta) salidas.push_back({cards::ruta_desde_utf8(*carpeta), true});
+    if (carpeta)
+        salidas.push_back({cards::ruta_desde_utf8(*carpeta), true,
+                           imagenes ? std::string(cards::extension_imagen(imagenes->formato)) : ".pdf"});
     if (cola_pedida.enviadas) salidas.push_back({cards::ruta_desde_utf8(*cola_pedida.enviadas)});
     std::vector<cards::EntradaTrabajo> entradas =
         cards::entradas_trabajo(cards::ruta_desde_utf8(posicionales[0]), cards::ruta_desde_utf8(posicionales[1]));
@@ -324,7 +361,8 @@ int main(int argc, char** argv) {
         std::error_code ec;
         const auto estado = std::filesystem::status(cards::ruta_desde_utf8(*carpeta), ec);
         if (std::filesystem::exists(estado) && !std::filesystem::is_directory(estado))
-            return uso("--por-qsl necesita una carpeta y '" + *carpeta + "' no lo es");
+            return uso((imagenes ? "--imagenes" : "--por-qsl") + std::string(" necesita una carpeta y '") + *carpeta +
+                       "' no lo es");
         crear_carpeta = !std::filesystem::exists(estado);
     }
 
@@ -353,6 +391,11 @@ int main(int argc, char** argv) {
         !choque.empty())
         return uso(choque);
     trabajo->hoja = impresion;
+    std::unique_ptr<QGuiApplication> pintura;
+    if (imagenes) {
+        pintura = iniciar_pintura(argc, argv);
+        trabajo->imagenes = imagenes->formato;
+    }
     if (cola_pedida.informe) {
         std::cerr << "Lectura del log: " << cards::resumen_lectura(trabajo->qsos.size(), trabajo->informe) << std::endl;
         std::cerr << cards::detalle_lectura(trabajo->informe);
@@ -369,6 +412,7 @@ int main(int argc, char** argv) {
     }
 
     cards::OpcionesTrabajo opciones;
+    if (imagenes) opciones.lienzo_imagenes = pintor::fabrica_imagenes(*imagenes);
     opciones.avisar = [&dialogos](const cards::Mensaje& mensaje) { comun::presentar(mensaje, dialogos); };
     if (VELCARTA_ISATTY(VELCARTA_FILENO(stderr))) {
         opciones.progreso = [&](std::size_t hechas, std::size_t total) {
@@ -404,7 +448,7 @@ int main(int argc, char** argv) {
         return SALIDA_FALLO;
     }
     if (!anotado) return SALIDA_FALLO;
-    std::cout << "PDF generado correctamente: "
+    std::cout << (imagenes ? "Imágenes generadas correctamente: " : "PDF generado correctamente: ")
               << (modo_qsl ? trabajo->carpeta_salida : trabajo->pdf_salida) << std::endl;
     return SALIDA_BIEN;
 }

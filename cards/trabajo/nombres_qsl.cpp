@@ -1,8 +1,10 @@
 #include "trabajo/nombres_qsl.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "sistema/nombres_archivo.h"
+#include "sistema/rutas.h"
 #include "sistema/texto.h"
 
 namespace cards {
@@ -11,6 +13,8 @@ namespace {
 
 // Long enough for any call sign, short enough for every file system.
 constexpr std::size_t MAX_BYTES_RAIZ = 120;
+
+constexpr std::string_view SUFIJO_REVERSO = "_reverso";
 
 }  // namespace
 
@@ -36,6 +40,9 @@ std::string raiz_nombre_qsl(std::string_view call) {
     return raiz;
 }
 
+NombresQsl::NombresQsl(std::string extension, bool con_reverso)
+    : extension_(std::move(extension)), con_reverso_(con_reverso) {}
+
 std::string NombresQsl::siguiente(const Qso& primero) {
     const std::string raiz = raiz_nombre_qsl(primero.get("CALL"));
     long long& n = contador_[raiz];
@@ -43,9 +50,26 @@ std::string NombresQsl::siguiente(const Qso& primero) {
     // of its own and KB1EFS's second card.
     for (;;) {
         ++n;
-        std::string nombre = n == 1 ? raiz + ".pdf" : raiz + "_" + std::to_string(n) + ".pdf";
-        if (dados_.insert(mayusculas(nombre)).second) return nombre;
+        const std::string base = n == 1 ? raiz : raiz + "_" + std::to_string(n);
+        const std::string nombre = mayusculas(base + extension_);
+        if (dados_.count(nombre)) continue;
+        if (con_reverso_) {
+            const std::string reverso = mayusculas(base + std::string(SUFIJO_REVERSO) + extension_);
+            if (dados_.count(reverso)) continue;
+            dados_.insert(reverso);
+        }
+        dados_.insert(nombre);
+        return base + extension_;
     }
+}
+
+std::filesystem::path ruta_pagina_imagen(const std::filesystem::path& tarjeta, std::size_t pagina) {
+    if (pagina == 0) return tarjeta;
+    std::string sufijo(SUFIJO_REVERSO);
+    if (pagina > 1) sufijo += "_" + std::to_string(pagina + 1);
+    std::filesystem::path ruta = tarjeta;
+    ruta.replace_filename(ruta_desde_utf8(ruta_a_utf8(tarjeta.stem()) + sufijo + ruta_a_utf8(tarjeta.extension())));
+    return ruta;
 }
 
 }  // namespace cards

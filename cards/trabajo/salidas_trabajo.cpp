@@ -22,6 +22,8 @@ constexpr bool NOMBRES_SIN_CASO = false;
 #endif
 
 constexpr std::string_view CABECERA_PDF = "%PDF-";
+constexpr std::string_view CABECERA_PNG = "\x89PNG\r\n\x1a\n";
+constexpr std::string_view CABECERA_JPEG = "\xFF\xD8\xFF";
 
 // As the PDF writer tells a font file from an installed family.
 bool es_archivo_fuente(std::string_view nombre) {
@@ -31,7 +33,9 @@ bool es_archivo_fuente(std::string_view nombre) {
            igual_sin_caso_ascii(ext, ".ttc");
 }
 
-bool es_pdf_por_nombre(const fs::path& ruta) { return igual_sin_caso_ascii(ruta_a_utf8(ruta.extension()), ".pdf"); }
+bool es_de_carpeta_por_nombre(const fs::path& ruta, std::string_view extension) {
+    return igual_sin_caso_ascii(ruta_a_utf8(ruta.extension()), extension);
+}
 
 // The path absolute, through the links of the part that exists, as text to
 // compare.
@@ -112,14 +116,22 @@ std::string choque_salidas(const std::vector<EntradaTrabajo>& entradas, const st
             }
             const SalidaTrabajo& archivo = s.carpeta_pdf ? otra : s;
             const SalidaTrabajo& carpeta = s.carpeta_pdf ? s : otra;
-            if (es_pdf_por_nombre(archivo.ruta) && mismo_archivo(archivo.ruta.parent_path(), carpeta.ruta))
-                return "la salida no puede ser un PDF de la carpeta de las tarjetas: " + mostrada(archivo.ruta);
+            if (es_de_carpeta_por_nombre(archivo.ruta, carpeta.extension_carpeta) &&
+                mismo_archivo(archivo.ruta.parent_path(), carpeta.ruta))
+                return std::string(igual_sin_caso_ascii(carpeta.extension_carpeta, ".pdf")
+                                       ? "la salida no puede ser un PDF de la carpeta de las tarjetas: "
+                                       : "la salida no puede ser una imagen de la carpeta de las tarjetas: ") +
+                       mostrada(archivo.ruta);
         }
     }
     return {};
 }
 
-std::string motivo_no_reemplazar_pdf(const fs::path& ruta) {
+namespace {
+
+// Why a file whose content must start with `cabecera` may not replace what
+// stands at `ruta`; `que_no_es` ends the sentence ("un PDF").
+std::string motivo_no_reemplazar(const fs::path& ruta, std::string_view cabecera, std::string_view que_no_es) {
     std::error_code ec;
     const fs::file_status estado = fs::status(ruta, ec);
     // Nothing there, or something the writer refuses with its own reason.
@@ -131,10 +143,19 @@ std::string motivo_no_reemplazar_pdf(const fs::path& ruta) {
     if (ec || tamano == 0) return {};
     std::ifstream archivo(ruta, std::ios::binary);
     if (!archivo) return {};
-    std::array<char, CABECERA_PDF.size()> cabeza{};
-    archivo.read(cabeza.data(), static_cast<std::streamsize>(cabeza.size()));
-    if (std::string_view(cabeza.data(), static_cast<std::size_t>(archivo.gcount())) == CABECERA_PDF) return {};
-    return "No se reemplaza " + nombre + ": ya existe y no es un PDF.";
+    std::array<char, 8> cabeza{};
+    archivo.read(cabeza.data(), static_cast<std::streamsize>(cabecera.size()));
+    if (std::string_view(cabeza.data(), static_cast<std::size_t>(archivo.gcount())) == cabecera) return {};
+    return "No se reemplaza " + nombre + ": ya existe y no es " + std::string(que_no_es) + ".";
+}
+
+}  // namespace
+
+std::string motivo_no_reemplazar_pdf(const fs::path& ruta) { return motivo_no_reemplazar(ruta, CABECERA_PDF, "un PDF"); }
+
+std::string motivo_no_reemplazar_imagen(const fs::path& ruta, FormatoImagen formato) {
+    return formato == FormatoImagen::png ? motivo_no_reemplazar(ruta, CABECERA_PNG, "una imagen PNG")
+                                         : motivo_no_reemplazar(ruta, CABECERA_JPEG, "una imagen JPEG");
 }
 
 }  // namespace cards

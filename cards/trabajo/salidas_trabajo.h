@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "plantilla/plantilla.h"
+#include "trabajo/formato_imagen.h"
 
 namespace cards {
 
@@ -21,11 +22,12 @@ struct EntradaTrabajo {
     std::string que_es;
 };
 
-// A file the job writes, or a folder of per-card PDFs (then any "*.pdf"
-// inside it is one of its files).
+// A file the job writes, or a folder of per-card files (then any file
+// inside it with their extension, "*.pdf" or the images', is one of them).
 struct SalidaTrabajo {
     std::filesystem::path ruta;
     bool carpeta_pdf = false;
+    std::string extension_carpeta = ".pdf";
 };
 
 // The log and the template.
@@ -51,5 +53,8 @@ std::string choque_salidas(const std::vector<EntradaTrabajo>& entradas, const st
 // log, a template or a picture into cards; or a read-only file. A whole
 // sentence naming the file; empty when nothing stands there, or a PDF.
 std::string motivo_no_reemplazar_pdf(const std::filesystem::path& ruta);
+// The same for a per-card image: what stands there must be an image of that
+// format ("No se reemplaza '…': ya existe y no es una imagen PNG.").
+std::string motivo_no_reemplazar_imagen(const std::filesystem::path& ruta, FormatoImagen formato);
 
 }  // namespace cards

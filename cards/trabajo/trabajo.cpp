@@ -6,12 +6,14 @@
 #include <fstream>
 #include <new>
 #include <numeric>
+#include <stdexcept>
 #include <system_error>
 
 #include "adif/informe_lectura.h"
 #include "adif/log_leido.h"
 #include "cola/agrupar_qsos.h"
 #include "hoja/dibujo_hojas.h"
+#include "pdf/lienzo.h"
 #include "plantilla/modelo_plantilla.h"
 #include "plantilla/valores.h"
 #include "pdf/lienzo.h"
@@ -29,6 +31,9 @@ namespace {
 
 constexpr auto PAUSA_FINAL = std::chrono::milliseconds(300);
 constexpr const char* SIN_MEMORIA = "No hay memoria suficiente para leerlo.";
+// The renderer's title for its failures, and the one they get on images.
+constexpr std::string_view TITULO_ERROR_PDF = "Error PDF";
+constexpr const char* TITULO_ERROR_IMAGEN = "Error de imagen";
 
 bool existe(const std::string& ruta) {
     if (ruta.empty()) return false;
@@ -75,7 +80,8 @@ std::string destino_tarjetas(const TrabajoPdf& trabajo) {
                                                 : " a la impresora \"" + trabajo.nombre_impresora + "\"";
     const std::string ruta =
         ruta_a_utf8(ruta_desde_utf8(trabajo.modo_qsl ? trabajo.carpeta_salida : trabajo.pdf_salida).make_preferred());
-    return trabajo.modo_qsl ? ", un PDF por tarjeta, en " + ruta : " en " + ruta;
+    if (!trabajo.modo_qsl) return " en " + ruta;
+    return (trabajo.imagenes ? ", una imagen por tarjeta, en " : ", un PDF por tarjeta, en ") + ruta;
 }
 
 // Keeps the first `hechas` cards of the result and their QSOs.
@@ -226,6 +232,25 @@ std::optional<std::string> qr_que_no_cabe(const Plantilla& plantilla, const std:
     return std::nullopt;
 }
 
+// The renderer's lienzo for per-card images: the shell's, each page's file
+// named by the job and checked as the card's own file is.
+template <typename Comprobar>
+std::function<std::unique_ptr<Lienzo>(double, double, const std::string&)> lienzo_de_imagenes(
+    const OpcionesTrabajo& opciones, Comprobar comprobar) {
+    if (!opciones.lienzo_imagenes) throw std::invalid_argument("lienzo_imagenes sin fijar");
+    return [fabrica = opciones.lienzo_imagenes, comprobar](double ancho, double alto, const std::string& ruta) {
+        const std::filesystem::path tarjeta = ruta_desde_utf8(ruta);
+        OpcionesTrabajo::DestinoPagina destino = [tarjeta, comprobar](std::size_t pagina) {
+            std::filesystem::path r = ruta_pagina_imagen(tarjeta, pagina);
+            // The front was checked before the card was drawn.
+            if (pagina > 0)
+                if (const auto fallo = comprobar(ruta_a_utf8(r))) throw std::runtime_error(fallo->texto);
+            return r;
+        };
+        return fabrica(ancho, alto, std::move(destino));
+    };
+}
+
 std::vector<std::string> lineas_resumen(const std::vector<Paquete>& paquetes) {
     std::vector<std::string> lineas;
     const std::string texto = resumen_texto(paquetes);
@@ -326,10 +351,12 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Plataforma& plataforma, const Opci
             motivo[0] = mayuscula_ascii(motivo[0]);
             return FalloDibujo{"Destino inválido", motivo + "."};
         }
-        motivo = motivo_no_reemplazar_pdf(ruta);
+        motivo = trabajo.imagenes && trabajo.modo_qsl ? motivo_no_reemplazar_imagen(ruta, *trabajo.imagenes)
+                                                      : motivo_no_reemplazar_pdf(ruta);
         if (!motivo.empty()) return FalloDibujo{"Destino inválido", motivo};
         return std::nullopt;
     };
+    if (trabajo.modo_qsl && trabajo.imagenes) render.lienzo = lienzo_de_imagenes(opciones, no_se_escribe);
 
     const auto cancelado = [&] { return opciones.cancelar && opciones.cancelar->load(); };
     if (!trabajo.modo_qsl) {
@@ -363,7 +390,9 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Plataforma& plataforma, const Opci
         // TARJETA counts a call's cards across the whole job.
         const std::vector<std::string> numeros =
             imprime_tarjeta(trabajo.plantilla) ? numerar_tarjetas(grupos) : std::vector<std::string>{};
-        NombresQsl nombres;
+        NombresQsl nombres = trabajo.imagenes
+                                 ? NombresQsl(std::string(extension_imagen(*trabajo.imagenes)), true)
+                                 : NombresQsl();
         const auto carpeta = ruta_desde_utf8(trabajo.carpeta_salida);
         for (std::size_t i = 0; i < total; ++i) {
             TarjetaHecha& tarjeta = resultado.tarjetas[i];
@@ -376,6 +405,7 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Plataforma& plataforma, const Opci
             // one waits for the user.
             auto fallo = no_se_escribe(tarjeta.archivo);
             if (!fallo) fallo = dibujar_pdf(una, trabajo.plantilla, tarjeta.archivo, render);
+            if (fallo && trabajo.imagenes && fallo->titulo == TITULO_ERROR_PDF) fallo->titulo = TITULO_ERROR_IMAGEN;
             if (fallo) {
                 const bool primera = resultado.fallidas() == 0;
                 tarjeta.error = fallo->texto.empty() ? fallo->titulo : fallo->texto;
@@ -416,9 +446,11 @@ std::string aviso_fondo(const ResultadoTrabajo& resultado) {
 }
 
 Mensaje anuncio_completado(const TrabajoPdf& trabajo, const ResultadoTrabajo& resultado) {
+    const bool imagenes = trabajo.modo_qsl && trabajo.imagenes;
     std::string texto = std::string(trabajo.impresora ? "Impresión enviada correctamente.\n\n"
-                                                      : "PDF generado correctamente.\n\n") + cuenta_tarjetas(resultado.tarjetas.size()) +
-                        destino_tarjetas(trabajo) + ".";
+                                    : imagenes        ? "Imágenes generadas correctamente.\n\n"
+                                                      : "PDF generado correctamente.\n\n") +
+                        cuenta_tarjetas(resultado.tarjetas.size()) + destino_tarjetas(trabajo) + ".";
     if (const std::string fondo = aviso_fondo(resultado); !fondo.empty()) texto += "\n\n" + fondo;
     if (!resultado.aviso_hoja.empty()) texto += "\n\n" + resultado.aviso_hoja;
     // Characters no font could show: the first few, then how many more.

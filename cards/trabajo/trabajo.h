@@ -21,6 +21,7 @@
 #include "plantilla/plantilla.h"
 #include "sistema/plataforma.h"
 #include "tarjeta/dibujo_tarjetas.h"
+#include "trabajo/formato_imagen.h"
 #include "trabajo/mensaje.h"
 #include "trabajo/resultado_trabajo.h"
 
@@ -37,6 +38,9 @@ struct TrabajoPdf {
     bool modo_qsl = false;
     std::string pdf_salida;  // single-document mode
     std::string carpeta_salida;  // per-card mode
+    // Per-card mode writes each card as an image of this format instead of
+    // a PDF (painted by OpcionesTrabajo::lienzo_imagenes).
+    std::optional<FormatoImagen> imagenes;
     // Single-document mode only: the cards go on these sheets. Per-card
     // mode keeps each card's own page size.
     std::optional<ImpresionResuelta> hoja;
@@ -96,6 +100,14 @@ struct OpcionesTrabajo {
     // When set, the job stops after the card being drawn: in per-card mode
     // the files made stay; one document is saved with the pages drawn.
     const std::atomic<bool>* cancelar = nullptr;
+    // Per-card images (TrabajoPdf::imagenes): what one card is painted on,
+    // for pages of that size in points. Page k goes to destino(k), which
+    // names the file and throws with the reason when it may not be written
+    // (an input of the job, a file that is not an image of that format).
+    // The shell's, so that the core needs no Qt Gui; a job of images without
+    // it throws std::invalid_argument.
+    using DestinoPagina = std::function<std::filesystem::path(std::size_t pagina)>;
+    std::function<std::unique_ptr<Lienzo>(double ancho_pt, double alto_pt, DestinoPagina destino)> lienzo_imagenes;
 };
 
 // The worker's body. The template is checked once before any card is

@@ -5,13 +5,12 @@
 
 #include <QImage>
 
-#include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "adif/qso.h"
 #include "carpeta_temporal.h"
+#include "diferencia_imagen.h"
 #include "pintor_imagenes.h"
 #include "plantilla_prueba.h"
 #include "qr_leido.h"
@@ -57,28 +56,6 @@ std::vector<QImage> pintar(const Plantilla& plantilla) {
     return imagenes;
 }
 
-// Mean absolute difference of the grey levels of 8 × 8 pixel blocks (0–255):
-// two renderers' antialiasing and hinting of the same drawing fade out, a
-// text moved by a millimetre does not.
-double diferencia(const QImage& imagen, const pruebas::PaginaRenderizada& pagina) {
-    constexpr int BLOQUE = 8;
-    const QImage gris = imagen.convertToFormat(QImage::Format_Grayscale8);
-    double suma = 0;
-    int bloques = 0;
-    for (int by = 0; by + BLOQUE <= pagina.alto; by += BLOQUE)
-        for (int bx = 0; bx + BLOQUE <= pagina.ancho; bx += BLOQUE) {
-            int a = 0, b = 0;
-            for (int y = by; y < by + BLOQUE; ++y)
-                for (int x = bx; x < bx + BLOQUE; ++x) {
-                    a += gris.constScanLine(y)[x];
-                    b += pagina.gris(x, y);
-                }
-            suma += std::abs(a - b) / double(BLOQUE * BLOQUE);
-            ++bloques;
-        }
-    return suma / bloques;
-}
-
 TEST(PintorQt, LaImagenEsLaTarjetaDelPdf) {
     pruebas::CarpetaTemporal carpeta;
     const auto pdf = carpeta / "tarjeta.pdf";
@@ -89,20 +66,16 @@ TEST(PintorQt, LaImagenEsLaTarjetaDelPdf) {
     ASSERT_EQ(igual.size(), 1u);
     EXPECT_EQ(igual[0].width(), pagina.ancho);
     EXPECT_EQ(igual[0].height(), pagina.alto);
-    const double parecida = diferencia(igual[0], pagina);
+    const double parecida = pruebas::diferencia_bloques(igual[0], pagina);
 
     // The call moved by 1 mm is another card.
     const std::vector<QImage> movida = pintar(plantilla_con(11));
     ASSERT_EQ(movida.size(), 1u);
-    const double distinta = diferencia(movida[0], pagina);
+    const double distinta = pruebas::diferencia_bloques(movida[0], pagina);
     EXPECT_LT(parecida, 2.0);
     EXPECT_GT(distinta, 3 * parecida);
     // The QR code reads back from the image as from the PDF.
-    pruebas::PaginaRenderizada desde_imagen{pagina.ancho, pagina.alto, PPP, {}};
-    const QImage gris = igual[0].convertToFormat(QImage::Format_Grayscale8);
-    for (int y = 0; y < gris.height(); ++y)
-        desde_imagen.grises.insert(desde_imagen.grises.end(), gris.constScanLine(y), gris.constScanLine(y) + gris.width());
-    EXPECT_EQ(pruebas::leer_qr(desde_imagen), pruebas::leer_qr(pagina));
+    EXPECT_EQ(pruebas::leer_qr(pruebas::como_pagina(igual[0], PPP)), pruebas::leer_qr(pagina));
 }
 
 }  // namespace

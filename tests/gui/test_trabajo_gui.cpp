@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -179,6 +180,27 @@ TEST_F(TrabajoGui, PorQslEscribeUnPdfPorTarjetaYAbreLaCarpeta) {
     const auto fin = dialogos.unico();
     EXPECT_EQ(fin.titulo, "Completado");
     EXPECT_EQ(fin.texto, "PDF generado correctamente.\n\n2 tarjetas, un PDF por tarjeta, en " + carpeta + ".");
+    EXPECT_EQ(plataforma.salidas_abiertas(), std::vector<std::string>{carpeta});
+}
+
+// The third output on the worker: the pintor paints there, off the GUI thread.
+TEST_F(TrabajoGui, ImagenesPorTarjetaEnElTrabajador) {
+    const std::string carpeta = cards::ruta_a_utf8(tmp / "qsl");
+    std::filesystem::create_directory(carpeta);
+    cards::OpcionesImagen imagen;
+    imagen.formato = cards::FormatoImagen::jpeg;
+    imagen.ppp = 100;
+    esperar_fin(app::generar_imagenes_desde_paths(ventana, entorno(), log_path, plantilla_path, carpeta, imagen));
+    for (const char* nombre : {"EA1AAA.jpg", "EA2BBB.jpg"}) {
+        SCOPED_TRACE(nombre);
+        const QImage leida(QString::fromStdString(cards::ruta_a_utf8(tmp / "qsl" / nombre)));
+        ASSERT_FALSE(leida.isNull());
+        EXPECT_EQ(leida.width(), 551);  // 140 mm at 100 ppp
+    }
+    const auto fin = dialogos.unico();
+    EXPECT_EQ(fin.titulo, "Completado");
+    EXPECT_EQ(fin.texto,
+              "Imágenes generadas correctamente.\n\n2 tarjetas, una imagen por tarjeta, en " + carpeta + ".");
     EXPECT_EQ(plataforma.salidas_abiertas(), std::vector<std::string>{carpeta});
 }
 

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QSpinBox>
 #include <QDialog>
 #include <QDir>
 #include <QGroupBox>
@@ -34,6 +35,7 @@
 #include "adif/lector_adif.h"
 #include "adif/log_leido.h"
 #include "carpeta_temporal.h"
+#include "dialogo_imagenes.h"
 #include "dialogos_guion.h"
 #include "hijo.h"
 #include "hoja/eleccion_impresion.h"
@@ -42,6 +44,7 @@
 #include "sistema/rutas.h"
 #include "sistema/rutas_qt.h"
 #include "tema.h"
+#include "dialogo_imagenes.h"
 #include "ventana_principal.h"
 
 namespace {
@@ -73,6 +76,7 @@ protected:
     std::vector<LlamadaTrabajo> trabajos;
     std::vector<cards::ColaQsl> colas;  // the QSOs chosen for each job
     std::vector<LlamadaTrabajo> impresiones;  // modo_qsl false, no output
+    std::vector<cards::OpcionesImagen> imagenes;  // of each job of images
     std::vector<std::pair<QWidget*, editor::ContextoEditor>> editores;
     QPointer<QWidget> ventana;
     // Where the window looks for resources/: the project's own by default.
@@ -108,6 +112,15 @@ protected:
         contexto.imprimir = [this](QWidget* v, const std::string& adif, const std::string& archivo_plantilla,
                                    const cards::ColaQsl& cola, std::shared_ptr<const cards::LogLeido> log) {
             impresiones.push_back({v, adif, archivo_plantilla, std::nullopt, std::nullopt, false, std::move(log)});
+            colas.push_back(cola);
+        };
+        contexto.generar_imagenes_desde_paths = [this](QWidget* v, const std::string& adif,
+                                                       const std::string& archivo_plantilla,
+                                                       const std::string& carpeta, const cards::OpcionesImagen& imagen,
+                                                       const cards::ColaQsl& cola,
+                                                       std::shared_ptr<const cards::LogLeido> log) {
+            trabajos.push_back({v, adif, archivo_plantilla, std::nullopt, carpeta, true, std::move(log)});
+            imagenes.push_back(imagen);
             colas.push_back(cola);
         };
         contexto.abrir_editor = [this](QWidget* root, const editor::ContextoEditor& c) {
@@ -395,6 +408,63 @@ TEST_F(VentanaPrincipal, CarpetaRecordadaYModosDeSalida) {
 
     // After a per-card run the next dialog opens in its folder itself.
     EXPECT_EQ(carpeta_del_siguiente_dialogo(), en(tmp, "D"));
+}
+
+// "Una imagen por tarjeta": in the free space right of the per-card box,
+// one of the two at a time, its folder chosen as per-card PDFs' is.
+TEST_F(VentanaPrincipal, LaTerceraSalidaEsUnaImagenPorTarjeta) {
+    abrir();
+    auto* por_qsl = hijo<QCheckBox>("generar_por_qsl_check");
+    auto* casilla = hijo<QCheckBox>("imagen_por_tarjeta_check");
+    auto* opciones = hijo<QPushButton>("opciones_imagen_btn");
+    EXPECT_EQ(casilla->text(), QStringLiteral("Una imagen por tarjeta"));
+    EXPECT_EQ(opciones->text(), QStringLiteral("PNG · 300 ppp"));
+    EXPECT_FALSE(opciones->isEnabled());
+    const QRect contenido = en_ventana(hijo<QWidget>("contenido"));
+    for (QWidget* w : {static_cast<QWidget*>(casilla), static_cast<QWidget*>(opciones)}) {
+        const QRect r = en_ventana(w);
+        EXPECT_TRUE(contenido.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+        EXPECT_FALSE(r.intersects(en_ventana(por_qsl)));
+        EXPECT_GE(r.width(), w->sizeHint().width());
+    }
+
+    elegir(en(tmp, "A/log.adi"), en(tmp, "B/t.json"));
+    QTest::mouseClick(por_qsl, Qt::LeftButton);
+    QTest::mouseClick(casilla, Qt::LeftButton);
+    EXPECT_FALSE(por_qsl->isChecked());
+    EXPECT_TRUE(opciones->isEnabled());
+    dialogos.limpiar();
+    dialogos.responder_ruta(en(tmp, "D"));
+    pulsar("generar_pdf_btn");
+    const auto carpeta = dialogos.unico();
+    EXPECT_EQ(carpeta.tipo, "carpeta");
+    EXPECT_EQ(carpeta.titulo, "Selecciona carpeta de destino para las imágenes");
+    ASSERT_EQ(trabajos.size(), 1u);
+    EXPECT_EQ(trabajos[0].carpeta_salida, en(tmp, "D"));
+    ASSERT_EQ(imagenes.size(), 1u);
+    EXPECT_EQ(imagenes[0].formato, cards::FormatoImagen::png);
+    EXPECT_EQ(imagenes[0].ppp, 300);
+
+    // Ticking per-card PDFs again unticks the images.
+    QTest::mouseClick(por_qsl, Qt::LeftButton);
+    EXPECT_FALSE(casilla->isChecked());
+    EXPECT_FALSE(opciones->isEnabled());
+}
+
+TEST(DialogoImagenes, TheQualityIsJpegsAlone) {
+    cards::OpcionesImagen actuales;
+    actuales.ppp = 600;
+    const std::unique_ptr<QDialog> dialogo(app::crear_dialogo_imagenes(nullptr, actuales));
+    auto* calidad = pruebas::hijo<QSpinBox>(dialogo.get(), "calidad_imagen_spin");
+    EXPECT_FALSE(calidad->isEnabled());
+    pruebas::hijo<QComboBox>(dialogo.get(), "formato_imagen_combo")->setCurrentIndex(1);
+    EXPECT_TRUE(calidad->isEnabled());
+    calidad->setValue(75);
+    const cards::OpcionesImagen elegidas = app::opciones_del_dialogo(dialogo.get());
+    EXPECT_EQ(elegidas.formato, cards::FormatoImagen::jpeg);
+    EXPECT_EQ(elegidas.ppp, 600);
+    EXPECT_EQ(elegidas.calidad, 75);
+    EXPECT_EQ(app::resumen_imagen(elegidas), QStringLiteral("JPEG · 600 ppp · 75 %"));
 }
 
 TEST_F(VentanaPrincipal, NombresLargosNoEnsanchanLaVentana) {

@@ -19,6 +19,63 @@ const NombreCampo QSL_VIA("QSL_VIA");
 // Bytes of non-ASCII letters count as letters: a call is ASCII in practice.
 bool es_letra(char c) { return (c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80; }
 
+// FNV-1a: short keys, cheap to hash.
+std::uint64_t huella(std::string_view s) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h;
+}
+
+// The first eight bytes of a text as a number that orders as the text does
+// (byte by byte, unsigned; shorter texts padded with zeros, which calls do
+// not hold): most comparisons of a sort end on it, without reaching the
+// strings themselves.
+std::uint64_t cabeza(std::string_view s) {
+    std::uint64_t r = 0;
+    for (std::size_t i = 0; i < 8; ++i) r = (r << 8) | (i < s.size() ? static_cast<unsigned char>(s[i]) : 0u);
+    return r;
+}
+
+// A number remembered per text, in one flat table: a log's calls are tens of
+// thousands, and a node per call would cost a cache miss per lookup.
+class Recuerdo {
+public:
+    template <typename Calcular>
+    std::uint32_t recordar(std::string_view clave, Calcular calcular) {
+        if (entradas_.size() * 2 >= ranuras_.size()) crecer();
+        const std::uint64_t h = huella(clave);
+        for (std::size_t i = h & mascara_;; i = (i + 1) & mascara_) {
+            if (ranuras_[i] == 0) {
+                const std::uint32_t valor = calcular(clave);
+                entradas_.push_back({h, std::string(clave), valor});
+                ranuras_[i] = static_cast<std::uint32_t>(entradas_.size());
+                return valor;
+            }
+            const Entrada& e = entradas_[ranuras_[i] - 1];
+            if (e.huella == h && e.clave == clave) return e.valor;
+        }
+    }
+
+private:
+    struct Entrada {
+        std::uint64_t huella = 0;
+        std::string clave;
+        std::uint32_t valor = 0;
+    };
+    void crecer() {
+        ranuras_.assign(std::max<std::size_t>(64, ranuras_.size() * 2), 0);
+        mascara_ = ranuras_.size() - 1;
+        for (std::uint32_t k = 0; k < entradas_.size(); ++k) {
+            std::size_t i = entradas_[k].huella & mascara_;
+            while (ranuras_[i] != 0) i = (i + 1) & mascara_;
+            ranuras_[i] = k + 1;
+        }
+    }
+    std::vector<std::uint32_t> ranuras_;  // 0: free; else the entry's place + 1
+    std::vector<Entrada> entradas_;
+    std::size_t mascara_ = 0;
+};
+
 // A record's bundle number and its name, with each distinct route call (or
 // DXCC number, or call) looked up once: a log repeats them, and the country
 // file's lookup is the costly part of an order.
@@ -33,11 +90,11 @@ public:
     std::uint32_t de(const Qso& q, const std::string& ruta) {
         switch (orden_) {
             case OrdenQsl::indicativo:
-                return recordar(por_llamada_, clave_indicativo(q),
-                                [&](const std::string& call) { return prefijo_del(call); });
+                return por_llamada_.recordar(clave_indicativo(q),
+                                             [&](std::string_view call) { return anadir(prefijo_del(call)); });
             case OrdenQsl::ruta:
-                return recordar(por_llamada_, ruta, [&](const std::string& r) {
-                    return paquete_ruta(r, criterio_.entidades, *reglas_);
+                return por_llamada_.recordar(ruta, [&](std::string_view r) {
+                    return anadir(paquete_ruta(r, criterio_.entidades, *reglas_));
                 });
             case OrdenQsl::dxcc: {
                 if (const int n = dxcc_de(q); n != 0 && criterio_.entidades) {
@@ -46,9 +103,9 @@ public:
                         if (auto e = criterio_.entidades->por_dxcc(n)) i->second = anadir(paquete_de_entidad(e));
                     if (i->second != NINGUNO) return i->second;
                 }
-                return recordar(por_llamada_, std::string(q.get(CALL)), [&](const std::string& call) {
-                    return paquete_de_entidad(criterio_.entidades ? criterio_.entidades->buscar(call)
-                                                                  : std::optional<Entidad>());
+                return por_llamada_.recordar(q.get(CALL), [&](std::string_view call) {
+                    return anadir(paquete_de_entidad(criterio_.entidades ? criterio_.entidades->buscar(call)
+                                                                         : std::optional<Entidad>()));
                 });
             }
         }
@@ -76,17 +133,9 @@ private:
     };
     using Mapa = std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>>;
 
-    static PaqueteBuro prefijo_del(const std::string& call) {
+    static PaqueteBuro prefijo_del(std::string_view call) {
         std::string p = prefijo_indicativo(call);
         return {p, std::move(p), 0};
-    }
-
-    template <typename Calcular>
-    std::uint32_t recordar(Mapa& mapa, const std::string& clave, Calcular calcular) {
-        if (const auto i = mapa.find(clave); i != mapa.end()) return i->second;
-        const std::uint32_t id = anadir(calcular(clave));
-        mapa.emplace(clave, id);
-        return id;
     }
 
     // One number per bundle name: two calls of one bundle share it.
@@ -100,7 +149,7 @@ private:
     OrdenQsl orden_;
     CriterioBuro criterio_;
     const ReglasBuro* reglas_ = &SIN_REGLAS;
-    Mapa por_llamada_;
+    Recuerdo por_llamada_;
     std::unordered_map<int, std::uint32_t> por_dxcc_;
     std::vector<PaqueteBuro> paquetes_;
     Mapa por_nombre_;
@@ -170,14 +219,25 @@ std::vector<Paquete> ordenar_grupos(std::vector<Grupo>& grupos, OrdenQsl orden, 
     std::vector<std::size_t> orden_final(grupos.size());
     std::iota(orden_final.begin(), orden_final.end(), std::size_t{0});
     if (orden != OrdenQsl::indicativo) {
+        // By bundle, then by route call (one manager's cards together), then
+        // as agrupar_qsos left them.
         const std::vector<std::uint32_t> rango = paquetes.rangos();
-        // The route call after the bundle keeps one manager's cards together.
-        std::stable_sort(orden_final.begin(), orden_final.end(), [&](std::size_t a, std::size_t b) {
-            const std::uint32_t x = rango[ids[a]];
-            const std::uint32_t y = rango[ids[b]];
-            if (x != y) return x < y;
-            return orden == OrdenQsl::ruta && rutas[a] < rutas[b];
+        struct Fila {
+            std::uint32_t paquete = 0;
+            std::uint32_t k = 0;
+            std::uint64_t ruta = 0;
+        };
+        std::vector<Fila> filas(grupos.size());
+        for (std::size_t k = 0; k < grupos.size(); ++k)
+            filas[k] = {rango[ids[k]], static_cast<std::uint32_t>(k), rutas.empty() ? 0 : cabeza(rutas[k])};
+        std::sort(filas.begin(), filas.end(), [&](const Fila& x, const Fila& y) {
+            if (x.paquete != y.paquete) return x.paquete < y.paquete;
+            if (x.ruta != y.ruta) return x.ruta < y.ruta;
+            if (!rutas.empty())
+                if (const int c = rutas[x.k].compare(rutas[y.k]); c != 0) return c < 0;
+            return x.k < y.k;
         });
+        for (std::size_t k = 0; k < filas.size(); ++k) orden_final[k] = filas[k].k;
     }
 
     std::vector<Grupo> ordenados;
@@ -198,41 +258,52 @@ std::vector<Paquete> ordenar_grupos(std::vector<Grupo>& grupos, OrdenQsl orden, 
 void ordenar_indices(const std::vector<Qso>& qsos, std::vector<std::size_t>& indices, OrdenQsl orden,
                      const CriterioBuro* criterio) {
     // By the bundle, then by route call, then by call as agrupar_qsos orders,
-    // then as given: one stable sort. The keys are taken first, in the order
-    // given (the log's, from a selection), so that each record is visited
-    // once and in the order it lies in memory.
+    // then as given. The keys are taken first, in the order given (the log's,
+    // from a selection), so that each record is visited once and in the order
+    // it lies in memory.
     struct Fila {
         std::uint32_t paquete = 0;
-        std::string ruta;
-        std::string call;
+        std::uint32_t k = 0;
+        std::uint64_t ruta = 0;
+        std::uint64_t call = 0;
+        // Whether the text goes past its head: only then are two equal
+        // heads compared in full.
+        bool ruta_larga = false;
+        bool call_larga = false;
     };
-    std::vector<Fila> filas(indices.size());
-    if (orden == OrdenQsl::indicativo) {
-        for (std::size_t k = 0; k < indices.size(); ++k) filas[k].call = clave_indicativo(qsos[indices[k]]);
-    } else {
+    const std::size_t n = indices.size();
+    std::vector<Fila> filas(n);
+    std::vector<std::string> rutas(orden == OrdenQsl::ruta ? n : 0);
+    std::vector<std::string> calls(n);
+    std::vector<std::uint32_t> ids(n);
+    {
         Paquetes paquetes(orden, criterio);
-        for (std::size_t k = 0; k < indices.size(); ++k) {
+        for (std::size_t k = 0; k < n; ++k) {
             const Qso& q = qsos[indices[k]];
-            Fila& f = filas[k];
-            if (orden == OrdenQsl::ruta) f.ruta = indicativo_ruta(q);
-            f.paquete = paquetes.de(q, f.ruta);
-            f.call = clave_indicativo(q);
+            calls[k] = clave_indicativo(q);
+            if (orden == OrdenQsl::indicativo) continue;
+            if (orden == OrdenQsl::ruta) rutas[k] = indicativo_ruta(q);
+            ids[k] = paquetes.de(q, orden == OrdenQsl::ruta ? rutas[k] : std::string());
         }
-        const std::vector<std::uint32_t> rango = paquetes.rangos();
-        for (Fila& f : filas) f.paquete = rango[f.paquete];
+        const std::vector<std::uint32_t> rango = orden == OrdenQsl::indicativo ? std::vector<std::uint32_t>() : paquetes.rangos();
+        for (std::size_t k = 0; k < n; ++k)
+            filas[k] = {rango.empty() ? 0 : rango[ids[k]], static_cast<std::uint32_t>(k),
+                        rutas.empty() ? 0 : cabeza(rutas[k]), cabeza(calls[k]), !rutas.empty() && rutas[k].size() > 8,
+                        calls[k].size() > 8};
     }
-    std::vector<std::size_t> posiciones(indices.size());
-    std::iota(posiciones.begin(), posiciones.end(), std::size_t{0});
-    std::stable_sort(posiciones.begin(), posiciones.end(), [&](std::size_t a, std::size_t b) {
-        const Fila& x = filas[a];
-        const Fila& y = filas[b];
+    std::sort(filas.begin(), filas.end(), [&](const Fila& x, const Fila& y) {
         if (x.paquete != y.paquete) return x.paquete < y.paquete;
-        if (const int c = x.ruta.compare(y.ruta); c != 0) return c < 0;
-        return x.call < y.call;
+        if (x.ruta != y.ruta) return x.ruta < y.ruta;
+        if (x.ruta_larga && y.ruta_larga)
+            if (const int c = rutas[x.k].compare(rutas[y.k]); c != 0) return c < 0;
+        if (x.call != y.call) return x.call < y.call;
+        if (x.call_larga && y.call_larga)
+            if (const int c = calls[x.k].compare(calls[y.k]); c != 0) return c < 0;
+        return x.k < y.k;
     });
     std::vector<std::size_t> r;
-    r.reserve(indices.size());
-    for (std::size_t k : posiciones) r.push_back(indices[k]);
+    r.reserve(n);
+    for (const Fila& f : filas) r.push_back(indices[f.k]);
     indices = std::move(r);
 }
 

@@ -11,6 +11,7 @@
 #include "adif/lector_adif.h"
 #include "adif/marcar_log.h"
 #include "cola/orden_qsl.h"
+#include "cola/reglas_buro.h"
 #include "cola/seleccion_qsl.h"
 #include "generador_log.h"
 #include "sistema/archivo_nuevo.h"
@@ -47,6 +48,15 @@ std::vector<cards::RangoRegistro> cada_decimo(const std::vector<cards::RangoRegi
     return r;
 }
 
+// The bureau's bundles from the country file and rules the program ships,
+// read once before timing as the program reads them.
+const cards::CriterioBuro* criterio() {
+    static const cards::TablaEntidades paises = cards::cargar_tabla_entidades(VELCARTA_CTY_DAT, VELCARTA_CTY_CSV);
+    static const cards::ReglasBuro reglas = cards::cargar_reglas_buro(VELCARTA_REGLAS_BURO, {});
+    static const cards::CriterioBuro c{&paises, &reglas};
+    return &c;
+}
+
 cards::FiltroQsl filtro_tipico() {
     cards::FiltroQsl f;
     f.pendientes = true;
@@ -60,6 +70,7 @@ cards::FiltroQsl filtro_tipico() {
 // what a queue adds to a job, whose reading and grouping are there anyway.
 void BM_FiltrarYOrdenar(benchmark::State& state) {
     const cards::FiltroQsl filtro = filtro_tipico();
+    criterio();
     std::size_t tarjetas = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -71,7 +82,7 @@ void BM_FiltrarYOrdenar(benchmark::State& state) {
         qsos = {};  // the records left out are freed with the log, as today
         std::vector<cards::Grupo> grupos = cards::agrupar_qsos(std::move(elegidas), POR_TARJETA);
         state.ResumeTiming();
-        const auto paquetes = cards::ordenar_grupos(grupos, cards::OrdenQsl::ruta);
+        const auto paquetes = cards::ordenar_grupos(grupos, cards::OrdenQsl::ruta, criterio());
         benchmark::DoNotOptimize(paquetes.data());
         tarjetas = grupos.size();
         state.PauseTiming();
@@ -86,9 +97,10 @@ BENCHMARK(BM_FiltrarYOrdenar)->Unit(benchmark::kMillisecond);
 void BM_DialogoRefresco(benchmark::State& state) {
     const auto& qsos = log_leido();
     const cards::FiltroQsl filtro = filtro_tipico();
+    criterio();
     for (auto _ : state) {
         cards::SeleccionQsl s = cards::seleccionar_qsos(qsos, filtro);
-        cards::ordenar_indices(qsos, s.indices, cards::OrdenQsl::ruta);
+        cards::ordenar_indices(qsos, s.indices, cards::OrdenQsl::ruta, criterio());
         benchmark::DoNotOptimize(cards::contar_tarjetas(qsos, s.indices, POR_TARJETA));
     }
 }

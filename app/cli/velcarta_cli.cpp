@@ -435,6 +435,10 @@ int main(int argc, char** argv) {
     if (!resultado.aviso_hoja.empty()) std::cerr << "Aviso: " << resultado.aviso_hoja << std::endl;
     // A character no font can show printed as "?": the job still succeeds.
     for (const std::string& aviso : resultado.sin_glifo) std::cerr << aviso << std::endl;
+    // The bundles follow the country file and the bureau's rules: a file of
+    // them that could not be read is said beside the summary.
+    if (cola.orden != cards::OrdenQsl::indicativo)
+        for (const std::string& aviso : cards::avisos_buro_programa()) std::cerr << "Aviso: " << aviso << std::endl;
     if (cola.orden != cards::OrdenQsl::indicativo || cola.pagina_resumen)
         std::cerr << cards::resumen_texto(resultado.paquetes);
     // What went out is recorded for the cards written, even when others failed.

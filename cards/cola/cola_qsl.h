@@ -16,6 +16,9 @@ struct ColaQsl {
     // Log positions the user left out by hand.
     std::vector<std::size_t> excluidas;
     OrdenQsl orden = OrdenQsl::indicativo;
+    // The country file and bureau rules of the bundles; null: the program's
+    // (criterio_buro_programa), read only when the order needs them.
+    const CriterioBuro* criterio = nullptr;
     // "Resumen para el buró" as the last page of the single document.
     bool pagina_resumen = false;
     // Known before drawing (the batch command): a log that cannot be marked

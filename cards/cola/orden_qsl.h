@@ -10,13 +10,15 @@
 #include <vector>
 
 #include "adif/qso.h"
+#include "cola/reglas_buro.h"
+#include "entidad/entidades.h"
 
 namespace cards {
 
 enum class OrdenQsl {
     indicativo,  // by call, as agrupar_qsos leaves them
-    ruta,        // by the route call's bureau prefix, then by route call
-    dxcc,        // by DXCC entity number, then by call
+    ruta,        // by the route call's bundle (paquete_ruta), then by route call
+    dxcc,        // by entity (paquete_entidad), then by call
 };
 
 // The key QSOs are grouped into cards and sorted by call with: CALL in upper
@@ -39,44 +41,51 @@ inline constexpr ModoOrden MODOS_ORDEN[] = {
 };
 std::optional<OrdenQsl> orden_por_nombre(std::string_view nombre);
 
-// How a national bureau sorts incoming cards into bundles: the bundle of a
-// route call. Bureaus with finer rules (parent prefixes, US call areas) get a
-// row of their own here.
-struct ReglaBuro {
-    std::string_view nombre;
-    std::string (*paquete)(std::string_view indicativo);
-};
 // The prefix of a call: its characters up to and including the first digit
 // that follows a letter ("DL1" for DL1XX, "9A1" for 9A1AA, "3DA0" for 3DA0X);
 // a portable prefix written before the call is itself the prefix ("EA8/" for
 // EA8/QB3W); upper case. A call without such a digit is its own prefix.
+// Bundles of cards in call order, and of the bureau without a country file.
 std::string prefijo_indicativo(std::string_view indicativo);
-inline constexpr ReglaBuro REGLAS_BURO[] = {
-    {"general", prefijo_indicativo},
+
+// What the bureau's bundles are made from: the country file and the bureau's
+// rules (cola/reglas_buro.h).
+struct CriterioBuro {
+    const TablaEntidades* entidades = nullptr;  // null: by the call's prefix, no entities
+    const ReglasBuro* reglas = nullptr;         // null: no rules, a bundle per entity
 };
+// The program's: tabla_entidades_programa() and reglas_buro_programa(), read
+// on the first call.
+CriterioBuro criterio_buro_programa();
+// Why the program's bundles may not be what the user expects (a country file
+// or a rule file that could not be read), one text each; none when all is well.
+std::vector<std::string> avisos_buro_programa();
 
 // Where a card goes: QSL_VIA when present (the manager), else CALL; upper case.
 std::string indicativo_ruta(const Qso& q);
 
 // A bundle: consecutive cards of one prefix (or entity), in print order.
 struct Paquete {
-    std::string nombre;  // "DL1", "EA8/", "DXCC 230", "Sin DXCC"
+    std::string nombre;  // "K1", "EA8", "EA8 Canary Islands", "Sin entidad"
     std::size_t tarjetas = 0;
 };
 
 // Puts the cards in the chosen order (stable: equal keys keep the order
-// agrupar_qsos gave) and returns the bundles in print order. A card is placed by
+// agrupar_qsos gave) and returns the bundles in print order, each bundle's
+// cards together, the bundles as antes_que orders them. A card is placed by
 // its first QSO. OrdenQsl::indicativo leaves the cards as they are and counts
-// bundles by the prefix of their call. `de_donde`, when given, receives for
-// each card in its new place the place it had.
+// bundles by the prefix of their call. `criterio` null: the program's, read
+// only when the order needs it. `de_donde`, when given, receives for each
+// card in its new place the place it had.
 std::vector<Paquete> ordenar_grupos(std::vector<Grupo>& grupos, OrdenQsl orden,
-                                    const ReglaBuro& regla = REGLAS_BURO[0],
+                                    const CriterioBuro* criterio = nullptr,
                                     std::vector<std::size_t>* de_donde = nullptr);
 
 // The same order for single QSOs, as a list of positions in `qsos` (for
-// showing what will print before grouping).
+// showing what will print before grouping): by bundle, then by route call
+// (ruta), then by call.
 void ordenar_indices(const std::vector<Qso>& qsos, std::vector<std::size_t>& indices,
-                     OrdenQsl orden, const ReglaBuro& regla = REGLAS_BURO[0]);
+                     OrdenQsl orden, const CriterioBuro* criterio = nullptr);
 
 // Cards the QSOs at `indices` make with group_size QSOs per card at most.
 std::size_t contar_tarjetas(const std::vector<Qso>& qsos, const std::vector<std::size_t>& indices,
@@ -84,8 +93,8 @@ std::size_t contar_tarjetas(const std::vector<Qso>& qsos, const std::vector<std:
 
 // The bundle summary for the screen and stderr, a line per bundle:
 //   Resumen para el buró (3 tarjetas en 2 paquetes):
-//     DL1     2 tarjetas
-//     EA8/    1 tarjeta
+//     DL   2 tarjetas
+//     EA8  1 tarjeta
 inline constexpr const char* TITULO_RESUMEN = "Resumen para el buró";
 std::string resumen_texto(const std::vector<Paquete>& paquetes);
 

@@ -105,6 +105,15 @@ std::optional<Entidad> TablaEntidades::entidad(const Coincidencia* c) const {
     return e;
 }
 
+std::optional<Entidad> TablaEntidades::por_dxcc(int dxcc) const {
+    // A few hundred entities: a scan costs less than keeping an index, and
+    // callers that ask often (the bureau's order) remember the answer.
+    if (dxcc <= 0) return std::nullopt;
+    for (const Entidad& e : entidades_)
+        if (e.dxcc == dxcc) return e;
+    return std::nullopt;
+}
+
 std::optional<Entidad> TablaEntidades::buscar(std::string_view indicativo) const {
     std::string llamada(recortar(indicativo));
     for (char& c : llamada) c = mayuscula_ascii(c);

@@ -63,6 +63,11 @@ public:
 
     std::optional<Entidad> buscar(std::string_view indicativo) const;
 
+    // The entity of a DXCC number (as a log's DXCC field gives it), with its
+    // own zones; none for 0, for a number cty.csv does not give, or when the
+    // table was read without cty.csv.
+    std::optional<Entidad> por_dxcc(int dxcc) const;
+
     // "20230502" from the file's =VERyyyymmdd entry; empty when none.
     std::string_view version() const { return version_; }
 

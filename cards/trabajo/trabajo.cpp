@@ -204,7 +204,7 @@ std::vector<Grupo> agrupar_eleccion(TrabajoPdf& trabajo, long long tamano, Resul
     std::vector<std::size_t> inicio(grupos.size());
     for (std::size_t g = 0, n = 0; g < grupos.size(); n += grupos[g].size(), ++g) inicio[g] = n;
     std::vector<std::size_t> de_donde;
-    resultado.paquetes = ordenar_grupos(grupos, trabajo.cola.orden, REGLAS_BURO[0], &de_donde);
+    resultado.paquetes = ordenar_grupos(grupos, trabajo.cola.orden, trabajo.cola.criterio, &de_donde);
     resultado.indices.clear();
     resultado.indices.reserve(en_lista.size());
     for (std::size_t g = 0; g < grupos.size(); ++g)

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <QByteArray>
+#include <QtGlobal>
+
 #include "adif/adif_enviadas.h"
 #include "adif/lector_adif.h"
 #include "carpeta_temporal.h"
@@ -38,14 +41,22 @@ const std::string LOG =
     "<CALL:4>F5ZZ <QSL_VIA:5>DL1XX <QSO_DATE:8>20240702 <BAND:3>40M <MODE:2>CW <QSL_SENT:1>I <QSL_RCVD:1>Y <QSL_SENT_VIA:1>M <DXCC:3>227 <EOR>\r\n";
 const std::vector<std::string> CALLS = {"EA4XX", "DL1ABC", "9A1AA", "3DA0XY", "K1ABC", "EA8/QB3W", "F5ZZ"};
 
+// The command reads the user's configuration folder (bureau rules, country
+// file) from tmp/config, never the user's own (on Linux; Windows has no such
+// variable).
 class CliCola : public ::testing::Test {
 protected:
     CarpetaTemporal tmp;
     fs::path log = tmp / "mi log.adi";
     fs::path pdf = tmp / "tarjetas.pdf";
     const fs::path plantilla = pruebas::dato("plantillas/por_defecto.json");
+    QByteArray config_antes = qgetenv("XDG_CONFIG_HOME");
 
-    void SetUp() override { escribir_archivo(log, LOG); }
+    void SetUp() override {
+        escribir_archivo(log, LOG);
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(cards::ruta_a_utf8(tmp / "config")));
+    }
+    void TearDown() override { qputenv("XDG_CONFIG_HOME", config_antes); }
 
     Ejecucion cli(std::vector<std::string> extra, bool con_salida = true) {
         std::vector<std::string> args = {cards::ruta_a_utf8(log), cards::ruta_a_utf8(plantilla)};
@@ -101,30 +112,92 @@ TEST_F(CliCola, OrdersAndTheBundleSummary) {
     Ejecucion r = cli({"--orden", "ruta", "--resumen"});
     ASSERT_TRUE(r.termino);
     ASSERT_EQ(r.estado, 0) << r.errores;
-    // By the route call's prefix: F5ZZ goes by its manager DL1XX, after DL1ABC.
+    // By the route call's entity, the US by call area: F5ZZ goes by its
+    // manager DL1XX, after DL1ABC.
     EXPECT_EQ(calls_por_pagina(), (std::vector<std::string>{"3DA0XY", "9A1AA", "DL1ABC", "F5ZZ", "EA4XX", "EA8/QB3W",
                                                             "K1ABC", ""}));
     const std::string resumen =
         "Resumen para el buró (7 tarjetas en 6 paquetes):\n"
-        "  3DA0  1 tarjeta\n"
-        "  9A1   1 tarjeta\n"
-        "  DL1   2 tarjetas\n"
-        "  EA4   1 tarjeta\n"
-        "  EA8/  1 tarjeta\n"
-        "  K1    1 tarjeta\n";
+        "  3DA  1 tarjeta\n"
+        "  9A   1 tarjeta\n"
+        "  DL   2 tarjetas\n"
+        "  EA   1 tarjeta\n"
+        "  EA8  1 tarjeta\n"
+        "  K1   1 tarjeta\n";
     EXPECT_THAT(r.errores, HasSubstr(resumen));
+    EXPECT_THAT(r.errores, testing::Not(HasSubstr("Aviso")));
     const auto paginas = pruebas::leer_pdf(pdf).paginas;
-    EXPECT_THAT(paginas.back().texto_en_orden, HasSubstr("Resumen para el buró (7 tarjetas en 6 paquetes): 3DA0 1 tarjeta"));
+    EXPECT_THAT(paginas.back().texto_en_orden, HasSubstr("Resumen para el buró (7 tarjetas en 6 paquetes): 3DA 1 tarjeta"));
 
+    // By entity: the log's DXCC, else the call (9A1AA, EA8/QB3W); F5ZZ is
+    // France whatever its manager.
     r = cli({"--orden", "dxcc"});
     ASSERT_EQ(r.estado, 0) << r.errores;
-    EXPECT_EQ(calls_por_pagina(), (std::vector<std::string>{"F5ZZ", "DL1ABC", "EA4XX", "K1ABC", "3DA0XY", "9A1AA", "EA8/QB3W"}));
-    EXPECT_THAT(r.errores, HasSubstr("  Sin DXCC  2 tarjetas\n"));
+    EXPECT_EQ(calls_por_pagina(), (std::vector<std::string>{"3DA0XY", "9A1AA", "DL1ABC", "EA4XX", "EA8/QB3W", "F5ZZ", "K1ABC"}));
+    EXPECT_THAT(r.errores, HasSubstr("Resumen para el buró (7 tarjetas en 7 paquetes):\n"
+                                     "  3DA Kingdom of Eswatini     1 tarjeta\n"
+                                     "  9A Croatia                  1 tarjeta\n"
+                                     "  DL Fed. Rep. of Germany     1 tarjeta\n"
+                                     "  EA Spain                    1 tarjeta\n"
+                                     "  EA8 Canary Islands          1 tarjeta\n"
+                                     "  F France                    1 tarjeta\n"
+                                     "  K United States of America  1 tarjeta\n"));
 
     // By call, the default, says nothing of bundles.
     r = cli({});
     ASSERT_EQ(r.estado, 0) << r.errores;
     EXPECT_THAT(r.errores, testing::Not(HasSubstr("Resumen")));
+}
+
+// The bureau's rules: the shipped ones, a user's file that replaces one
+// entity's rule and adds another, and a broken one left out with a warning.
+TEST_F(CliCola, TheBureausRulesAndTheUsersOwn) {
+    escribir_archivo(log,
+                     "<EOH>\n"
+                     "<CALL:4>W1AW <EOR>\n<CALL:5>N0XYZ <EOR>\n<CALL:6>KH6ABC <EOR>\n<CALL:5>Q1ABC <EOR>\n"
+                     "<CALL:5>F5ZZZ <QSL_VIA:5>K1ABC <EOR>\n<CALL:6>DL1ABC <EOR>\n<CALL:5>DK5AB <EOR>\n");
+    struct Caso {
+        const char* caso;
+        const char* reglas;  // the user's file; nullptr: none
+        std::string errores;
+    };
+    const fs::path propias = tmp / "config" / "velcarta" / "reglas_buro.json";
+    const Caso casos[] = {
+        {"las incluidas", nullptr,
+         "Resumen para el buró (7 tarjetas en 5 paquetes):\n"
+         "  DL           2 tarjetas\n"
+         "  K1           2 tarjetas\n"
+         "  K0           1 tarjeta\n"
+         "  KH6          1 tarjeta\n"
+         "  Sin entidad  1 tarjeta\n"},
+        {"las del usuario", R"({"reglas": [{"entidad": "K", "regla": "prefijo"}, {"entidad": "DL", "regla": "area"}]})",
+         "Resumen para el buró (7 tarjetas en 5 paquetes):\n"
+         "  DL1          1 tarjeta\n"
+         "  DL5          1 tarjeta\n"
+         "  K            3 tarjetas\n"
+         "  KH6          1 tarjeta\n"
+         "  Sin entidad  1 tarjeta\n"},
+        {"un archivo roto", R"({"reglas": [{"entidad": "K", "regla": "distrito"}]})",
+         "Aviso: No se usa el archivo de reglas del buró de la carpeta de configuración: El archivo de reglas del "
+         "buró " + cards::ruta_a_utf8(propias) + ", entrada 1 (K): «regla» debe ser \"prefijo\" o \"area\".\n"
+         "Resumen para el buró (7 tarjetas en 5 paquetes):\n"
+         "  DL           2 tarjetas\n"
+         "  K1           2 tarjetas\n"
+         "  K0           1 tarjeta\n"
+         "  KH6          1 tarjeta\n"
+         "  Sin entidad  1 tarjeta\n"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.caso);
+        if (c.reglas) {
+            fs::create_directories(propias.parent_path());
+            escribir_archivo(propias, c.reglas);
+        }
+        const Ejecucion r = cli({"--orden", "ruta"});
+        ASSERT_TRUE(r.termino);
+        ASSERT_EQ(r.estado, 0) << r.errores;
+        EXPECT_THAT(r.errores, HasSubstr(c.errores));
+    }
 }
 
 TEST_F(CliCola, AdifOfTheCardsSent) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ using cards::FiltroAplicado;
 using cards::FiltroQsl;
 using cards::OrdenQsl;
 using cards::Qso;
+namespace fs = std::filesystem;
 
 // A small log covering every status, route, band and mode case; N numbers the
 // records in log order.
@@ -190,6 +192,10 @@ std::vector<std::pair<std::string, std::size_t>> como_pares(const std::vector<ca
     return r;
 }
 
+// Without a country file the bureau's bundles are the route call's prefix
+// (the country file's bundles are in test_paquetes_buro.cpp).
+const cards::CriterioBuro SIN_PAISES;
+
 // Cards of the bureau: route call QSL_VIA else CALL, by prefix then route call.
 std::vector<Qso> log_buro() {
     return {
@@ -217,7 +223,7 @@ TEST(OrdenQsl, ByCallIsTheGroupingOrderUntouched) {
 
 TEST(OrdenQsl, ByRouteOrdersCardsWithoutRegrouping) {
     auto grupos = cards::agrupar_qsos(log_buro(), 2);
-    const auto paquetes = cards::ordenar_grupos(grupos, OrdenQsl::ruta);
+    const auto paquetes = cards::ordenar_grupos(grupos, OrdenQsl::ruta, &SIN_PAISES);
     // 9A1AA goes by its manager DL1ZZ, after DL1XX; DL1XX's four QSOs stay
     // on two cards in log order.
     EXPECT_EQ(calls_de(grupos), (std::vector<std::string>{"3DA0X", "DK5AB", "DL10A", "DL1XX", "DL1XX", "9A1AA", "EA8/QB3W"}));
@@ -234,19 +240,25 @@ TEST(OrdenQsl, ByRouteOrdersCardsWithoutRegrouping) {
               "  EA8/  1 tarjeta\n");
 }
 
-TEST(OrdenQsl, ByEntityWhenRecordsCarryDxcc) {
+TEST(OrdenQsl, ByEntityOfTheLogsDxccElseOfTheCall) {
+    const fs::path paises = pruebas::dato("entidades");
+    const cards::TablaEntidades tabla = cards::cargar_tabla_entidades(paises / "cty.dat", paises / "cty.csv");
+    const cards::CriterioBuro criterio{&tabla, nullptr};
     auto grupos = cards::agrupar_qsos(log_buro(), 3);
-    const auto paquetes = cards::ordenar_grupos(grupos, OrdenQsl::dxcc);
-    // A card is placed by its first QSO: DL1XX's first card has no DXCC.
-    EXPECT_EQ(calls_de(grupos), (std::vector<std::string>{"DK5AB", "DL10A", "DL1XX", "3DA0X", "9A1AA", "DL1XX", "EA8/QB3W"}));
+    const auto paquetes = cards::ordenar_grupos(grupos, OrdenQsl::dxcc, &criterio);
+    // This small country file knows neither 3DA0 (DXCC 468) nor 9A, nor
+    // DK5AB's 230 (no DXCC number for Germany) or prefix: those fall back to
+    // the call and find nothing. DL1XX's first card has no DXCC and goes by
+    // its call.
+    EXPECT_EQ(calls_de(grupos), (std::vector<std::string>{"DL10A", "DL1XX", "DL1XX", "EA8/QB3W", "3DA0X", "9A1AA", "DK5AB"}));
     EXPECT_EQ(como_pares(paquetes), (std::vector<std::pair<std::string, std::size_t>>{
-                                        {"DXCC 230", 3}, {"DXCC 468", 1}, {"Sin DXCC", 3}}));
+                                        {"DL Fed. Rep. of Germany", 3}, {"EA8 Canary Islands", 1}, {"Sin entidad", 3}}));
 }
 
 TEST(OrdenQsl, SingleQsosInPrintOrderAndCardCounts) {
     const auto qsos = log_buro();
     std::vector<std::size_t> indices = {0, 1, 2, 3, 4, 5, 6, 7, 8};
-    cards::ordenar_indices(qsos, indices, OrdenQsl::ruta);
+    cards::ordenar_indices(qsos, indices, OrdenQsl::ruta, &SIN_PAISES);
     EXPECT_EQ(indices, (std::vector<std::size_t>{5, 6, 7, 1, 3, 4, 8, 2, 0}));
     indices = {8, 0, 4, 1};
     cards::ordenar_indices(qsos, indices, OrdenQsl::indicativo);

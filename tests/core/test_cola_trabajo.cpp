@@ -81,16 +81,20 @@ TEST_F(ColaTrabajo, ChoiceBeforeGroupingOrderAfterAndTheLogGivenBack) {
     cola.excluidas = {5};           // 3DA0X left out by hand
     cola.orden = OrdenQsl::ruta;
     cola.pagina_resumen = true;
+    const fs::path paises = pruebas::dato("entidades");
+    const cards::TablaEntidades tabla = cards::cargar_tabla_entidades(paises / "cty.dat", paises / "cty.csv");
+    const cards::CriterioBuro criterio{&tabla, nullptr};
+    cola.criterio = &criterio;
     auto trabajo = preparar(cola, false, 2);
     ASSERT_TRUE(trabajo);
     EXPECT_EQ(trabajo->seleccion, (std::vector<std::size_t>{0, 1, 2, 4}));
     const auto r = pruebas::generado(cards::generar(*trabajo, plataforma), mensajes);
     ASSERT_TRUE(r.completo()) << r.error_plantilla;
-    // By route prefix: DL1 (DL1XX's two QSOs on one card, then 9A1AA via
-    // DL1ZZ), then EA4.
+    // By the route call's entity: DL (DL1XX's two QSOs on one card, then
+    // 9A1AA via DL1ZZ), then EA.
     EXPECT_EQ(tarjetas(r), (std::vector<std::vector<std::size_t>>{{1, 4}, {2}, {0}}));
     ASSERT_EQ(r.paquetes.size(), 2u);
-    EXPECT_EQ(r.paquetes[0].nombre, "DL1");
+    EXPECT_EQ(r.paquetes[0].nombre, "DL");
     EXPECT_EQ(r.paquetes[0].tarjetas, 2u);
 
     // The records are back in their places, as read.
@@ -103,7 +107,7 @@ TEST_F(ColaTrabajo, ChoiceBeforeGroupingOrderAfterAndTheLogGivenBack) {
     EXPECT_NE(pdf.paginas[2].texto_en_orden.find("EA4XX"), std::string::npos);
     const std::string& resumen = pdf.paginas[3].texto_en_orden;
     EXPECT_NE(resumen.find("Resumen para el buró (3 tarjetas en 2 paquetes):"), std::string::npos) << resumen;
-    EXPECT_NE(resumen.find("DL1 2 tarjetas EA4 1 tarjeta"), std::string::npos) << resumen;
+    EXPECT_NE(resumen.find("DL 2 tarjetas EA 1 tarjeta"), std::string::npos) << resumen;
     EXPECT_EQ(mensajes.cuantos(), 0u);
 }
 

@@ -9,7 +9,6 @@
 
 #include "adif/informe_lectura.h"
 #include "cola/banda_qso.h"
-#include "cola/orden_qsl.h"
 #include "sistema/archivo_nuevo.h"
 #include "sistema/error_sistema.h"
 #include "sistema/plataforma.h"
@@ -105,38 +104,52 @@ std::size_t primer_rechazo(const std::vector<Qso>& qsos, std::size_t i, const Fi
     return N_FILTROS;
 }
 
-// A key of parts that cannot run into each other: each part after its length.
+// Appends a part of a key in capitals, after its length, so that parts
+// cannot run into each other. ASCII is upper-cased in place; anything else
+// as clave_indicativo does (Unicode).
 void anadir_parte(std::string& clave, std::string_view parte) {
     clave += std::to_string(parte.size());
     clave += ':';
-    clave += parte;
+    if (std::all_of(parte.begin(), parte.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        for (char c : parte) clave += mayuscula_ascii(c);
+    } else {
+        clave += mayusculas(parte);
+    }
 }
 
-// The mode a card shows: SUBMODE when set, else MODE, in capitals.
-std::string modo_qso(const Qso& q) {
-    const std::string_view sub = recortar(q.get(SUBMODE));
-    return mayusculas(sub.empty() ? recortar(q.get(MODE)) : sub);
-}
-
-// The keys of one QSO, coarsest first; a level without its band or mode is
-// left empty.
+// The keys of one QSO in one text, coarsest first: the call, then the band,
+// then the mode a card shows (SUBMODE when set, else MODE). `banda` and
+// `modo` are where the text ends with each, or 0 when the QSO lacks it.
 struct ClavesQso {
-    std::string indicativo, banda, modo;
+    std::string texto;
+    std::size_t indicativo = 0, banda = 0, modo = 0;
+
+    std::string_view hasta(std::size_t fin) const { return std::string_view(texto).substr(0, fin); }
 };
 
-ClavesQso claves(const Qso& q) {
-    ClavesQso c;
-    anadir_parte(c.indicativo, clave_indicativo(q));
+void claves(const Qso& q, ClavesQso& c) {
+    c.texto.clear();
+    c.banda = c.modo = 0;
+    // The call as written, not trimmed, as clave_indicativo takes it.
+    anadir_parte(c.texto, q.get(CALL));
+    c.indicativo = c.texto.size();
     const std::string banda = banda_qso(q);
-    if (banda.empty()) return c;
-    c.banda = c.indicativo;
-    anadir_parte(c.banda, banda);
-    const std::string modo = modo_qso(q);
-    if (modo.empty()) return c;
-    c.modo = c.banda;
-    anadir_parte(c.modo, modo);
-    return c;
+    if (banda.empty()) return;
+    anadir_parte(c.texto, banda);
+    c.banda = c.texto.size();
+    const std::string_view sub = recortar(q.get(SUBMODE));
+    const std::string_view modo = sub.empty() ? recortar(q.get(MODE)) : sub;
+    if (modo.empty()) return;
+    anadir_parte(c.texto, modo);
+    c.modo = c.texto.size();
 }
+
+// A set of keys that looks up views without making a string of each.
+struct HashTexto {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using Claves = std::unordered_set<std::string, HashTexto, std::equal_to<>>;
 
 bool enviada(const Qso& q) { return letra(q.get(QSL_SENT)) == 'Y'; }
 
@@ -169,22 +182,23 @@ std::optional<Repetida> repetida_por_nombre(std::string_view nombre) {
 }
 
 std::vector<Repetida> repetidas(const std::vector<Qso>& qsos) {
-    std::unordered_set<std::string> por_indicativo, por_banda, por_modo;
+    Claves por_indicativo, por_banda, por_modo;
+    ClavesQso c;
     for (const Qso& q : qsos) {
         if (!enviada(q)) continue;
-        ClavesQso c = claves(q);
-        if (!c.modo.empty()) por_modo.insert(std::move(c.modo));
-        if (!c.banda.empty()) por_banda.insert(std::move(c.banda));
-        por_indicativo.insert(std::move(c.indicativo));
+        claves(q, c);
+        if (c.modo) por_modo.emplace(c.hasta(c.modo));
+        if (c.banda) por_banda.emplace(c.hasta(c.banda));
+        por_indicativo.emplace(c.hasta(c.indicativo));
     }
     std::vector<Repetida> r(qsos.size(), Repetida::no);
     if (por_indicativo.empty()) return r;
     for (std::size_t i = 0; i < qsos.size(); ++i) {
         if (enviada(qsos[i])) continue;
-        const ClavesQso c = claves(qsos[i]);
-        if (!por_indicativo.contains(c.indicativo)) continue;
-        r[i] = !c.banda.empty() && por_banda.contains(c.banda)
-                   ? (!c.modo.empty() && por_modo.contains(c.modo) ? Repetida::modo : Repetida::banda)
+        claves(qsos[i], c);
+        if (!por_indicativo.contains(c.hasta(c.indicativo))) continue;
+        r[i] = c.banda && por_banda.contains(c.hasta(c.banda))
+                   ? (c.modo && por_modo.contains(c.hasta(c.modo)) ? Repetida::modo : Repetida::banda)
                    : Repetida::indicativo;
     }
     return r;

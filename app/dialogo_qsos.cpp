@@ -29,6 +29,13 @@ constexpr int ANCHO_DIALOGO = 760;
 constexpr int ALTO_DIALOGO = 560;
 constexpr int ALTO_FILA = 22;
 constexpr char ERROR_CAMPO[] = "QLineEdit { background-color: #fde2e2; }";
+constexpr int ESPACIO_REPETIDAS = 16;
+constexpr char AYUDA_INCLUIR_N[] =
+    "Con Pendientes, también QSL_SENT N. ADIF dice que N es «no enviar», pero algunos "
+    "programas de log escriben N para «aún no enviada».";
+constexpr char AYUDA_SIN_REPETIDAS[] =
+    "Deja fuera las QSOs cuyo indicativo (o indicativo y banda, o indicativo, banda y modo) "
+    "ya tiene una tarjeta enviada (QSL_SENT Y) en este log.";
 
 struct Via {
     char letra;
@@ -92,10 +99,14 @@ QString unir(const std::vector<std::string>& lista, const char* separador) {
 
 }  // namespace
 
-QString texto_cuentas(std::size_t qsos, std::size_t tarjetas) {
-    return agrupado(qsos) + (qsos == 1 ? QStringLiteral(" QSO") : QStringLiteral(" QSOs")) +
-           QStringLiteral(" \u00b7 ") + agrupado(tarjetas) +
-           (tarjetas == 1 ? QStringLiteral(" tarjeta") : QStringLiteral(" tarjetas"));
+QString texto_cuentas(std::size_t qsos, std::size_t tarjetas, std::optional<std::size_t> repetidas_fuera) {
+    QString r = agrupado(qsos) + (qsos == 1 ? QStringLiteral(" QSO") : QStringLiteral(" QSOs")) +
+                QStringLiteral(" \u00b7 ") + agrupado(tarjetas) +
+                (tarjetas == 1 ? QStringLiteral(" tarjeta") : QStringLiteral(" tarjetas"));
+    if (repetidas_fuera)
+        r += QStringLiteral(" \u00b7 ") + agrupado(*repetidas_fuera) +
+             (*repetidas_fuera == 1 ? QStringLiteral(" repetida fuera") : QStringLiteral(" repetidas fuera"));
+    return r;
 }
 
 QDialog* crear_dialogo_qsos(QWidget* padre, const ContextoDialogoQsos& contexto) {
@@ -123,9 +134,29 @@ QDialog* crear_dialogo_qsos(QWidget* padre, const ContextoDialogoQsos& contexto)
     responder->setObjectName(QStringLiteral("responder_check"));
     responder->setToolTip(QStringLiteral("Tarjeta recibida y la nuestra sin enviar"));
     responder->setChecked(f.responder);
+    auto* incluir_n = new QCheckBox(QStringLiteral("También N"), filtros);
+    incluir_n->setObjectName(QStringLiteral("incluir_n_check"));
+    incluir_n->setToolTip(QString::fromUtf8(AYUDA_INCLUIR_N));
+    incluir_n->setChecked(f.incluir_n);
+    incluir_n->setEnabled(f.pendientes);
+    auto* sin_repetidas = new QCheckBox(QStringLiteral("Sin repetidas"), filtros);
+    sin_repetidas->setObjectName(QStringLiteral("sin_repetidas_check"));
+    sin_repetidas->setToolTip(QString::fromUtf8(AYUDA_SIN_REPETIDAS));
+    sin_repetidas->setChecked(f.sin_repetidas != cards::Repetida::no);
+    auto* clave_repetidas = new QComboBox(filtros);
+    clave_repetidas->setObjectName(QStringLiteral("repetidas_combo"));
+    for (const auto& n : cards::NOMBRES_REPETIDA) {
+        clave_repetidas->addItem(qs(n.etiqueta));
+        if (n.nivel == f.sin_repetidas) clave_repetidas->setCurrentIndex(clave_repetidas->count() - 1);
+    }
+    clave_repetidas->setEnabled(sin_repetidas->isChecked());
     auto* fila_estado = new QHBoxLayout;
     fila_estado->addWidget(pendientes);
+    fila_estado->addWidget(incluir_n);
     fila_estado->addWidget(responder);
+    fila_estado->addSpacing(ESPACIO_REPETIDAS);
+    fila_estado->addWidget(sin_repetidas);
+    fila_estado->addWidget(clave_repetidas);
     fila_estado->addStretch(1);
     rejilla->addWidget(new QLabel(QStringLiteral("Estado:"), filtros), 0, 0);
     rejilla->addLayout(fila_estado, 0, 1, 1, 3);
@@ -219,7 +250,11 @@ QDialog* crear_dialogo_qsos(QWidget* padre, const ContextoDialogoQsos& contexto)
     const auto filtro_actual = [=]() {
         cards::FiltroQsl r;
         r.pendientes = pendientes->isChecked();
+        r.incluir_n = r.pendientes && incluir_n->isChecked();
         r.responder = responder->isChecked();
+        if (sin_repetidas->isChecked())
+            r.sin_repetidas =
+                cards::NOMBRES_REPETIDA[static_cast<std::size_t>(std::max(0, clave_repetidas->currentIndex()))].nivel;
         for (const auto& [letra, c] : vias)
             if (c->isChecked()) r.vias.emplace_back(1, letra);
         for (auto [campo, destino] : {std::pair{desde, &r.desde}, std::pair{hasta, &r.hasta}}) {
@@ -236,20 +271,26 @@ QDialog* crear_dialogo_qsos(QWidget* padre, const ContextoDialogoQsos& contexto)
         return cards::MODOS_ORDEN[static_cast<std::size_t>(std::max(0, orden->currentIndex()))].orden;
     };
     auto vaciada = std::make_shared<std::optional<std::string>>();
+    // QSOs left out as repeats, when that filter is on.
+    auto repetidas_fuera = std::make_shared<std::optional<std::size_t>>();
     const auto contar = [=, &qsos]() {
         if (*vaciada) {
             cuentas->setText(qs(**vaciada));
             return;
         }
         const std::vector<std::size_t> marcadas = modelo->marcadas();
-        cuentas->setText(texto_cuentas(marcadas.size(), cards::contar_tarjetas(qsos, marcadas, contexto.tamano_grupo)));
+        cuentas->setText(texto_cuentas(marcadas.size(), cards::contar_tarjetas(qsos, marcadas, contexto.tamano_grupo),
+                                       *repetidas_fuera));
         aceptar->setEnabled(!marcadas.empty());
     };
     const auto filtrar = [=, &qsos]() {
+        incluir_n->setEnabled(pendientes->isChecked());
+        clave_repetidas->setEnabled(sin_repetidas->isChecked());
         const cards::FiltroQsl filtro = filtro_actual();
-        cards::SeleccionQsl s = cards::seleccionar_qsos(qsos, filtro);
+        cards::SeleccionQsl s = cards::seleccionar_qsos(qsos, filtro, &modelo->repetidas());
         *vaciada = s.vaciada_por ? std::optional<std::string>(cards::mensaje_sin_qsos(*s.vaciada_por, filtro))
                                  : std::nullopt;
+        *repetidas_fuera = filtro.sin_repetidas != cards::Repetida::no ? std::optional(s.repetidas_fuera) : std::nullopt;
         if (*vaciada) aceptar->setEnabled(false);
         cards::ordenar_indices(qsos, s.indices, orden_actual());
         modelo->mostrar(std::move(s.indices));
@@ -257,7 +298,9 @@ QDialog* crear_dialogo_qsos(QWidget* padre, const ContextoDialogoQsos& contexto)
     };
     modelo->al_cambiar_marca = contar;
 
-    for (QCheckBox* c : {pendientes, responder}) QObject::connect(c, &QCheckBox::toggled, dialogo, filtrar);
+    for (QCheckBox* c : {pendientes, incluir_n, responder, sin_repetidas})
+        QObject::connect(c, &QCheckBox::toggled, dialogo, filtrar);
+    QObject::connect(clave_repetidas, &QComboBox::currentIndexChanged, dialogo, filtrar);
     for (const auto& [letra, c] : vias) QObject::connect(c, &QCheckBox::toggled, dialogo, filtrar);
     for (QLineEdit* e : {desde, hasta, bandas, modos, indicativos})
         QObject::connect(e, &QLineEdit::textChanged, dialogo, filtrar);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <QString>
@@ -44,7 +45,8 @@ inline constexpr char TITULO_DIALOGO_QSOS[] = "QSOs a imprimir";
 // Builds the dialog, not yet shown; it deletes itself when closed.
 QDialog* crear_dialogo_qsos(QWidget* padre, const ContextoDialogoQsos& contexto);
 
-// "1.234 QSOs · 567 tarjetas": numbers grouped by dots, as in Spain.
-QString texto_cuentas(std::size_t qsos, std::size_t tarjetas);
+// "1.234 QSOs · 567 tarjetas": numbers grouped by dots, as in Spain. With the
+// repeat filter on, also how many it left out: "… · 12 repetidas fuera".
+QString texto_cuentas(std::size_t qsos, std::size_t tarjetas, std::optional<std::size_t> repetidas_fuera = {});
 
 }  // namespace app

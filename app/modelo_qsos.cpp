@@ -25,7 +25,7 @@ QString hora_legible(std::string_view h) {
 }  // namespace
 
 ModeloQsos::ModeloQsos(const std::vector<cards::Qso>& qsos, QObject* padre)
-    : QAbstractTableModel(padre), qsos_(qsos), excluida_(qsos.size(), 0) {}
+    : QAbstractTableModel(padre), qsos_(qsos), excluida_(qsos.size(), 0), repetidas_(cards::repetidas(qsos)) {}
 
 void ModeloQsos::mostrar(std::vector<std::size_t> indices) {
     beginResetModel();
@@ -65,6 +65,11 @@ QVariant ModeloQsos::data(const QModelIndex& indice, int rol) const {
     const std::size_t pos = filas_[static_cast<std::size_t>(indice.row())];
     if (rol == Qt::CheckStateRole && indice.column() == indicativo)
         return excluida_[pos] ? Qt::Unchecked : Qt::Checked;
+    if (indice.column() == repetida && (rol == Qt::DisplayRole || rol == Qt::ToolTipRole)) {
+        if (repetidas_[pos] == cards::Repetida::no) return {};
+        const cards::NombreRepetida& n = cards::nombre_repetida(repetidas_[pos]);
+        return qs(rol == Qt::DisplayRole ? n.columna : n.detalle);
+    }
     if (rol != Qt::DisplayRole) return {};
     const cards::Qso& q = qsos_[pos];
     switch (indice.column()) {
@@ -99,7 +104,7 @@ Qt::ItemFlags ModeloQsos::flags(const QModelIndex& indice) const {
 
 QVariant ModeloQsos::headerData(int seccion, Qt::Orientation orientacion, int rol) const {
     if (orientacion != Qt::Horizontal || rol != Qt::DisplayRole) return QAbstractTableModel::headerData(seccion, orientacion, rol);
-    static const char* const titulos[n_columnas] = {"Indicativo", "Fecha", "Hora", "Banda", "Modo", "Estado", "Vía"};
+    static const char* const titulos[n_columnas] = {"Indicativo", "Fecha", "Hora", "Banda", "Modo", "Estado", "Vía", "Repetida"};
     return seccion >= 0 && seccion < n_columnas ? QString::fromUtf8(titulos[seccion]) : QVariant();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The table of the QSOs that will print: a view over the log's records
 // through a list of positions, so that 100,000 rows cost one index each and
-// filtering swaps the list. Each row has a tick to leave its QSO out.
+// filtering swaps the list. Each row has a tick to leave its QSO out, and
+// says whether it repeats a card already sent (worked out once per log).
 
 #include <QAbstractTableModel>
 
@@ -10,12 +11,13 @@
 #include <vector>
 
 #include "adif/qso.h"
+#include "cola/seleccion_qsl.h"
 
 namespace app {
 
 class ModeloQsos : public QAbstractTableModel {
 public:
-    enum Columna { indicativo, fecha, hora, banda, modo, estado, via, n_columnas };
+    enum Columna { indicativo, fecha, hora, banda, modo, estado, via, repetida, n_columnas };
 
     // The records outlive the model.
     explicit ModeloQsos(const std::vector<cards::Qso>& qsos, QObject* padre = nullptr);
@@ -28,6 +30,8 @@ public:
     // Log positions of the QSOs left out; kept across filter changes.
     std::vector<std::size_t> excluidas() const;
     void excluir(const std::vector<std::size_t>& posiciones);
+    // cards::repetidas of the log, by log position.
+    const std::vector<cards::Repetida>& repetidas() const { return repetidas_; }
     // Called after a tick changes.
     std::function<void()> al_cambiar_marca;
 
@@ -42,6 +46,7 @@ private:
     const std::vector<cards::Qso>& qsos_;
     std::vector<std::size_t> filas_;
     std::vector<char> excluida_;  // by log position
+    std::vector<cards::Repetida> repetidas_;
 };
 
 }  // namespace app

@@ -1,5 +1,6 @@
 // The QSL queue on a log of 100,000 QSOs: choosing and ordering what prints
 // (what it adds to a job), and marking 10,000 records as sent in the log.
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -105,6 +106,32 @@ void BM_DialogoRefresco(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DialogoRefresco)->Unit(benchmark::kMillisecond);
+
+// The repeat keys of the whole log: one pass over the cards sent into hash
+// sets, one over the rest; the dialog does it once per log.
+void BM_Repetidas(benchmark::State& state) {
+    const auto& qsos = log_leido();
+    std::size_t repetidas = 0;
+    for (auto _ : state) {
+        const std::vector<cards::Repetida> r = cards::repetidas(qsos);
+        repetidas = static_cast<std::size_t>(std::count_if(r.begin(), r.end(), [](cards::Repetida x) {
+            return x != cards::Repetida::no;
+        }));
+        benchmark::DoNotOptimize(r.data());
+    }
+    state.counters["repetidas"] = static_cast<double>(repetidas);
+}
+BENCHMARK(BM_Repetidas)->Unit(benchmark::kMillisecond);
+
+// Filtering with the repeats worked out inside, as the batch command does.
+void BM_FiltrarSinRepetidas(benchmark::State& state) {
+    const auto& qsos = log_leido();
+    cards::FiltroQsl filtro = filtro_tipico();
+    filtro.incluir_n = true;
+    filtro.sin_repetidas = cards::Repetida::banda;
+    for (auto _ : state) benchmark::DoNotOptimize(cards::seleccionar_qsos(qsos, filtro).repetidas_fuera);
+}
+BENCHMARK(BM_FiltrarSinRepetidas)->Unit(benchmark::kMillisecond);
 
 void BM_MarcarEnMemoria(benchmark::State& state) {
     const std::string log = generar_log_adif(QSOS);

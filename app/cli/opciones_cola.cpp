@@ -13,6 +13,8 @@ namespace app {
 const char* const AYUDA_COLA =
     "Qué QSOs (sin estas opciones, todas):\n"
     "  --pendientes           QSL_SENT R, Q o sin valor\n"
+    "  --incluir-n            con --pendientes, también QSL_SENT N (hay logs que lo\n"
+    "                         escriben por \"aún no enviada\")\n"
     "  --responder            tarjeta recibida (QSL_RCVD Y) y la nuestra sin enviar\n"
     "  --via B,D              por vía: B buró, D directa, E electrónica, M mánager,\n"
     "                         - sin vía\n"
@@ -21,6 +23,9 @@ const char* const AYUDA_COLA =
     "  --bandas 20M,40M       solo esas bandas\n"
     "  --modos FT8,SSB        solo esos modos (MODE o SUBMODE)\n"
     "  --indicativos ARCHIVO  solo los indicativos del archivo, uno por línea\n"
+    "  --sin-repetidas indicativo|banda|modo\n"
+    "                         sin las QSOs cuyo indicativo (o indicativo y banda, o\n"
+    "                         indicativo, banda y modo) ya tiene tarjeta enviada\n"
     "Orden y envío:\n"
     "  --orden indicativo|ruta|dxcc   orden de las tarjetas (indicativo por defecto)\n"
     "  --resumen              última página \"Resumen para el buró\"\n"
@@ -75,6 +80,7 @@ std::string no_es(std::string_view opcion, const std::string& valor, std::string
 const std::vector<Opcion>& opciones() {
     static const std::vector<Opcion> tabla = {
         {"--pendientes", false, [](OpcionesCola& o, const std::string&) { o.filtro.pendientes = true; return std::string(); }},
+        {"--incluir-n", false, [](OpcionesCola& o, const std::string&) { o.filtro.incluir_n = true; return std::string(); }},
         {"--responder", false, [](OpcionesCola& o, const std::string&) { o.filtro.responder = true; return std::string(); }},
         {"--via", true,
          [](OpcionesCola& o, const std::string& v) {
@@ -110,6 +116,13 @@ const std::vector<Opcion>& opciones() {
          [](OpcionesCola& o, const std::string& v) {
              if (v.empty()) return std::string("--indicativos: falta el archivo");
              o.indicativos_archivo = v;
+             return std::string();
+         }},
+        {"--sin-repetidas", true,
+         [](OpcionesCola& o, const std::string& v) {
+             const auto nivel = cards::repetida_por_nombre(v);
+             if (!nivel) return no_es("--sin-repetidas", v, "una clave; usa indicativo, banda o modo");
+             o.filtro.sin_repetidas = *nivel;
              return std::string();
          }},
         {"--orden", true,
@@ -164,6 +177,8 @@ OpcionesColaLeidas leer_opciones_cola(const std::vector<std::string>& argumentos
     const OpcionesCola& o = r.opciones;
     if (o.filtro.desde && o.filtro.hasta && *o.filtro.desde > *o.filtro.hasta)
         throw cards::ErrorUso("--desde " + *o.filtro.desde + " es posterior a --hasta " + *o.filtro.hasta);
+    // N kept by itself would be a filter of its own; it only widens Pendientes.
+    if (o.filtro.incluir_n && !o.filtro.pendientes) throw cards::ErrorUso("--incluir-n va con --pendientes");
     if (o.marcar_via && !o.marcar_log && !o.enviadas)
         throw cards::ErrorUso("--marcar-via va con --enviadas o --marcar-log");
     return r;

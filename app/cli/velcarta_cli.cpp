@@ -396,6 +396,8 @@ int main(int argc, char** argv) {
         pintura = iniciar_pintura(argc, argv);
         trabajo->imagenes = imagenes->formato;
     }
+    if (cola.filtro.sin_repetidas != cards::Repetida::no)
+        std::cerr << cards::texto_repetidas_fuera(cola.filtro.sin_repetidas, trabajo->repetidas_fuera) << std::endl;
     if (cola_pedida.informe) {
         std::cerr << "Lectura del log: " << cards::resumen_lectura(trabajo->qsos.size(), trabajo->informe) << std::endl;
         std::cerr << cards::detalle_lectura(trabajo->informe);

@@ -11,28 +11,6 @@
 
 namespace cards {
 
-namespace {
-
-// ADIF's band table, in MHz, edges included.
-struct Banda {
-    double desde;
-    double hasta;
-    std::string_view nombre;
-};
-constexpr std::array<Banda, 33> BANDAS = {{
-    {0.1357, 0.1378, "2190M"}, {0.472, 0.479, "630M"},    {0.501, 0.504, "560M"},  {1.8, 2.0, "160M"},
-    {3.5, 4.0, "80M"},         {5.06, 5.45, "60M"},       {7.0, 7.3, "40M"},       {10.1, 10.15, "30M"},
-    {14.0, 14.35, "20M"},      {18.068, 18.168, "17M"},   {21.0, 21.45, "15M"},    {24.890, 24.99, "12M"},
-    {28.0, 29.7, "10M"},       {40.0, 45.0, "8M"},        {50.0, 54.0, "6M"},      {54.000001, 69.9, "5M"},
-    {70.0, 71.0, "4M"},        {144.0, 148.0, "2M"},      {222.0, 225.0, "1.25M"}, {420.0, 450.0, "70CM"},
-    {902.0, 928.0, "33CM"},    {1240.0, 1300.0, "23CM"},  {2300.0, 2450.0, "13CM"}, {3300.0, 3500.0, "9CM"},
-    {5650.0, 5925.0, "6CM"},   {10000.0, 10500.0, "3CM"}, {24000.0, 24250.0, "1.25CM"},
-    {47000.0, 47200.0, "6MM"}, {75500.0, 81000.0, "4MM"}, {119980.0, 123000.0, "2.5MM"},
-    {134000.0, 149000.0, "2MM"}, {241000.0, 250000.0, "1MM"}, {300000.0, 7500000.0, "SUBMM"},
-}};
-
-}  // namespace
-
 Derivado derivado_de(std::string_view campo) {
     if (campo == "BAND") return Derivado::banda;
     if (campo == CAMPO_PSE_TNX) return Derivado::pse_tnx;
@@ -43,14 +21,6 @@ Derivado derivado_de(std::string_view campo) {
     if (campo == "CQZ") return Derivado::zona_cq;
     if (campo == "ITUZ") return Derivado::zona_itu;
     return Derivado::ninguno;
-}
-
-std::string_view banda_de_frecuencia(std::string_view mhz) {
-    const auto f = leer_decimal(mhz);
-    if (!f) return {};
-    for (const Banda& b : BANDAS)
-        if (*f >= b.desde && *f <= b.hasta) return b.nombre;
-    return {};
 }
 
 std::string_view pse_tnx(const Qso& qso) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "adif/qso.h"
+#include "cola/banda_qso.h"
 #include "entidad/entidades.h"
 #include "tarjeta/diseno_tarjeta.h"
 
@@ -24,11 +25,6 @@ inline bool de_entidad(Derivado d) {
     return d == Derivado::pais || d == Derivado::dxcc || d == Derivado::continente || d == Derivado::zona_cq ||
            d == Derivado::zona_itu;
 }
-
-// The ADIF band holding a frequency in MHz, in capitals as the log writes
-// bands ("14.074" gives "20M"); empty when the text is no number or the
-// frequency lies in no band.
-std::string_view banda_de_frecuencia(std::string_view mhz);
 
 inline constexpr std::string_view TEXTO_TNX_QSL = "TNX QSL";
 inline constexpr std::string_view TEXTO_PSE_QSL = "PSE QSL";

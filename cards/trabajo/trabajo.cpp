@@ -51,6 +51,7 @@ std::optional<Mensaje> elegir_qsos(TrabajoPdf& trabajo, const ColaQsl& cola) {
     // Nothing chosen: the selection stays empty, which is every QSO.
     if (cola.elige_todas()) return std::nullopt;
     SeleccionQsl seleccion = seleccionar_qsos(trabajo.qsos, cola.filtro);
+    trabajo.repetidas_fuera = seleccion.repetidas_fuera;
     if (seleccion.vaciada_por)
         return Mensaje{TipoMensaje::info, TITULO_SIN_QSOS, mensaje_sin_qsos(*seleccion.vaciada_por, cola.filtro)};
     if (!cola.excluidas.empty()) {

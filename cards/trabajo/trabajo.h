@@ -54,6 +54,8 @@ struct TrabajoPdf {
     // log order (empty: every QSO).
     ColaQsl cola;
     std::vector<std::size_t> seleccion;
+    // QSOs left out as repeats of a card sent (the queue's sin_repetidas).
+    std::size_t repetidas_fuera = 0;
     // The log as read: where it is, what the reader repaired, and what
     // identifies it when the QSOs sent are marked in it afterwards.
     std::filesystem::path ruta_log;

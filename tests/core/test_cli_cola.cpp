@@ -108,6 +108,59 @@ TEST_F(CliCola, FiltersChooseTheQsosBeforeGrouping) {
     }
 }
 
+// Cards sent to EA4XX (20M SSB), DL1ABC (its band only in FREQ) and k1abc;
+// pending QSOs repeat them by mode, band or call. F5ZZ's QSO is N.
+const std::string LOG_REPETIDAS =
+    "<ADIF_VER:5>3.1.4 <EOH>\r\n"
+    "<CALL:5>EA4XX <BAND:3>20M <MODE:3>SSB <QSL_SENT:1>Y <EOR>\r\n"
+    "<CALL:5>EA4XX <BAND:3>20M <MODE:3>SSB <EOR>\r\n"
+    "<CALL:5>EA4XX <BAND:3>40M <MODE:3>SSB <QSL_SENT:1>R <EOR>\r\n"
+    "<CALL:6>DL1ABC <FREQ:5>7.074 <MODE:3>FT8 <QSL_SENT:1>Y <EOR>\r\n"
+    "<CALL:6>DL1ABC <BAND:3>40m <MODE:3>FT8 <QSL_SENT:1>N <EOR>\r\n"
+    "<CALL:6>DL1ABC <BAND:3>40M <MODE:4>MFSK <SUBMODE:3>FT4 <EOR>\r\n"
+    "<CALL:5>9A1AA <BAND:3>20M <MODE:3>FT8 <EOR>\r\n"
+    "<CALL:5>K1ABC <FREQ:6>14.074 <MODE:3>FT8 <EOR>\r\n"
+    "<CALL:5>k1abc <BAND:3>20m <MODE:3>FT8 <QSL_SENT:1>Y <EOR>\r\n"
+    "<CALL:4>F5ZZ <BAND:3>15M <MODE:2>CW <QSL_SENT:1>N <EOR>\r\n";
+
+TEST_F(CliCola, LeavesOutRepeatsAndKeepsNOnRequest) {
+    escribir_archivo(log, LOG_REPETIDAS);
+    struct Caso {
+        std::vector<std::string> opciones;
+        std::vector<std::string> calls;
+        std::string linea;  // the count on stderr, or "" for none
+    };
+    const Caso casos[] = {
+        {{"--pendientes"}, {"9A1AA", "DL1ABC", "EA4XX", "K1ABC"}, ""},
+        {{"--pendientes", "--sin-repetidas", "modo"}, {"9A1AA", "DL1ABC", "EA4XX"},
+         "Sin repetidas (indicativo, banda y modo): 2 QSOs fuera.\n"},
+        {{"--pendientes", "--sin-repetidas", "banda"}, {"9A1AA", "EA4XX"},
+         "Sin repetidas (indicativo y banda): 3 QSOs fuera.\n"},
+        {{"--sin-repetidas", "indicativo", "--pendientes"}, {"9A1AA"}, "Sin repetidas (indicativo): 4 QSOs fuera.\n"},
+        {{"--pendientes", "--incluir-n"}, {"9A1AA", "DL1ABC", "EA4XX", "F5ZZ", "K1ABC"}, ""},
+        {{"--pendientes", "--incluir-n", "--sin-repetidas", "modo"}, {"9A1AA", "DL1ABC", "EA4XX", "F5ZZ"},
+         "Sin repetidas (indicativo, banda y modo): 3 QSOs fuera.\n"},
+        // Without Pendientes the cards sent print as ever: they repeat nothing
+        // (k1abc's prints as the log writes it).
+        {{"--sin-repetidas", "banda"}, {"9A1AA", "DL1ABC", "EA4XX", "F5ZZ", ""},
+         "Sin repetidas (indicativo y banda): 4 QSOs fuera.\n"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(testing::PrintToString(c.opciones));
+        const Ejecucion r = cli(c.opciones);
+        ASSERT_TRUE(r.termino);
+        ASSERT_EQ(r.estado, 0) << r.errores;
+        EXPECT_EQ(calls_por_pagina(), c.calls);
+        if (c.linea.empty()) EXPECT_THAT(r.errores, testing::Not(HasSubstr("Sin repetidas")));
+        else EXPECT_THAT(r.errores, HasSubstr(c.linea));
+    }
+    fs::remove(pdf);
+    const Ejecucion vacia = cli({"--pendientes", "--modos", "SSB", "--sin-repetidas", "indicativo"});
+    EXPECT_EQ(vacia.estado, 1);
+    EXPECT_THAT(vacia.errores, testing::StartsWith("Sin QSOs: El filtro Sin repetidas (indicativo) deja la lista sin QSOs."));
+    EXPECT_FALSE(fs::exists(pdf));
+}
+
 TEST_F(CliCola, OrdersAndTheBundleSummary) {
     Ejecucion r = cli({"--orden", "ruta", "--resumen"});
     ASSERT_TRUE(r.termino);
@@ -304,6 +357,10 @@ TEST_F(CliCola, ExitStatusesAndMessages) {
         {{"--orden", "prefijo"}, 2, "velcarta-cli: --orden: «prefijo» no es un orden; usa indicativo, ruta o dxcc"},
         {{"--marcar-via", "B"}, 2, "velcarta-cli: --marcar-via va con --enviadas o --marcar-log"},
         {{"--pendientes", "--pendientes"}, 2, "velcarta-cli: --pendientes aparece dos veces"},
+        {{"--incluir-n"}, 2, "velcarta-cli: --incluir-n va con --pendientes"},
+        {{"--responder", "--incluir-n"}, 2, "velcarta-cli: --incluir-n va con --pendientes"},
+        {{"--sin-repetidas", "llamada"}, 2,
+         "velcarta-cli: --sin-repetidas: «llamada» no es una clave; usa indicativo, banda o modo"},
         {{"--indicativos", "no-existe.txt"}, 2, "velcarta-cli: --indicativos: No se pudo leer la lista de indicativos"},
         {{"--enviadas", "LOG"}, 2, "velcarta-cli: la salida no puede ser el log ni la plantilla"},
         {{"--bandas", "160M"}, 1, "Sin QSOs: El filtro de bandas (160M) deja la lista sin QSOs."},
@@ -328,7 +385,8 @@ TEST_F(CliCola, ExitStatusesAndMessages) {
 TEST_F(CliCola, HelpAndTheReadersReport) {
     const Ejecucion ayuda = pruebas::ejecutar(CLI, {"--help"});
     EXPECT_EQ(ayuda.estado, 0);
-    for (const char* linea : {"--pendientes", "--orden indicativo|ruta|dxcc", "--marcar-via B|D|E|M", "--informe",
+    for (const char* linea : {"--pendientes", "--incluir-n", "--sin-repetidas indicativo|banda|modo",
+                              "--orden indicativo|ruta|dxcc", "--marcar-via B|D|E|M", "--informe",
                               "Estado de salida: 0"})
         EXPECT_THAT(ayuda.salida, HasSubstr(linea));
 

@@ -57,7 +57,9 @@ TEST(SeleccionQsl, EachFilterAndTheirCombinationsKeepLogOrder) {
     const std::vector<CasoFiltro> casos = {
         {"nada elegido: todas", {}, {0, 1, 2, 3, 4, 5, 6}},
         {"pendientes: R, Q, vacío o ausente, sin caso", con([](FiltroQsl& f) { f.pendientes = true; }), {1, 2, 3, 6}},
+        {"pendientes con N: también QSL_SENT N", con([](FiltroQsl& f) { f.pendientes = f.incluir_n = true; }), {1, 2, 3, 4, 6}},
         {"responder: recibida Y y la nuestra no Y", con([](FiltroQsl& f) { f.responder = true; }), {3, 4}},
+        {"N sin pendientes no añade nada", con([](FiltroQsl& f) { f.responder = f.incluir_n = true; }), {3, 4}},
         {"pendientes y responder: la unión", con([](FiltroQsl& f) { f.pendientes = f.responder = true; }), {1, 2, 3, 4, 6}},
         {"vía B y D, letras sin caso", con([](FiltroQsl& f) { f.vias = {"b", "D"}; }), {0, 1}},
         {"sin vía", con([](FiltroQsl& f) { f.vias = {"-"}; }), {2, 5, 6}},
@@ -139,6 +141,10 @@ TEST(SeleccionQsl, TellsWhichFilterEmptiedTheList) {
     solo_estado.responder = true;
     EXPECT_EQ(cards::mensaje_sin_qsos(FiltroAplicado::estado, solo_estado),
               "El filtro Pendientes y Responder deja la lista sin QSOs.");
+    solo_estado.responder = false;
+    solo_estado.incluir_n = true;
+    EXPECT_EQ(cards::mensaje_sin_qsos(FiltroAplicado::estado, solo_estado),
+              "El filtro Pendientes (también N) deja la lista sin QSOs.");
     FiltroQsl sin_via;
     sin_via.vias = {"-"};
     EXPECT_EQ(cards::mensaje_sin_qsos(FiltroAplicado::via, sin_via), "El filtro de vía (sin vía) deja la lista sin QSOs.");
@@ -160,6 +166,111 @@ TEST(SeleccionQsl, CallListsTypedOrReadFromAFile) {
                                              "': es una carpeta, no un archivo.");
     }
     EXPECT_THROW(cards::leer_indicativos(tmp / "no_existe.txt"), cards::ErrorArchivo);
+}
+
+using cards::Repetida;
+
+// QSOs of a few calls with cards sent (QSL_SENT Y) and pending ones that
+// repeat them by call, band or mode.
+std::vector<Qso> log_repetidas() {
+    const std::vector<std::vector<Qso::Campo>> filas = {
+        {{"CALL", "EA4XX"}, {"QSL_SENT", "Y"}, {"BAND", "20M"}, {"MODE", "SSB"}},
+        {{"CALL", "ea4xx"}, {"BAND", "20m"}, {"MODE", "ssb"}},
+        {{"CALL", "EA4XX"}, {"QSL_SENT", "R"}, {"BAND", "40M"}, {"MODE", "SSB"}},
+        {{"CALL", "EA4XX"}, {"FREQ", "14.200"}, {"MODE", "SSB"}},
+        {{"CALL", "EA4XX"}, {"BAND", "20M"}, {"MODE", "CW"}},
+        {{"CALL", "EA4XX"}, {"MODE", "SSB"}},
+        {{"CALL", "DL1AA"}, {"QSL_SENT", "y"}, {"FREQ", "7.074"}, {"MODE", "FT8"}},
+        {{"CALL", "DL1AA"}, {"QSL_SENT", "N"}, {"BAND", "40m"}, {"MODE", "FT8"}},
+        {{"CALL", "DL1AA"}, {"BAND", "40M"}, {"MODE", "MFSK"}, {"SUBMODE", "FT4"}},
+        {{"CALL", "F5ZZ"}, {"BAND", "20M"}, {"MODE", "SSB"}},
+        {{"CALL", "EA4XX"}, {"QSL_SENT", "Y"}, {"BAND", "20M"}, {"MODE", "SSB"}},
+        {{"CALL", "EA4ÑA"}, {"QSL_SENT", "Y"}, {"BAND", "20M"}, {"MODE", "SSB"}},
+        {{"CALL", "ea4ña"}, {"BAND", "20M"}, {"MODE", "FT8"}},
+        {{"CALL", "DL1AA"}, {"BAND", "40M"}},
+        {{"CALL", "G3ABC"}, {"QSL_SENT", "Y"}, {"MODE", "SSB"}},
+        {{"CALL", "G3ABC"}, {"BAND", "20M"}, {"MODE", "SSB"}},
+    };
+    std::vector<Qso> r;
+    for (const auto& f : filas) r.push_back(Qso::de_campos_unicos(f));
+    return r;
+}
+
+TEST(Repetidas, EachPendingQsoByTheFinestKeyASentCardShares) {
+    const auto qsos = log_repetidas();
+    const std::pair<const char*, Repetida> esperado[] = {
+        {"enviada: no es repetida de sí misma", Repetida::no},
+        {"indicativo y banda sin caso", Repetida::modo},
+        {"otra banda: solo el indicativo", Repetida::indicativo},
+        {"banda sacada de FREQ", Repetida::modo},
+        {"otro modo en la misma banda", Repetida::banda},
+        {"sin banda ni FREQ: solo el indicativo", Repetida::indicativo},
+        {"enviada, banda de FREQ", Repetida::no},
+        {"N: la banda enviada sale de FREQ", Repetida::modo},
+        {"SUBMODE FT4 no es FT8", Repetida::banda},
+        {"indicativo sin tarjeta enviada", Repetida::no},
+        {"enviada otra vez", Repetida::no},
+        {"enviada, indicativo no ASCII", Repetida::no},
+        {"indicativo no ASCII en minúsculas", Repetida::banda},
+        {"sin modo: hasta la banda", Repetida::banda},
+        {"enviada sin banda", Repetida::no},
+        {"la enviada no tenía banda: solo el indicativo", Repetida::indicativo},
+    };
+    const std::vector<Repetida> r = cards::repetidas(qsos);
+    ASSERT_EQ(r.size(), std::size(esperado));
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        SCOPED_TRACE(std::to_string(i) + ": " + esperado[i].first);
+        EXPECT_EQ(r[i], esperado[i].second);
+    }
+    EXPECT_EQ(cards::repetidas({}), std::vector<Repetida>{});
+}
+
+TEST(Repetidas, TheFilterLeavesThemOutAndCountsThem) {
+    const auto qsos = log_repetidas();
+    struct Caso {
+        const char* nombre;
+        bool pendientes;
+        bool incluir_n;
+        Repetida sin;
+        std::vector<std::size_t> quedan;
+        std::size_t fuera;
+    };
+    const Caso casos[] = {
+        {"pendientes, sin repetidas por modo", true, false, Repetida::modo, {2, 4, 5, 8, 9, 12, 13, 15}, 2},
+        {"por banda también quita las de modo", true, false, Repetida::banda, {2, 5, 9, 15}, 6},
+        {"por indicativo: toda la que comparte indicativo", true, false, Repetida::indicativo, {9}, 9},
+        {"con N: la N repetida cuenta", true, true, Repetida::modo, {2, 4, 5, 8, 9, 12, 13, 15}, 3},
+        {"con N y sin filtro de repetidas", true, true, Repetida::no, {1, 2, 3, 4, 5, 7, 8, 9, 12, 13, 15}, 0},
+        {"sin Pendientes: las enviadas quedan", false, false, Repetida::modo,
+         {0, 2, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15}, 3},
+    };
+    const std::vector<Repetida> niveles = cards::repetidas(qsos);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        FiltroQsl f;
+        f.pendientes = c.pendientes;
+        f.incluir_n = c.incluir_n;
+        f.sin_repetidas = c.sin;
+        for (const auto* dados : {static_cast<const std::vector<Repetida>*>(nullptr), &niveles}) {
+            const auto r = cards::seleccionar_qsos(qsos, f, dados);
+            EXPECT_EQ(r.indices, c.quedan);
+            EXPECT_EQ(r.repetidas_fuera, c.fuera);
+            EXPECT_FALSE(r.vaciada_por.has_value());
+        }
+    }
+    FiltroQsl todas;
+    todas.pendientes = true;
+    todas.indicativos = {"EA4XX"};
+    todas.sin_repetidas = Repetida::indicativo;
+    const auto r = cards::seleccionar_qsos(qsos, todas);
+    EXPECT_TRUE(r.indices.empty());
+    EXPECT_EQ(r.repetidas_fuera, 5u);
+    ASSERT_EQ(r.vaciada_por, FiltroAplicado::repetidas);
+    EXPECT_EQ(cards::mensaje_sin_qsos(*r.vaciada_por, todas),
+              "El filtro Sin repetidas (indicativo) deja la lista sin QSOs.");
+    EXPECT_EQ(cards::texto_repetidas_fuera(Repetida::banda, 1), "Sin repetidas (indicativo y banda): 1 QSO fuera.");
+    EXPECT_EQ(cards::texto_repetidas_fuera(Repetida::modo, 1234),
+              "Sin repetidas (indicativo, banda y modo): 1.234 QSOs fuera.");
 }
 
 TEST(SeleccionQsl, TakesTheChosenRecordsOut) {

@@ -33,13 +33,15 @@ std::string error_de(const std::function<void()>& leer_args) {
 }
 
 TEST(OpcionesCola, EveryOptionAndTheRestLeftInOrder) {
-    const auto r = leer({"log.adi", "--pendientes", "--responder", "--via", "b, D,-", "plantilla.json", "--desde",
+    const auto r = leer({"log.adi", "--pendientes", "--incluir-n", "--sin-repetidas", "banda", "--responder", "--via", "b, D,-", "plantilla.json", "--desde",
                          "20240101", "--hasta", "20240229", "--bandas", "20m,40M", "--modos", "ft8,SSB", "-o",
                          "salida.pdf", "--indicativos", "lista.txt", "--orden", "ruta", "--resumen", "--enviadas",
                          "enviadas.adi", "--marcar-log", "--marcar-via", "d", "--informe"});
     EXPECT_EQ(r.resto, (Args{"log.adi", "plantilla.json", "-o", "salida.pdf"}));
     const OpcionesCola& o = r.opciones;
     EXPECT_TRUE(o.filtro.pendientes);
+    EXPECT_TRUE(o.filtro.incluir_n);
+    EXPECT_EQ(o.filtro.sin_repetidas, cards::Repetida::banda);
     EXPECT_TRUE(o.filtro.responder);
     EXPECT_EQ(o.filtro.vias, (Args{"B", "D", "-"}));
     EXPECT_EQ(o.filtro.desde, "20240101");
@@ -64,6 +66,9 @@ TEST(OpcionesCola, NoneGivenIsTodaysJob) {
     EXPECT_FALSE(r.opciones.enviadas || r.opciones.marcar_via || r.opciones.indicativos_archivo);
     EXPECT_EQ(leer({"--orden", "dxcc"}).opciones.orden, cards::OrdenQsl::dxcc);
     EXPECT_EQ(leer({"--orden", "indicativo"}).opciones.orden, cards::OrdenQsl::indicativo);
+    EXPECT_EQ(leer({"--sin-repetidas", "indicativo"}).opciones.filtro.sin_repetidas, cards::Repetida::indicativo);
+    EXPECT_EQ(leer({"--sin-repetidas", "modo"}).opciones.filtro.sin_repetidas, cards::Repetida::modo);
+    EXPECT_FALSE(leer({"--sin-repetidas", "modo"}).opciones.filtro.vacio());
 }
 
 TEST(OpcionesCola, InvalidValuesGiveTheMessage) {
@@ -86,6 +91,11 @@ TEST(OpcionesCola, InvalidValuesGiveTheMessage) {
         {{"--marcar-log", "--marcar-via", "-"}, "--marcar-via: «-» no es una vía; usa B, D, E o M"},
         {{"--marcar-log", "--marcar-via", "Bureau"}, "--marcar-via: «Bureau» no es una vía; usa B, D, E o M"},
         {{"--marcar-via", "B"}, "--marcar-via va con --enviadas o --marcar-log"},
+        {{"--incluir-n"}, "--incluir-n va con --pendientes"},
+        {{"--responder", "--incluir-n"}, "--incluir-n va con --pendientes"},
+        {{"--sin-repetidas", "call"}, "--sin-repetidas: «call» no es una clave; usa indicativo, banda o modo"},
+        {{"--sin-repetidas", "Banda"}, "--sin-repetidas: «Banda» no es una clave; usa indicativo, banda o modo"},
+        {{"--sin-repetidas"}, "falta el valor de --sin-repetidas"},
         {{"--pendientes", "--pendientes"}, "--pendientes aparece dos veces"},
         {{"--bandas", "20M", "--bandas", "40M"}, "--bandas aparece dos veces"},
     };

@@ -19,6 +19,7 @@
 #include "carpeta_temporal.h"
 #include "dialogo_qsos.h"
 #include "dialogos_guion.h"
+#include "modelo_qsos.h"
 #include "hijo.h"
 
 namespace {
@@ -75,11 +76,11 @@ TEST_F(DialogoQsos, ShowsEveryQsoInPrintOrderWithCounts) {
     EXPECT_EQ(columna(0), (QStringList{"DL1AA", "DL1AA", "EA4XX", "F5ZZ", "G3AB"}));
     QStringList cabeceras;
     for (int c = 0; c < modelo()->columnCount(); ++c) cabeceras << modelo()->headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(cabeceras, (QStringList{"Indicativo", "Fecha", "Hora", "Banda", "Modo", "Estado", "Vía"}));
+    EXPECT_EQ(cabeceras, (QStringList{"Indicativo", "Fecha", "Hora", "Banda", "Modo", "Estado", "Vía", "Repetida"}));
     // DL1AA's FT4 QSO: the date, the time, the band in capitals, the submode, status and route.
     QStringList fila;
     for (int c = 0; c < modelo()->columnCount(); ++c) fila << modelo()->index(0, c).data().toString();
-    EXPECT_EQ(fila, (QStringList{"DL1AA", "2024-02-10", "08:00", "40M", "FT4", "R", "B"}));
+    EXPECT_EQ(fila, (QStringList{"DL1AA", "2024-02-10", "08:00", "40M", "FT4", "R", "B", ""}));
     delete dialogo;
     abrir({}, 2);
     EXPECT_EQ(cuentas(), QStringLiteral("5 QSOs \u00b7 4 tarjetas"));
@@ -175,6 +176,82 @@ TEST_F(DialogoQsos, ReopensWithTheEarlierChoiceAndReadsCallsFromAFile) {
     EXPECT_EQ(w<QLineEdit>("indicativos_entry")->text(), QStringLiteral("EA4XX G3AB"));
     QTest::mouseClick(w<QPushButton>("cancelar_btn"), Qt::LeftButton);
     EXPECT_FALSE(elegida.has_value());
+}
+
+// Cards sent to EA4XX (20M SSB) and DL1AA (its band only in FREQ).
+std::vector<Qso> log_repetidas() {
+    return {
+        {{"CALL", "EA4XX"}, {"BAND", "20M"}, {"MODE", "SSB"}, {"QSL_SENT", "Y"}},
+        {{"CALL", "ea4xx"}, {"BAND", "20M"}, {"MODE", "SSB"}, {"QSL_SENT", "R"}},
+        {{"CALL", "EA4XX"}, {"BAND", "40M"}, {"MODE", "SSB"}},
+        {{"CALL", "DL1AA"}, {"FREQ", "7.074"}, {"MODE", "FT8"}, {"QSL_SENT", "Y"}},
+        {{"CALL", "DL1AA"}, {"BAND", "40M"}, {"MODE", "FT8"}, {"QSL_SENT", "N"}},
+        {{"CALL", "G3AB"}, {"BAND", "20M"}, {"MODE", "CW"}},
+    };
+}
+
+TEST_F(DialogoQsos, RepeatsShownLeftOutAndCountedAndNKeptOnRequest) {
+    qsos = log_repetidas();
+    abrir();
+    const int repetida = app::ModeloQsos::repetida;
+    EXPECT_EQ(modelo()->headerData(repetida, Qt::Horizontal).toString(), QStringLiteral("Repetida"));
+    // By call: DL1AA's two, EA4XX's three, G3AB.
+    EXPECT_EQ(columna(repetida), (QStringList{"", "Sí: modo", "", "Sí: modo", "Sí: indicativo", ""}));
+    EXPECT_EQ(modelo()->index(1, repetida).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("Ya se envió una tarjeta a este indicativo en esta banda y modo."));
+
+    auto* pendientes = w<QCheckBox>("pendientes_check");
+    auto* incluir_n = w<QCheckBox>("incluir_n_check");
+    auto* sin_repetidas = w<QCheckBox>("sin_repetidas_check");
+    auto* clave = w<QComboBox>("repetidas_combo");
+    EXPECT_EQ(incluir_n->text(), QStringLiteral("También N"));
+    EXPECT_EQ(incluir_n->toolTip(),
+              QStringLiteral("Con Pendientes, también QSL_SENT N. ADIF dice que N es «no enviar», pero algunos "
+                             "programas de log escriben N para «aún no enviada»."));
+    EXPECT_FALSE(incluir_n->isEnabled()) << "N only widens Pendientes";
+    EXPECT_FALSE(clave->isEnabled());
+    EXPECT_EQ(clave->count(), 3);
+    EXPECT_EQ(clave->itemText(2), QStringLiteral("Indicativo, banda y modo"));
+
+    pendientes->setChecked(true);
+    EXPECT_TRUE(incluir_n->isEnabled());
+    EXPECT_EQ(columna(0), (QStringList{"ea4xx", "EA4XX", "G3AB"}));
+    incluir_n->setChecked(true);
+    EXPECT_EQ(columna(0), (QStringList{"DL1AA", "ea4xx", "EA4XX", "G3AB"}));
+    EXPECT_EQ(cuentas(), QStringLiteral("4 QSOs \u00b7 4 tarjetas"));
+
+    const std::pair<int, QString> niveles[] = {
+        {0, QStringLiteral("1 QSO \u00b7 1 tarjeta \u00b7 3 repetidas fuera")},
+        {2, QStringLiteral("2 QSOs \u00b7 2 tarjetas \u00b7 2 repetidas fuera")},
+        {1, QStringLiteral("2 QSOs \u00b7 2 tarjetas \u00b7 2 repetidas fuera")},
+    };
+    sin_repetidas->setChecked(true);
+    EXPECT_TRUE(clave->isEnabled());
+    for (const auto& [nivel, texto] : niveles) {
+        SCOPED_TRACE(nivel);
+        clave->setCurrentIndex(nivel);
+        EXPECT_EQ(cuentas(), texto);
+    }
+    EXPECT_EQ(columna(0), (QStringList{"EA4XX", "G3AB"}));
+    pendientes->setChecked(false);
+    EXPECT_FALSE(incluir_n->isEnabled());
+    EXPECT_EQ(cuentas(), QStringLiteral("4 QSOs \u00b7 4 tarjetas \u00b7 2 repetidas fuera"));
+
+    QTest::mouseClick(w<QPushButton>("aceptar_btn"), Qt::LeftButton);
+    ASSERT_TRUE(elegida.has_value());
+    EXPECT_EQ(elegida->filtro.sin_repetidas, cards::Repetida::banda);
+    EXPECT_FALSE(elegida->filtro.incluir_n) << "without Pendientes, N is not asked for";
+    EXPECT_EQ(elegida->indices, (std::vector<std::size_t>{3, 0, 2, 5}));
+
+    delete dialogo;
+    EleccionQsos antes;
+    antes.filtro.pendientes = antes.filtro.incluir_n = true;
+    antes.filtro.sin_repetidas = cards::Repetida::modo;
+    abrir(antes);
+    EXPECT_TRUE(w<QCheckBox>("incluir_n_check")->isChecked());
+    EXPECT_TRUE(w<QCheckBox>("sin_repetidas_check")->isChecked());
+    EXPECT_EQ(w<QComboBox>("repetidas_combo")->currentText(), QStringLiteral("Indicativo, banda y modo"));
+    EXPECT_EQ(cuentas(), QStringLiteral("2 QSOs \u00b7 2 tarjetas \u00b7 2 repetidas fuera"));
 }
 
 TEST_F(DialogoQsos, AHundredThousandRowsLoadScrollAndFilter) {

@@ -303,40 +303,48 @@ Ordenes crear_ordenes(QVBoxLayout* pila, QWidget* padre) {
     o.imagenes->setProperty(comun::PROPIEDAD_ROL, QStringLiteral("info"));
     o.opciones_imagen = boton(resumen_imagen({}), "opciones_imagen_btn", "info", padre);
     o.opciones_imagen->setEnabled(false);
-    // In the free space right of the centred check box, the box and its
-    // format side by side, so that what was there stays where it was.
-    auto* imagen = new QWidget(padre);
-    auto* fila_imagen = new QHBoxLayout(imagen);
-    fila_imagen->setContentsMargins(0, 0, 0, 0);
-    fila_imagen->setSpacing(6);
-    fila_imagen->addWidget(o.imagenes);
-    fila_imagen->addWidget(o.opciones_imagen);
-    const int lado = imagen->sizeHint().width();
+    // In the free space right of the centred check box, a gap apart, so that
+    // what was there stays where it was.
+    const int lado = o.imagenes->sizeHint().width() + SEPARACION_IMPRIMIR;
     const auto fila_centrada = [lado](QWidget* centro, QWidget* derecha) {
         auto* fila = new QGridLayout;
         fila->setSpacing(0);
         fila->addWidget(centro, 0, 1);
-        fila->addWidget(derecha, 0, 2, Qt::AlignLeft | Qt::AlignVCenter);
+        fila->addWidget(derecha, 0, 3, Qt::AlignLeft | Qt::AlignVCenter);
         fila->setColumnStretch(0, 1);
-        fila->setColumnStretch(2, 1);
+        fila->setColumnStretch(3, 1);
         fila->setColumnMinimumWidth(0, lado);
-        fila->setColumnMinimumWidth(2, lado);
+        fila->setColumnMinimumWidth(2, SEPARACION_IMPRIMIR);
+        fila->setColumnMinimumWidth(3, lado - SEPARACION_IMPRIMIR);
         return fila;
     };
     pila->addSpacing(4);
-    pila->addLayout(fila_centrada(o.por_qsl, imagen));
+    pila->addLayout(fila_centrada(o.por_qsl, o.imagenes));
 
     o.generar = boton(texto_generar(false), "generar_pdf_btn", "danger", padre);
     o.imprimir = boton(QString::fromUtf8(TEXTO_IMPRIMIR), "imprimir_btn", "primary", padre);
     o.imprimir->setToolTip(QStringLiteral("Imprime las tarjetas a tamaño real, sin pasar por un visor de PDF"));
     // As tall as its neighbour, whose emoji makes it taller.
     o.imprimir->setMinimumHeight(o.generar->sizeHint().height());
-    // As much room on the left as the print command takes on the right.
+    // The images' format on the left, as wide as the print command on the
+    // right, so that the generate command stays centred.
+    // Wide enough for the longest format it may show.
+    cards::OpcionesImagen mayor;
+    mayor.formato = cards::FormatoImagen::jpeg;
+    mayor.ppp = cards::PPP_MAX;
+    mayor.calidad = cards::CALIDAD_MAX;
+    o.opciones_imagen->setText(resumen_imagen(mayor));
+    const int ancho_lados = std::max(o.imprimir->sizeHint().width(), o.opciones_imagen->sizeHint().width());
+    o.opciones_imagen->setText(resumen_imagen({}));
+    o.imprimir->setFixedWidth(ancho_lados);
+    o.opciones_imagen->setFixedWidth(ancho_lados);
+    o.opciones_imagen->setMinimumHeight(o.generar->sizeHint().height());
     auto* fila = new QHBoxLayout;
     fila->setContentsMargins(0, 0, 0, 0);
     fila->setSpacing(0);
     fila->addStretch(1);
-    fila->addSpacing(o.imprimir->sizeHint().width() + SEPARACION_IMPRIMIR);
+    fila->addWidget(o.opciones_imagen);
+    fila->addSpacing(SEPARACION_IMPRIMIR);
     fila->addWidget(o.generar);
     fila->addSpacing(SEPARACION_IMPRIMIR);
     fila->addWidget(o.imprimir);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QSettings>
 
+#include "cola/agrupar_qsos.h"
 #include "dialogo_hoja.h"
 #include "filtro_eventos.h"
 #include "guardia_eventos.h"
@@ -27,21 +29,45 @@ namespace {
 
 using comun::qs;
 
-// The loaded template's card size, when it can be read.
-void tamano_tarjeta(const std::string& archivo_plantilla, ContextoDialogoHoja& contexto) {
-    if (archivo_plantilla.empty()) return;
+// The loaded template's card size, and the job's cards when the log is read.
+void tamano_tarjeta(const std::string& archivo_plantilla,
+                    const std::function<std::optional<std::size_t>(long long)>& tarjetas,
+                    ContextoDialogoHoja& contexto) {
+    long long qsos_por_tarjeta = 1;
+    const auto contar = [&] {
+        if (tarjetas) contexto.tarjetas = tarjetas(qsos_por_tarjeta);
+    };
+    if (archivo_plantilla.empty()) return contar();
     try {
         const cards::Plantilla plantilla = cards::leer_plantilla(cards::ruta_desde_utf8(archivo_plantilla));
         const cards::PlantillaTarjeta p = cards::leer_plantilla_tarjeta(plantilla);
         contexto.tarjeta_ancho_mm = p.ancho_mm;
         contexto.tarjeta_alto_mm = p.alto_mm;
         contexto.reverso = p.reverso.has_value();
+        qsos_por_tarjeta = cards::tamano_grupo(plantilla);
     } catch (const std::exception&) {
         // The job tells what is wrong with it; the miniature shows bureau cards.
     }
+    contar();
 }
 
+// Sent to the row's label to read the saved choice again.
+QEvent::Type evento_refrescar() {
+    static const auto tipo = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return tipo;
+}
+
+constexpr char NOMBRE_ELECCION[] = "hoja_eleccion_label";
+
 }  // namespace
+
+void refrescar_fila_hoja(QWidget* ventana) {
+    if (!ventana) return;
+    if (auto* eleccion = ventana->findChild<QLabel*>(QLatin1String(NOMBRE_ELECCION))) {
+        QEvent evento(evento_refrescar());
+        QCoreApplication::sendEvent(eleccion, &evento);
+    }
+}
 
 QString resumen_eleccion(const cards::EleccionImpresion& e) {
     if (!e.en_hoja) return QStringLiteral("Una tarjeta por página");
@@ -56,7 +82,8 @@ QString resumen_eleccion(const cards::EleccionImpresion& e) {
 }
 
 QWidget* crear_fila_hoja(QWidget* padre, QWidget* ventana, QSettings* ajustes, comun::Dialogos* dialogos,
-                         std::function<std::string()> archivo_plantilla) {
+                         std::function<std::string()> archivo_plantilla,
+                         std::function<std::optional<std::size_t>(long long)> tarjetas) {
     auto* fila = new QWidget(padre);
     fila->setObjectName(QStringLiteral("fila_hoja"));
     auto* capas = new QHBoxLayout(fila);
@@ -72,7 +99,7 @@ QWidget* crear_fila_hoja(QWidget* padre, QWidget* ventana, QSettings* ajustes, c
     boton->setObjectName(QStringLiteral("boton_hoja"));
     boton->setProperty(comun::PROPIEDAD_ROL, QStringLiteral("secondary"));
     auto* eleccion = new QLabel(derecha);
-    eleccion->setObjectName(QStringLiteral("hoja_eleccion_label"));
+    eleccion->setObjectName(QLatin1String(NOMBRE_ELECCION));
     eleccion->setMinimumWidth(1);  // a long choice is cut, the window keeps its size
     eleccion->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     derecha_capas->addWidget(boton);
@@ -90,9 +117,11 @@ QWidget* crear_fila_hoja(QWidget* padre, QWidget* ventana, QSettings* ajustes, c
         recortar();
     };
     mostrar();
-    editor::vincular(eleccion, [recortar](QEvent* ev) {
+    editor::vincular(eleccion, [recortar, mostrar](QEvent* ev) {
         if (ev->type() == QEvent::Resize) recortar();
-        return false;
+        if (ev->type() != evento_refrescar()) return false;
+        mostrar();
+        return true;
     });
     boton->setEnabled(ajustes != nullptr);
 
@@ -107,7 +136,7 @@ QWidget* crear_fila_hoja(QWidget* padre, QWidget* ventana, QSettings* ajustes, c
                 // Plain paper still works without the table.
                 dialogos->aviso("Etiquetas", e.what());
             }
-            tamano_tarjeta(archivo_plantilla(), contexto);
+            tamano_tarjeta(archivo_plantilla(), tarjetas, contexto);
             QDialog* d = crear_dialogo_hoja(ventana, contexto);
             QObject::connect(d, &QDialog::finished, fila, mostrar);
             d->open();

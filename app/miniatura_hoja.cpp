@@ -39,6 +39,15 @@ QPointF punto_miniatura(double ancho_hoja_mm, double alto_hoja_mm, QSize tamano,
     return Escala(ancho_hoja_mm, alto_hoja_mm, tamano).a_px(x_mm, y_mm);
 }
 
+QString texto_hojas(std::size_t hojas) {
+    return hojas == 1 ? QStringLiteral("1 hoja") : QStringLiteral("%1 hojas").arg(hojas);
+}
+
+QString MiniaturaHoja::rotulo() const {
+    if (!disposicion_ || !tarjetas_ || *tarjetas_ == 0) return {};
+    return texto_hojas(disposicion_->hojas_para(*tarjetas_));
+}
+
 MiniaturaHoja::MiniaturaHoja(QWidget* padre) : QWidget(padre) {
     setObjectName(QStringLiteral("hoja_miniatura"));
     setFixedSize(ANCHO_MINIATURA, ALTO_MINIATURA);
@@ -85,6 +94,19 @@ void MiniaturaHoja::paintEvent(QPaintEvent*) {
     p.setPen(QPen(Qt::black, 0.5));
     if (h.marcas == cards::Marcas::corte)
         for (const cards::SegmentoMm& m : cards::marcas_corte(h)) p.drawLine(e.a_px(m.x1, m.y1), e.a_px(m.x2, m.y2));
+    // The count sits on a white tab at the foot, over whatever it covers.
+    if (const QString r = rotulo(); !r.isEmpty()) {
+        QFont negrita = font();
+        negrita.setBold(true);
+        p.setFont(negrita);
+        const QRectF caja = QRectF(p.fontMetrics().boundingRect(r)).adjusted(-4, -2, 4, 2);
+        const QRectF sitio(QPointF(width() - caja.width() - 2, height() - caja.height() - 2), caja.size());
+        p.setPen(QPen(QColor(0x7e, 0x80, 0x81), 1));
+        p.setBrush(Qt::white);
+        p.drawRect(sitio);
+        p.setPen(QColor(0x37, 0x3a, 0x3c));
+        p.drawText(sitio, Qt::AlignCenter, r);
+    }
 }
 
 void MiniaturaHoja::mousePressEvent(QMouseEvent* evento) {

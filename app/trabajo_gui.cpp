@@ -16,6 +16,7 @@
 
 #include "adif/informe_lectura.h"
 #include "consola.h"
+#include "fila_hoja.h"
 #include "filtro_eventos.h"
 #include "hoja/eleccion_impresion.h"
 #include "pdf/lienzo.h"
@@ -190,9 +191,18 @@ QWidget* lanzar_trabajo(QWidget* ventana, const EntornoTrabajo& entorno, cards::
     // Queued to the GUI thread. If the main window (and with it the progress
     // window) is gone, the connection is gone too and nothing more happens.
     const TrasCompletar tras_completar = entorno.tras_completar;
-    QObject::connect(hilo, &QThread::finished, progreso, [progreso, estado, dialogos, plataforma, ventana, tras_completar] {
+    QSettings* ajustes_impresion = entorno.ajustes_impresion;
+    QObject::connect(hilo, &QThread::finished, progreso,
+                     [progreso, estado, dialogos, plataforma, ventana, tras_completar, ajustes_impresion] {
         sin_fallos("fin de la generación", [&] {
             progreso->hide();
+            // A completed or cancelled job on sheets leaves the next free label
+            // as the next job's start.
+            if (estado->terminado && ajustes_impresion)
+                if (const auto proxima = cards::proxima_etiqueta_trabajo(estado->trabajo, estado->resultado)) {
+                    cards::guardar_proxima_etiqueta(*ajustes_impresion, *proxima);
+                    refrescar_fila_hoja(ventana);
+                }
             if (estado->terminado && estado->resultado.completo()) {
                 // A print has nothing to open.
                 if (const std::string& salida = cards::salida_trabajo(estado->trabajo); !salida.empty())

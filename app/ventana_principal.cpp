@@ -32,6 +32,8 @@
 #include "adif/log_leido.h"
 #include "adif/reconocer_log.h"
 #include "cola/agrupar_qsos.h"
+#include "cola/orden_qsl.h"
+#include "cola/seleccion_qsl.h"
 #include "consola.h"
 #include "dialogo_imagenes.h"
 #include "dialogo_marcar.h"
@@ -389,7 +391,8 @@ struct PiezasVentana {
 // The whole layout: the free area (the rows above, the logo, the print row)
 // in its margin, and the footer.
 PiezasVentana crear_piezas(QWidget* ventana, const ContextoVentana& contexto,
-                           std::function<std::string()> plantilla_elegida) {
+                           std::function<std::string()> plantilla_elegida,
+                           std::function<std::optional<std::size_t>(long long)> tarjetas_elegidas) {
     auto* raiz = new QVBoxLayout(ventana);
     raiz->setContentsMargins(0, 0, 0, 0);
     raiz->setSpacing(0);
@@ -425,7 +428,7 @@ PiezasVentana crear_piezas(QWidget* ventana, const ContextoVentana& contexto,
 
     // The print choice: a row of its own at the foot of the free area.
     pila->addWidget(crear_fila_hoja(contenido, ventana, contexto.ajustes_impresion, contexto.dialogos,
-                                    std::move(plantilla_elegida)));
+                                    std::move(plantilla_elegida), std::move(tarjetas_elegidas)));
     pila->addSpacing(8);
 
     raiz->addWidget(crear_pie(ventana));
@@ -848,7 +851,21 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
     // The state exists before the widgets: the print row asks it for the
     // chosen template.
     auto estado = std::make_shared<EstadoVentana>();
-    PiezasVentana piezas = crear_piezas(ventana, contexto, [estado] { return estado->ruta_plantilla; });
+    // The cards the next job makes of the log read, as "QSOs a imprimir" left it.
+    const auto tarjetas = [estado](long long qsos_por_tarjeta) -> std::optional<std::size_t> {
+        if (!estado->log) return std::nullopt;
+        const auto& qsos = estado->log->qsos;
+        std::vector<std::size_t> indices =
+            cards::seleccionar_qsos(qsos, estado->eleccion ? estado->eleccion->filtro : cards::FiltroQsl{}).indices;
+        if (estado->eleccion)
+            std::erase_if(indices, [&](std::size_t i) {
+                return std::find(estado->eleccion->excluidas.begin(), estado->eleccion->excluidas.end(), i) !=
+                       estado->eleccion->excluidas.end();
+            });
+        return cards::contar_tarjetas(qsos, indices, qsos_por_tarjeta);
+    };
+    PiezasVentana piezas =
+        crear_piezas(ventana, contexto, [estado] { return estado->ruta_plantilla; }, tarjetas);
     auto* control = new ControlVentana(ventana, contexto, piezas, estado);
     control->cablear();
     return ventana;

@@ -16,7 +16,8 @@ const char* const AYUDA_HOJA =
     "                         fija papel, orientación y rejilla\n"
     "  --etiquetas lista      muestra las hojas de etiquetas conocidas\n"
     "  --empezar-en N         primera posición libre de la primera hoja (1 = arriba\n"
-    "                         a la izquierda, por filas)\n"
+    "                         a la izquierda, por filas); con «siguiente», la\n"
+    "                         próxima etiqueta libre que dejó el último trabajo\n"
     "  --marcas-corte         marcas de corte fuera de la rejilla\n"
     "  --contornos            contorno gris de cada tarjeta\n"
     "  --calibracion NOMBRE   calibración guardada de la impresora\n"
@@ -185,12 +186,15 @@ OpcionesHojaCli leer_opciones_hoja(const std::vector<std::string>& argumentos) {
             }
         if (dada("--empezar-en")) {
             const std::string& n = dadas["--empezar-en"];
+            r.empezar_en_siguiente = n == "siguiente";
             const bool cifras = n.size() <= 6 && std::all_of(n.begin(), n.end(), [](char c) {
                 return c >= '0' && c <= '9';
             });
-            if (!cifras || std::stoi(n) < 1)
-                throw ErrorUso("--empezar-en espera una posición desde 1: «" + n + "»");
-            e.empezar_en = std::stoi(n);
+            if (!r.empezar_en_siguiente) {
+                if (!cifras || std::stoi(n) < 1)
+                    throw ErrorUso("--empezar-en espera una posición desde 1 o siguiente: «" + n + "»");
+                e.empezar_en = std::stoi(n);
+            }
         }
         if (dada("--marcas-corte")) e.marcas = Marcas::corte;
         if (dada("--contornos")) e.marcas = Marcas::contornos;

@@ -15,6 +15,9 @@ struct OpcionesHojaCli {
     // Set with --hoja or --etiquetas NOMBRE: the cards go on sheets.
     std::optional<EleccionImpresion> eleccion;
     bool listar_etiquetas = false;                  // --etiquetas lista
+    // --empezar-en siguiente: the start is the next free label the program
+    // saved after the last job on sheets, read where the choice is kept.
+    bool empezar_en_siguiente = false;
     std::optional<std::string> prueba_calibracion;  // --prueba-calibracion ARCHIVO.pdf
     // --duplex given: with --prueba-calibracion the test sheet gains its back page.
     bool duplex = false;

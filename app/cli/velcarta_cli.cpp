@@ -294,10 +294,12 @@ int main(int argc, char** argv) {
             }
         }
         try {
-            // The calibrations saved by the program.
+            // The calibrations and the next free label saved by the program.
             QSettings ajustes(QString::fromLatin1(cards::ORGANIZACION_AJUSTES),
                               QString::fromLatin1(cards::PROGRAMA_AJUSTES));
-            impresion = cards::resolver_eleccion(*hoja.eleccion, conocidas, ajustes);
+            cards::EleccionImpresion eleccion = *hoja.eleccion;
+            if (hoja.empezar_en_siguiente) eleccion.empezar_en = cards::leer_eleccion(ajustes).empezar_en;
+            impresion = cards::resolver_eleccion(eleccion, conocidas, ajustes);
         } catch (const cards::ErrorHoja& e) {
             return uso(e.what());
         }
@@ -443,6 +445,12 @@ int main(int argc, char** argv) {
         for (const std::string& aviso : cards::avisos_buro_programa()) std::cerr << "Aviso: " << aviso << std::endl;
     if (cola.orden != cards::OrdenQsl::indicativo || cola.pagina_resumen)
         std::cerr << cards::resumen_texto(resultado.paquetes);
+    // The next job on these sheets starts where this one stopped.
+    if (const auto proxima = cards::proxima_etiqueta_trabajo(*trabajo, resultado)) {
+        QSettings ajustes(QString::fromLatin1(cards::ORGANIZACION_AJUSTES), QString::fromLatin1(cards::PROGRAMA_AJUSTES));
+        cards::guardar_proxima_etiqueta(ajustes, *proxima);
+        std::cerr << cards::texto_proxima_etiqueta(*proxima) << std::endl;
+    }
     // What went out is recorded for the cards written, even when others failed.
     const bool anotado = anotar_enviadas(*trabajo, resultado, cola_pedida);
     if (!resultado.completo()) {

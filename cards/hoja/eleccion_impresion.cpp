@@ -3,6 +3,8 @@
 #include <QSettings>
 #include <QString>
 
+#include <algorithm>
+
 namespace cards {
 
 namespace {
@@ -107,5 +109,14 @@ void guardar_eleccion(QSettings& a, const EleccionImpresion& e) {
     a.endGroup();
     a.sync();
 }
+
+void guardar_proxima_etiqueta(QSettings& a, int proxima) {
+    a.beginGroup(GRUPO);
+    a.setValue(QStringLiteral("empezar_en"), std::max(1, proxima));
+    a.endGroup();
+    a.sync();
+}
+
+std::string texto_proxima_etiqueta(int proxima) { return "Próxima etiqueta libre: " + std::to_string(proxima); }
 
 }  // namespace cards

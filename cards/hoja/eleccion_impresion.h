@@ -51,4 +51,11 @@ std::optional<ImpresionResuelta> resolver_eleccion_guardada(QSettings& ajustes);
 EleccionImpresion leer_eleccion(QSettings& ajustes);
 void guardar_eleccion(QSettings& ajustes, const EleccionImpresion& eleccion);
 
+// After a job on sheets the saved start moves on to the first free label, so
+// the next job carries on where this one stopped; the rest of the choice stays.
+void guardar_proxima_etiqueta(QSettings& ajustes, int proxima);
+
+// "Próxima etiqueta libre: 20", as the batch command and the main window say it.
+std::string texto_proxima_etiqueta(int proxima);
+
 }  // namespace cards

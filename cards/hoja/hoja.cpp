@@ -240,6 +240,12 @@ Posicion DisposicionHoja::posicion(std::size_t indice) const {
     return {i / n, static_cast<int>(i % n)};
 }
 
+int proxima_etiqueta_libre(const DisposicionHoja& hoja, std::size_t dibujadas) {
+    if (hoja.por_hoja() <= 0) return 1;
+    if (dibujadas == 0) return hoja.empezar_en;
+    return hoja.posicion(dibujadas).hueco + 1;
+}
+
 std::vector<SegmentoMm> marcas_corte(const DisposicionHoja& hoja) {
     std::vector<SegmentoMm> marcas;
     if (hoja.huecos.empty()) return marcas;

@@ -108,6 +108,11 @@ struct DisposicionHoja {
     Posicion posicion(std::size_t indice) const;
 };
 
+// Where the next job on the same sheets starts: the place (from 1) after the
+// last of `dibujadas` cards laid from the start, 1 when they used up their
+// sheet, the start itself when none was drawn.
+int proxima_etiqueta_libre(const DisposicionHoja& hoja, std::size_t dibujadas);
+
 // The layout of `tarjeta_ancho_mm` × `tarjeta_alto_mm` cards on a sheet.
 // Throws ErrorHoja for a card that does not fit, a start past the sheet, or a
 // negative or absurd value.

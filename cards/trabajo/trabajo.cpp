@@ -440,6 +440,20 @@ Mensaje anuncio_cancelado(const TrabajoPdf& trabajo, const ResultadoTrabajo& res
                        destino_tarjetas(trabajo) + "."};
 }
 
+std::optional<int> proxima_etiqueta_trabajo(const TrabajoPdf& trabajo, const ResultadoTrabajo& resultado) {
+    if (!trabajo.hoja || trabajo.modo_qsl || !resultado.error_plantilla.empty()) return std::nullopt;
+    if (!resultado.completo() && !resultado.cancelado) return std::nullopt;
+    // A document that could not be written leaves every card with its error:
+    // only the cards that went out took a label.
+    const auto dibujadas = static_cast<std::size_t>(std::count_if(
+        resultado.tarjetas.begin(), resultado.tarjetas.end(), [](const TarjetaHecha& t) { return t.error.empty(); }));
+    try {
+        return proxima_etiqueta_libre(disponer_tarjetas(*trabajo.hoja, trabajo.plantilla), dibujadas);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 std::string aviso_fondo(const ResultadoTrabajo& resultado) {
     if (resultado.fondo_no_encontrado.empty()) return {};
     return "No se encontró o no se pudo leer el fondo de la plantilla, \"" + resultado.fondo_no_encontrado +

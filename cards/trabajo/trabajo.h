@@ -144,5 +144,10 @@ Mensaje anuncio_cancelado(const TrabajoPdf& trabajo, const ResultadoTrabajo& res
 // The line that tells that the template's background was not found or read.
 std::string aviso_fondo(const ResultadoTrabajo& resultado);
 
+// The first free label after a job on sheets that was completed or cancelled,
+// counting the cards that went out; nothing for a job not on sheets, one that
+// failed, or one whose template cannot be laid out.
+std::optional<int> proxima_etiqueta_trabajo(const TrabajoPdf& trabajo, const ResultadoTrabajo& resultado);
+
 
 }  // namespace cards

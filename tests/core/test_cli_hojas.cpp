@@ -95,6 +95,42 @@ TEST_F(CliHojas, CalibracionPorValoresYPorNombre) {
     EXPECT_NEAR(yn, y, TOL);
 }
 
+// A job on sheets tells and saves the first free label; `--empezar-en
+// siguiente` starts there (at 1 before any job). Five cards, four a sheet.
+TEST_F(CliHojas, EmpezarEnLaSiguienteEtiquetaLibre) {
+    const auto guardada = [&] {
+        QSettings ajustes(cards::ruta_qt(tmp / "config" / "VELCARTA" / "VELCARTA.conf"), QSettings::IniFormat);
+        return ajustes.value(QStringLiteral("impresion/empezar_en")).toInt();
+    };
+    struct Paso {
+        const char* nombre;
+        double x_mm, y_mm;  // where the first card's call lands
+        const char* linea;
+        int guardada;
+    };
+    const Paso pasos[] = {
+        {"sin nada guardado, desde la 1", 8.5 + 10, 210 - 15 - 20, "Próxima etiqueta libre: 2\n", 2},
+        {"desde la 2 que dejó el anterior", 8.5 + 140 + 10, 210 - 15 - 20, "Próxima etiqueta libre: 3\n", 3},
+        {"desde la 3", 8.5 + 10, 210 - 15 - 90 - 20, "Próxima etiqueta libre: 4\n", 4},
+    };
+    for (const Paso& p : pasos) {
+        SCOPED_TRACE(p.nombre);
+        const Ejecucion r = trabajo({"--hoja", "A4", "--empezar-en", "siguiente"});
+        ASSERT_TRUE(r.termino);
+        ASSERT_EQ(r.estado, 0) << r.errores;
+        EXPECT_THAT(r.errores, HasSubstr(p.linea));
+        EXPECT_EQ(guardada(), p.guardada);
+        const auto [x, y] = primera_call();
+        EXPECT_NEAR(x, p.x_mm * PT, TOL);
+        EXPECT_NEAR(y, p.y_mm * PT, TOL);
+    }
+    // A job that fails moves nothing on.
+    const Ejecucion fallo = trabajo({"--hoja", "A4", "--empezar-en", "9"});
+    EXPECT_EQ(fallo.estado, 1);
+    EXPECT_THAT(fallo.errores, testing::Not(HasSubstr("Próxima etiqueta libre")));
+    EXPECT_EQ(guardada(), 4);
+}
+
 TEST_F(CliHojas, HojaDePruebaSoloConPapel) {
     struct Caso {
         std::vector<std::string> papel;

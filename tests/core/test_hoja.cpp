@@ -262,6 +262,34 @@ TEST(Trabajo, HojasYPosicionesDesdeElInicio) {
     }
 }
 
+// The next job carries on the sheet where the last one stopped.
+TEST(Trabajo, ProximaEtiquetaLibre) {
+    struct Caso {
+        const char* nombre;
+        int empezar_en;
+        std::size_t dibujadas;
+        int esperada;
+    };
+    // Four 140 × 90 cards a sheet of A4.
+    const Caso casos[] = {
+        {"a mitad de hoja", 1, 3, 4},
+        {"hoja justa", 1, 4, 1},
+        {"dos hojas justas", 1, 8, 1},
+        {"desde una posición, a mitad", 3, 1, 4},
+        {"desde una posición, hasta el final", 3, 2, 1},
+        {"desde una posición, en la hoja siguiente", 3, 5, 4},
+        {"cancelado sin tarjetas", 3, 0, 3},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        OpcionesHoja o = en("A4");
+        o.empezar_en = c.empezar_en;
+        const auto d = cards::disponer_hoja(o, 140, 90);
+        ASSERT_EQ(d.por_hoja(), 4);
+        EXPECT_EQ(cards::proxima_etiqueta_libre(d, c.dibujadas), c.esperada);
+    }
+}
+
 TEST(Marcas, FueraDeLaRejillaEnLaProlongacionDeCadaBorde) {
     const auto d = cards::disponer_hoja(en("A4"), 140, 90);  // 2 × 2 from (8.5, 15)
     const auto marcas = cards::marcas_corte(d);

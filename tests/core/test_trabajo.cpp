@@ -9,6 +9,7 @@
 
 #include "carpeta_temporal.h"
 #include "cola/agrupar_qsos.h"
+#include "hoja/dibujo_hojas.h"
 #include "mensajes_vistos.h"
 #include "pdf_leido.h"
 #include "plantilla/modelo_plantilla.h"
@@ -653,3 +654,39 @@ TEST_F(Trabajo, CancelStopsAfterTheCurrentCardAndKeepsWhatWasMade) {
 }
 
 }  // namespace
+
+// After a job on sheets the next one starts on the first label left free:
+// counted from the start, and only the cards made when the job is cancelled.
+TEST_F(Trabajo, NextFreeLabelCountsTheCardsMade) {
+    struct Caso {
+        const char* nombre;
+        std::size_t cancelar_tras;  // 0: the job runs to its end
+        int esperada;
+    };
+    // Four cards from place 2 of a sheet of four 140 × 90 cards.
+    const Caso casos[] = {
+        {"completo, pasa a la segunda hoja", 0, 2},
+        {"cancelado tras dos tarjetas", 2, 4},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        auto trabajo = pruebas::preparado(
+            cards::preparar_trabajo(log_adif(), archivo_plantilla(), ruta("t.pdf"), ruta("salida"), false), mensajes);
+        ASSERT_TRUE(trabajo);
+        cards::ImpresionResuelta hoja;
+        hoja.hoja.papel = cards::leer_papel("A4");
+        hoja.hoja.empezar_en = 2;
+        trabajo->hoja = hoja;
+        ASSERT_EQ(cards::disponer_tarjetas(hoja, trabajo->plantilla).por_hoja(), 4);
+        std::atomic<bool> cancelar{false};
+        cards::OpcionesTrabajo opciones;
+        opciones.cancelar = &cancelar;
+        opciones.progreso = [&](std::size_t hechas, std::size_t) {
+            if (c.cancelar_tras != 0 && hechas == c.cancelar_tras) cancelar = true;
+        };
+        std::filesystem::remove(tmp / "t.pdf");
+        const auto r = pruebas::generado(cards::generar(*trabajo, plataforma, opciones), mensajes);
+        EXPECT_EQ(r.cancelado, c.cancelar_tras != 0);
+        EXPECT_EQ(cards::proxima_etiqueta_trabajo(*trabajo, r), c.esperada);
+    }
+}

@@ -22,6 +22,7 @@
 #include "carpeta_temporal.h"
 #include "dialogo_hoja.h"
 #include "dialogos_guion.h"
+#include "fila_hoja.h"
 #include "hijo.h"
 #include "hoja/calibracion.h"
 #include "hoja/eleccion_impresion.h"
@@ -117,6 +118,42 @@ TEST_F(DialogoHoja, LaMiniaturaEligeElInicioYLaEleccionSeRecuerda) {
     EXPECT_EQ(hijo<QSpinBox>(dialogo, "hoja_empezar_spin")->value(), 2);
     EXPECT_DOUBLE_EQ(hijo<QDoubleSpinBox>(dialogo, "hoja_separacion_spin")->value(), 2.5);
     EXPECT_EQ(hijo<QComboBox>(dialogo, "hoja_marcas_combo")->currentText(), QStringLiteral("Marcas de corte"));
+}
+
+// The row of the main window passes the job's cards to the dialog, whose
+// miniature tells the sheets they need; after a job the row shows the saved
+// start again.
+TEST_F(DialogoHoja, LaFilaPasaLasTarjetasALaMiniatura) {
+    cards::EleccionImpresion e;
+    e.en_hoja = true;
+    e.papel = "A4";
+    cards::guardar_eleccion(ajustes, e);
+    pruebas::DialogosGuion dialogos;
+    QWidget ventana;
+    QWidget* fila = app::crear_fila_hoja(&ventana, &ventana, &ajustes, &dialogos, [] { return std::string(); },
+                                         [](long long qsos_por_tarjeta) -> std::optional<std::size_t> {
+                                             EXPECT_EQ(qsos_por_tarjeta, 1);
+                                             return 10;
+                                         });
+    ventana.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
+    QTest::mouseClick(hijo<QPushButton>(fila, "boton_hoja"), Qt::LeftButton);
+    dialogo = ventana.findChild<QDialog*>();
+    ASSERT_TRUE(dialogo);
+    auto* miniatura = dynamic_cast<app::MiniaturaHoja*>(hijo<QWidget>(dialogo, "hoja_miniatura"));
+    ASSERT_TRUE(miniatura);
+    // Ten bureau-size cards, four a sheet of A4.
+    EXPECT_EQ(miniatura->rotulo(), QStringLiteral("3 hojas"));
+    hijo<QSpinBox>(dialogo, "hoja_empezar_spin")->setValue(4);
+    EXPECT_EQ(miniatura->rotulo(), QStringLiteral("4 hojas"));
+    EXPECT_EQ(app::texto_hojas(1), QStringLiteral("1 hoja"));
+    dialogo->reject();
+    delete dialogo;
+
+    cards::guardar_proxima_etiqueta(ajustes, 3);
+    app::refrescar_fila_hoja(&ventana);
+    EXPECT_EQ(hijo<QLabel>(fila, "hoja_eleccion_label")->toolTip(), QStringLiteral("A4 · desde la 3"));
+    EXPECT_EQ(cards::leer_eleccion(ajustes).papel, "A4");
 }
 
 TEST_F(DialogoHoja, OtroTamanoSeGuardaComoMedida) {

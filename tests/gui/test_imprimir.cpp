@@ -191,6 +191,8 @@ TEST_F(Imprimir, ElImpresoEsElPdfDelMismoTrabajo) {
 
         const std::string propio = cards::ruta_a_utf8(tmp / "propio.pdf");
         dialogos.limpiar();
+        // The print moved the next free label on: the same start again.
+        cards::guardar_eleccion(ajustes, e);
         esperar_fin(app::generar_pdf_desde_paths(ventana, entorno(), log_path, plantilla_path, propio, std::nullopt,
                                                  false));
         const pruebas::PdfLeido leido_propio = pruebas::leer_pdf(propio);

@@ -50,7 +50,8 @@ namespace app {
 
 namespace {
 
-constexpr char TITULO[] = "QB3W - VELCARTA";
+constexpr char TITULO[] = "VELCARTA";
+constexpr char SEPARADOR_TITULO[] = " - ";  // between the log's file name and the program's
 constexpr char RUTA_ICONO[] = "resources/VELCARTA_QSL.ico";
 constexpr char RUTA_LOGO[] = "resources/logo_velcarta.png";
 constexpr char FONDO_CONTENIDO[] = "#f5f6f8";
@@ -584,6 +585,7 @@ private:
         tras_lectura_.clear();  // they were for the log chosen before
         recordar(comun::CarpetaRecordada::log, carpeta_de(*ruta));
         estado_->nombre_adi = QFileInfo(qs(*ruta)).fileName();
+        ventana_->setWindowTitle(estado_->nombre_adi + QLatin1String(SEPARADOR_TITULO) + QLatin1String(TITULO));
         p_.archivos.etiqueta_adi->setToolTip(QDir::toNativeSeparators(qs(*ruta)));
         mostrar_nombres();
         actualizar_estado_generar_pdf();

@@ -170,7 +170,7 @@ TEST_F(VentanaPrincipal, TieneTituloTamanoFijoIconoYLosWidgetsDeLaDisposicion) {
     abrir();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
-    EXPECT_EQ(ventana->windowTitle(), QStringLiteral("QB3W - VELCARTA"));
+    EXPECT_EQ(ventana->windowTitle(), QStringLiteral("VELCARTA"));
     EXPECT_EQ(ventana->size(), QSize(640, 460));
     EXPECT_EQ(ventana->minimumSize(), QSize(640, 460));
     EXPECT_EQ(ventana->maximumSize(), QSize(640, 460));
@@ -545,6 +545,7 @@ TEST_F(VentanaPrincipal, UnArchivoQueNoEsUnLogSeRechazaAlElegirlo) {
         EXPECT_EQ(vistos[1].titulo, "Archivo no válido");
         EXPECT_EQ(vistos[1].texto, c.texto);
         EXPECT_EQ(texto("adi_label"), QStringLiteral("ADIF: (no seleccionado)"));
+        EXPECT_EQ(ventana->windowTitle(), QStringLiteral("VELCARTA"));
         EXPECT_EQ(hijo<QPushButton>("generar_pdf_btn")->text(), GENERAR_FALTAN);
         // The next try opens beside the refused file.
         EXPECT_EQ(carpeta_del_siguiente_dialogo(), c.ruta.parent_path().generic_string());
@@ -557,6 +558,27 @@ TEST_F(VentanaPrincipal, UnArchivoQueNoEsUnLogSeRechazaAlElegirlo) {
     EXPECT_EQ(dialogos.cuantos(), 1u);
     EXPECT_EQ(texto("adi_label"), QStringLiteral("ADIF: cp1252-crlf.adi"));
     EXPECT_EQ(hijo<QPushButton>("generar_pdf_btn")->text(), GENERAR_LISTO);
+    EXPECT_EQ(ventana->windowTitle(), QStringLiteral("cp1252-crlf.adi - VELCARTA"));
+}
+
+// The title names the log chosen last; a file refused afterwards leaves it.
+TEST_F(VentanaPrincipal, ElTituloNombraElLogElegido) {
+    abrir();
+    EXPECT_EQ(ventana->windowTitle(), QStringLiteral("VELCARTA"));
+    const std::filesystem::path logs[] = {pruebas::dato("adif/cp1252-crlf.adi"),
+                                          std::filesystem::path(VELCARTA_SOURCE_DIR) / "examples" / "log_ejemplo.adi"};
+    for (const std::filesystem::path& log : logs) {
+        SCOPED_TRACE(log.generic_string());
+        ASSERT_TRUE(std::filesystem::is_regular_file(log));
+        dialogos.responder_ruta(log.generic_string());
+        pulsar("elegir_adi_btn");
+        EXPECT_EQ(ventana->windowTitle(), QString::fromStdString(log.filename().string()) + QStringLiteral(" - VELCARTA"));
+    }
+    dialogos.limpiar();
+    dialogos.responder_ruta(pruebas::dato("fondo.jpg").generic_string());
+    pulsar("elegir_adi_btn");
+    EXPECT_EQ(dialogos.mostrados().back().titulo, "Archivo no válido");
+    EXPECT_EQ(ventana->windowTitle(), QStringLiteral("log_ejemplo.adi - VELCARTA"));
 }
 
 // Between runs: each dialog first opens where its kind of file was chosen

@@ -41,6 +41,7 @@
 #include "guardia_eventos.h"
 #include "lector_segundo_plano.h"
 #include "plantilla/plantilla.h"
+#include "plantilla/reconocer_plantilla.h"
 #include "sistema/rutas.h"
 #include "tema.h"
 #include "textos_qt.h"
@@ -65,7 +66,7 @@ constexpr char PLANTILLA_SIN_ELEGIR[] = "Plantilla: (no seleccionada)";
 constexpr char PREFIJO_ADIF[] = "ADIF: ";
 constexpr char PREFIJO_PLANTILLA[] = "Plantilla: ";
 constexpr int SEPARACION_ESTADO = 4;  // on either side of " | "
-constexpr char TITULO_NO_ES_LOG[] = "Archivo no válido";
+constexpr char TITULO_ARCHIVO_NO_VALIDO[] = "Archivo no válido";  // a log or template refused when chosen
 constexpr char TEXTO_BOTON_QSOS[] = "QSOs a imprimir…";
 constexpr char TEXTO_IMPRIMIR[] = "Imprimir…";
 constexpr int SEPARACION_IMPRIMIR = 12;  // between it and the generate button
@@ -578,7 +579,7 @@ private:
         // A file that is not a log is not kept; the next try opens beside it.
         if (const auto motivo = cards::motivo_no_es_log(cards::ruta_desde_utf8(*ruta))) {
             estado_->ultima_carpeta = carpeta_de(*ruta);
-            dialogos->aviso(TITULO_NO_ES_LOG, *motivo);
+            dialogos->aviso(TITULO_ARCHIVO_NO_VALIDO, *motivo);
             return;
         }
         estado_->ruta_adi = *ruta;
@@ -605,6 +606,12 @@ private:
                                                             carpeta_para(comun::CarpetaRecordada::plantilla),
                                                             {{"Perfil JSON", "*.json"}});
         if (!ruta) return;
+        // A file that is not a template is not kept; the next try opens beside it.
+        if (const auto motivo = cards::motivo_no_es_plantilla(cards::ruta_desde_utf8(*ruta))) {
+            estado_->ultima_carpeta = carpeta_de(*ruta);
+            contexto_.dialogos->aviso(TITULO_ARCHIVO_NO_VALIDO, *motivo);
+            return;
+        }
         recordar(comun::CarpetaRecordada::plantilla, carpeta_de(*ruta));
         poner_plantilla(*ruta);
     }

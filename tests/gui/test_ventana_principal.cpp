@@ -561,6 +561,51 @@ TEST_F(VentanaPrincipal, UnArchivoQueNoEsUnLogSeRechazaAlElegirlo) {
     EXPECT_EQ(ventana->windowTitle(), QStringLiteral("cp1252-crlf.adi - VELCARTA"));
 }
 
+// A file that is not a template is named for what it is when chosen, and is
+// not kept: no output file is asked for it.
+TEST_F(VentanaPrincipal, UnArchivoQueNoEsUnaPlantillaSeRechazaAlElegirlo) {
+    abrir();
+    pruebas::escribir_archivo(tmp / "tarjetas.pdf", "%PDF-1.4\n");
+    struct Caso {
+        std::filesystem::path ruta;
+        std::string texto;
+    };
+    const Caso casos[] = {
+        {pruebas::dato("fondo.jpg"), "El archivo 'fondo.jpg' es una imagen JPEG, no una plantilla JSON."},
+        {tmp / "tarjetas.pdf", "El archivo 'tarjetas.pdf' es un documento PDF, no una plantilla JSON."},
+        {pruebas::dato("adif/cp1252-crlf.adi"), "El archivo 'cp1252-crlf.adi' es un log ADIF, no una plantilla JSON."},
+    };
+    dialogos.responder_ruta(pruebas::dato("adif/cp1252-crlf.adi").generic_string());
+    pulsar("elegir_adi_btn");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto);
+        dialogos.limpiar();
+        dialogos.responder_ruta(c.ruta.generic_string());
+        pulsar("cargar_plantilla_btn");
+        const auto vistos = dialogos.mostrados();
+        ASSERT_EQ(vistos.size(), 2u);
+        EXPECT_EQ(vistos[0].titulo, "Selecciona plantilla JSON");
+        EXPECT_EQ(vistos[1].tipo, "aviso");
+        EXPECT_EQ(vistos[1].titulo, "Archivo no válido");
+        EXPECT_EQ(vistos[1].texto, c.texto);
+        EXPECT_EQ(texto("perfil_label"), QStringLiteral("Plantilla: (no seleccionada)"));
+        EXPECT_EQ(hijo<QPushButton>("generar_pdf_btn")->text(), GENERAR_FALTAN);
+        // Generating asks for no output file without a template.
+        dialogos.limpiar();
+        pulsar("generar_pdf_btn");
+        for (const auto& d : dialogos.mostrados()) EXPECT_NE(d.tipo, "guardar") << d.titulo;
+        EXPECT_TRUE(trabajos.empty());
+    }
+    // A template is taken, and the next dialog opens beside the refused file.
+    dialogos.limpiar();
+    const std::filesystem::path plantilla = pruebas::dato("plantillas/estandar.json");
+    dialogos.responder_ruta(plantilla.generic_string());
+    pulsar("cargar_plantilla_btn");
+    EXPECT_EQ(dialogos.unico().carpeta_inicial, pruebas::dato("adif").generic_string());
+    EXPECT_EQ(texto("perfil_label"), QStringLiteral("Plantilla: estandar"));
+    EXPECT_EQ(hijo<QPushButton>("generar_pdf_btn")->text(), GENERAR_LISTO);
+}
+
 // The title names the log chosen last; a file refused afterwards leaves it.
 TEST_F(VentanaPrincipal, ElTituloNombraElLogElegido) {
     abrir();

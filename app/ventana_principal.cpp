@@ -70,6 +70,7 @@ constexpr char TITULO_ARCHIVO_NO_VALIDO[] = "Archivo no válido";  // a log or t
 constexpr char TEXTO_BOTON_QSOS[] = "QSOs a imprimir…";
 constexpr char TEXTO_IMPRIMIR[] = "Imprimir…";
 constexpr int SEPARACION_IMPRIMIR = 12;  // between it and the generate button
+constexpr int SEPARACION_SALIDAS = 12;   // between the per-card box and the image one
 constexpr char TITULO_LECTURA[] = "Lectura del log";
 constexpr char LEYENDO[] = "Leyendo el log…";
 constexpr char LECTURA_CANCELADA[] = "Lectura del log cancelada";
@@ -224,14 +225,13 @@ bool cambiado_en_disco(const cards::LogLeido& log) {
 
 // ---- The builders: the widgets and their layout, nothing wired ----
 
-// The window itself: title, icon, fixed size.
+// The window itself: title and icon; its size once its layout is built.
 QWidget* crear_marco(const ContextoVentana& contexto) {
     auto* ventana = new QWidget;
     ventana->setObjectName(QStringLiteral("ventana_principal"));
     ventana->setAttribute(Qt::WA_DeleteOnClose);
     ventana->setWindowIcon(QIcon(contexto.recurso(QLatin1String(RUTA_ICONO))));
     ventana->setWindowTitle(QLatin1String(TITULO));
-    ventana->setFixedSize(ANCHO_VENTANA, ALTO_VENTANA);
     return ventana;
 }
 
@@ -305,28 +305,25 @@ Ordenes crear_ordenes(QVBoxLayout* pila, QWidget* padre) {
     o.imagenes->setProperty(comun::PROPIEDAD_ROL, QStringLiteral("info"));
     o.opciones_imagen = boton(resumen_imagen({}), "opciones_imagen_btn", "info", padre);
     o.opciones_imagen->setEnabled(false);
-    // In the free space right of the centred check box, the box and its
-    // format side by side, so that what was there stays where it was.
+    // The image box and its format beside the per-card box, the pair
+    // centred: centring the first box alone would need the second's width on
+    // both sides, more than the window has.
     auto* imagen = new QWidget(padre);
     auto* fila_imagen = new QHBoxLayout(imagen);
     fila_imagen->setContentsMargins(0, 0, 0, 0);
     fila_imagen->setSpacing(6);
     fila_imagen->addWidget(o.imagenes);
     fila_imagen->addWidget(o.opciones_imagen);
-    const int lado = imagen->sizeHint().width();
-    const auto fila_centrada = [lado](QWidget* centro, QWidget* derecha) {
-        auto* fila = new QGridLayout;
-        fila->setSpacing(0);
-        fila->addWidget(centro, 0, 1);
-        fila->addWidget(derecha, 0, 2, Qt::AlignLeft | Qt::AlignVCenter);
-        fila->setColumnStretch(0, 1);
-        fila->setColumnStretch(2, 1);
-        fila->setColumnMinimumWidth(0, lado);
-        fila->setColumnMinimumWidth(2, lado);
-        return fila;
-    };
+    auto* fila_salidas = new QHBoxLayout;
+    fila_salidas->setContentsMargins(0, 0, 0, 0);
+    fila_salidas->setSpacing(0);
+    fila_salidas->addStretch(1);
+    fila_salidas->addWidget(o.por_qsl);
+    fila_salidas->addSpacing(SEPARACION_SALIDAS);
+    fila_salidas->addWidget(imagen);
+    fila_salidas->addStretch(1);
     pila->addSpacing(4);
-    pila->addLayout(fila_centrada(o.por_qsl, imagen));
+    pila->addLayout(fila_salidas);
 
     o.generar = boton(texto_generar(false), "generar_pdf_btn", "danger", padre);
     o.imprimir = boton(QString::fromUtf8(TEXTO_IMPRIMIR), "imprimir_btn", "primary", padre);
@@ -850,6 +847,9 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
     // chosen template.
     auto estado = std::make_shared<EstadoVentana>();
     PiezasVentana piezas = crear_piezas(ventana, contexto, [estado] { return estado->ruta_plantilla; });
+    // The designed size, unless the layout needs more (a wider font): then
+    // its minimum, so that no widget overlaps another.
+    ventana->setFixedSize(QSize(ANCHO_VENTANA, ALTO_VENTANA).expandedTo(ventana->layout()->totalMinimumSize()));
     auto* control = new ControlVentana(ventana, contexto, piezas, estado);
     control->cablear();
     return ventana;

@@ -9,6 +9,8 @@
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
+#include <QLayout>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QAbstractItemView>
 #include <QPointer>
@@ -228,12 +230,37 @@ TEST_F(VentanaPrincipal, TieneTituloTamanoFijoIconoYLosWidgetsDeLaDisposicion) {
     const QRect generar = en_ventana(hijo<QWidget>("generar_pdf_btn"));
     const QRect editor = en_ventana(hijo<QWidget>("editor_btn"));
     const QRect imagen = en_ventana(logo);
-    EXPECT_EQ(casilla.top(), caja.bottom() + 1 + 12 + 4);
-    EXPECT_EQ(generar.top(), casilla.bottom() + 1 + 8);
+    // The outputs' row is as tall as its tallest item, the format button.
+    const QRect salidas = casilla.united(en_ventana(hijo<QWidget>("opciones_imagen_btn")));
+    EXPECT_EQ(salidas.top(), caja.bottom() + 1 + 12 + 4);
+    EXPECT_EQ(generar.top(), salidas.bottom() + 1 + 8);
     EXPECT_EQ(editor.top(), generar.bottom() + 1 + 8);
     EXPECT_EQ(imagen.top(), editor.bottom() + 1 + 10);
-    for (const QRect& centrado : {casilla, generar, editor, imagen})
+    for (const QRect& centrado : {generar, editor, imagen})
         EXPECT_NEAR(centrado.center().x(), contenido.center().x(), 1);
+    // The per-card box and the image one are centred as a pair.
+    EXPECT_NEAR(salidas.center().x(), contenido.center().x(), 1);
+}
+
+// The window is never smaller than its layout needs, whatever the font:
+// nothing overlaps.
+TEST_F(VentanaPrincipal, NuncaMenorQueLoQueSuDisposicionNecesita) {
+    abrir();
+    const QSize minimo = ventana->layout()->totalMinimumSize();
+    EXPECT_GE(ventana->minimumWidth(), minimo.width());
+    EXPECT_GE(ventana->minimumHeight(), minimo.height());
+    EXPECT_EQ(ventana->size(), QSize(640, 460).expandedTo(minimo));
+    // Each widget at least as large as its minimum, none over another.
+    const auto con_nombre = ventana->findChildren<QWidget*>(QRegularExpression(QStringLiteral(".+_(btn|check|label)$")));
+    ASSERT_GE(con_nombre.size(), 8);
+    for (QWidget* w : con_nombre) {
+        if (!w->isVisible()) continue;
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_GE(w->width(), w->minimumSizeHint().width());
+        for (QWidget* otro : con_nombre)
+            if (otro != w && otro->isVisible() && !w->isAncestorOf(otro) && !otro->isAncestorOf(w))
+                EXPECT_FALSE(en_ventana(w).intersects(en_ventana(otro))) << otro->objectName().toStdString();
+    }
 }
 
 TEST_F(VentanaPrincipal, SinLogoEscribeUnaLineaYLoDemasNoCambia) {

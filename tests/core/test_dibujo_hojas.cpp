@@ -401,6 +401,48 @@ TEST(TrabajoEnHojas, PaginasAvisoYModoPorQsl) {
 
 // The calibration test sheet as a document: the paper's size, the rulers'
 // numbers at their places, the crosshairs' distances and the instructions.
+// A calibration measured on a turned test sheet, used on upright sheets (and
+// the other way round): the job says so, as it says the other sheet warnings.
+TEST(TrabajoEnHojas, AvisaDeUnaCalibracionMedidaEnLaOtraOrientacion) {
+    CarpetaTemporal carpeta;
+    pruebas::MensajesVistos mensajes;
+    pruebas::PlataformaGuion plataforma;
+    struct Caso {
+        const char* nombre;
+        double tarjeta_ancho, tarjeta_alto;  // 140 × 90 turns A4, 90 × 55 keeps it upright
+        std::optional<cards::Orientacion> medida;
+        std::string aviso;
+    };
+    const Caso casos[] = {
+        {"horizontal en vertical", 90, 55, cards::Orientacion::horizontal,
+         "La calibración «Mi láser» se midió en una hoja horizontal y las tarjetas se imprimen en vertical: "
+         "puede que no caigan en su sitio. Imprima y mida la hoja de prueba en vertical."},
+        {"vertical en horizontal", 140, 90, cards::Orientacion::vertical,
+         "La calibración «Mi láser» se midió en una hoja vertical y las tarjetas se imprimen en horizontal: "
+         "puede que no caigan en su sitio. Imprima y mida la hoja de prueba en horizontal."},
+        {"horizontal en horizontal", 140, 90, cards::Orientacion::horizontal, ""},
+        {"sin orientación", 90, 55, std::nullopt, ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        cards::TrabajoPdf t;
+        t.qsos.push_back(Qso{{"CALL", "C1"}, {"BAND", "20M"}});
+        t.plantilla = tarjeta(c.tarjeta_ancho, c.tarjeta_alto);
+        t.pdf_salida = cards::ruta_a_utf8(carpeta / "hojas.pdf");
+        cards::Calibracion k{"Mi láser", 1, -1, 99, 101};
+        k.orientacion_medida = c.medida;
+        t.hoja = cards::ImpresionResuelta{papel("A4"), k};
+        const cards::ResultadoTrabajo r = pruebas::generado(cards::generar(t, plataforma), mensajes);
+        ASSERT_TRUE(r.completo());
+        EXPECT_EQ(r.aviso_calibracion, c.aviso);
+        const std::string anuncio = cards::anuncio_completado(t, r).texto;
+        if (c.aviso.empty())
+            EXPECT_THAT(anuncio, ::testing::Not(HasSubstr("se midió")));
+        else
+            EXPECT_THAT(anuncio, HasSubstr("\n\n" + c.aviso));
+    }
+}
+
 TEST(HojaPrueba, DocumentoDelPapel) {
     CarpetaTemporal carpeta;
     const auto ruta = carpeta / "prueba.pdf";

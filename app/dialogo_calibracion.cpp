@@ -13,6 +13,8 @@
 #include <QSettings>
 #include <QVBoxLayout>
 
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "caja_decimal.h"
@@ -31,6 +33,11 @@ QDoubleSpinBox* caja_mm(const char* nombre, double minimo, double maximo, QWidge
     s->setSingleStep(0.5);
     s->setSuffix(sufijo);
     return s;
+}
+
+QString texto_orientacion(const std::optional<cards::Orientacion>& o) {
+    if (!o) return QString::fromUtf8(ORIENTACION_SIN_INDICAR);
+    return QString::fromUtf8(*o == cards::Orientacion::horizontal ? "horizontal" : "vertical");
 }
 
 QDialog* crear_dialogo_calibracion(QWidget* padre, QSettings* ajustes, const cards::Calibracion& inicial,
@@ -58,6 +65,12 @@ QDialog* crear_dialogo_calibracion(QWidget* padre, QSettings* ajustes, const car
     forma->addRow(QStringLiteral("Desplazamiento Y:"), dy);
     forma->addRow(QStringLiteral("Escala X:"), sx);
     forma->addRow(QStringLiteral("Escala Y:"), sy);
+    // The orientation of the test sheet it was worked out from: a
+    // calibration measured upright may not hold on a turned sheet.
+    auto medida_en = std::make_shared<std::optional<cards::Orientacion>>(inicial.orientacion_medida);
+    auto* orientacion = new QLabel(texto_orientacion(*medida_en), d);
+    orientacion->setObjectName(QStringLiteral("calibracion_orientacion_label"));
+    forma->addRow(QStringLiteral("Hoja de prueba medida:"), orientacion);
 
     // What the user measured on the printed test sheet: the top-left and the
     // bottom-right crosshairs, from the paper's left and top edges.
@@ -148,6 +161,8 @@ QDialog* crear_dialogo_calibracion(QWidget* padre, QSettings* ajustes, const car
             dy->setValue(c.dy_mm);
             sx->setValue(c.escala_x_pct);
             sy->setValue(c.escala_y_pct);
+            *medida_en = cards::orientacion_de_hoja(ancho_hoja, alto_hoja);
+            orientacion->setText(texto_orientacion(*medida_en));
             error->clear();
         } catch (const cards::ErrorHoja& e) {
             error->setText(QString::fromUtf8(e.what()));
@@ -176,6 +191,7 @@ QDialog* crear_dialogo_calibracion(QWidget* padre, QSettings* ajustes, const car
         c.escala_x_pct = sx->value();
         c.escala_y_pct = sy->value();
         if (propio->isChecked()) c.desplazamiento_reverso = cards::PuntoMm{dxr->value(), dyr->value()};
+        c.orientacion_medida = *medida_en;
         try {
             cards::guardar_calibracion(*ajustes, c);
         } catch (const cards::ErrorHoja& e) {

@@ -3,6 +3,7 @@
 // worked out from the crosshairs measured on the printed test sheet.
 
 #include <functional>
+#include <optional>
 
 #include <QString>
 
@@ -20,6 +21,13 @@ inline constexpr const char* DESPLAZAMIENTO_REVERSO_AYUDA =
     "Si su impresora desplaza el reverso de otra manera que el anverso: imprima la hoja de prueba con su "
     "página de reverso a doble cara, dé la vuelta a la hoja y, en esa cara, mida la cruz de arriba a la "
     "izquierda desde los bordes izquierdo y superior tal como la ve. La escala es la del anverso.";
+
+// What the dialog shows for a calibration not worked out from a test sheet.
+inline constexpr const char* ORIENTACION_SIN_INDICAR = "sin indicar (valores escritos a mano)";
+
+// "vertical", "horizontal" or ORIENTACION_SIN_INDICAR: the test sheet's
+// orientation a calibration was measured on.
+QString texto_orientacion(const std::optional<cards::Orientacion>& o);
 
 // A box of millimetres (or of `sufijo`) that takes "11,2" and "11.2" alike,
 // whatever the locale.

@@ -38,11 +38,11 @@ struct ViaMarca {
 constexpr ViaMarca VIAS[] = {{"Sin vía", 0}, {"B (buró)", 'B'}, {"D (directa)", 'D'},
                              {"E (electrónica)", 'E'}, {"M (mánager)", 'M'}};
 
-// The route the user printed for, when the filter named exactly one.
-int via_inicial(const cards::FiltroQsl& filtro) {
-    if (filtro.vias.size() != 1) return 0;
-    for (int k = 1; k < static_cast<int>(std::size(VIAS)); ++k)
-        if (filtro.vias.front() == std::string(1, VIAS[k].letra)) return k;
+// The entry of the route offered for the job's QSOs.
+int via_inicial(const cards::ColaQsl& cola) {
+    if (const std::optional<char> letra = cards::via_propuesta(cola))
+        for (int k = 1; k < static_cast<int>(std::size(VIAS)); ++k)
+            if (VIAS[k].letra == *letra) return k;
     return 0;
 }
 
@@ -85,7 +85,7 @@ QDialog* preguntar_marcar_enviadas(QWidget* ventana, comun::Dialogos& dialogos,
     auto* via = new QComboBox(dialogo);
     via->setObjectName(QStringLiteral("marcar_via_combo"));
     for (const ViaMarca& v : VIAS) via->addItem(QString::fromUtf8(v.etiqueta));
-    via->setCurrentIndex(via_inicial(hecho->trabajo.cola.filtro));
+    via->setCurrentIndex(via_inicial(hecho->trabajo.cola));
     fila_via->addWidget(via);
     fila_via->addStretch(1);
     capas->addLayout(fila_via);

@@ -43,6 +43,7 @@
 #include "guardia_eventos.h"
 #include "lector_segundo_plano.h"
 #include "plantilla/plantilla.h"
+#include "plantilla/reconocer_plantilla.h"
 #include "sistema/rutas.h"
 #include "tema.h"
 #include "textos_qt.h"
@@ -52,7 +53,8 @@ namespace app {
 
 namespace {
 
-constexpr char TITULO[] = "QB3W - VELCARTA";
+constexpr char TITULO[] = "VELCARTA";
+constexpr char SEPARADOR_TITULO[] = " - ";  // between the log's file name and the program's
 constexpr char RUTA_ICONO[] = "resources/VELCARTA_QSL.ico";
 constexpr char RUTA_LOGO[] = "resources/logo_velcarta.png";
 constexpr char FONDO_CONTENIDO[] = "#f5f6f8";
@@ -66,7 +68,7 @@ constexpr char PLANTILLA_SIN_ELEGIR[] = "Plantilla: (no seleccionada)";
 constexpr char PREFIJO_ADIF[] = "ADIF: ";
 constexpr char PREFIJO_PLANTILLA[] = "Plantilla: ";
 constexpr int SEPARACION_ESTADO = 4;  // on either side of " | "
-constexpr char TITULO_NO_ES_LOG[] = "Archivo no válido";
+constexpr char TITULO_ARCHIVO_NO_VALIDO[] = "Archivo no válido";  // a log or template refused when chosen
 constexpr char TEXTO_BOTON_QSOS[] = "QSOs a imprimir…";
 constexpr char TEXTO_IMPRIMIR[] = "Imprimir…";
 constexpr int SEPARACION_IMPRIMIR = 12;  // between it and the generate button
@@ -224,14 +226,13 @@ bool cambiado_en_disco(const cards::LogLeido& log) {
 
 // ---- The builders: the widgets and their layout, nothing wired ----
 
-// The window itself: title, icon, fixed size.
+// The window itself: title and icon; its size once its layout is built.
 QWidget* crear_marco(const ContextoVentana& contexto) {
     auto* ventana = new QWidget;
     ventana->setObjectName(QStringLiteral("ventana_principal"));
     ventana->setAttribute(Qt::WA_DeleteOnClose);
     ventana->setWindowIcon(QIcon(contexto.recurso(QLatin1String(RUTA_ICONO))));
     ventana->setWindowTitle(QLatin1String(TITULO));
-    ventana->setFixedSize(ANCHO_VENTANA, ALTO_VENTANA);
     return ventana;
 }
 
@@ -588,13 +589,14 @@ private:
         // A file that is not a log is not kept; the next try opens beside it.
         if (const auto motivo = cards::motivo_no_es_log(cards::ruta_desde_utf8(*ruta))) {
             estado_->ultima_carpeta = carpeta_de(*ruta);
-            dialogos->aviso(TITULO_NO_ES_LOG, *motivo);
+            dialogos->aviso(TITULO_ARCHIVO_NO_VALIDO, *motivo);
             return;
         }
         estado_->ruta_adi = *ruta;
         tras_lectura_.clear();  // they were for the log chosen before
         recordar(comun::CarpetaRecordada::log, carpeta_de(*ruta));
         estado_->nombre_adi = QFileInfo(qs(*ruta)).fileName();
+        ventana_->setWindowTitle(estado_->nombre_adi + QLatin1String(SEPARADOR_TITULO) + QLatin1String(TITULO));
         p_.archivos.etiqueta_adi->setToolTip(QDir::toNativeSeparators(qs(*ruta)));
         mostrar_nombres();
         actualizar_estado_generar_pdf();
@@ -614,6 +616,12 @@ private:
                                                             carpeta_para(comun::CarpetaRecordada::plantilla),
                                                             {{"Perfil JSON", "*.json"}});
         if (!ruta) return;
+        // A file that is not a template is not kept; the next try opens beside it.
+        if (const auto motivo = cards::motivo_no_es_plantilla(cards::ruta_desde_utf8(*ruta))) {
+            estado_->ultima_carpeta = carpeta_de(*ruta);
+            contexto_.dialogos->aviso(TITULO_ARCHIVO_NO_VALIDO, *motivo);
+            return;
+        }
         recordar(comun::CarpetaRecordada::plantilla, carpeta_de(*ruta));
         poner_plantilla(*ruta);
     }
@@ -866,6 +874,9 @@ QWidget* crear_ventana_principal(const ContextoVentana& contexto) {
     };
     PiezasVentana piezas =
         crear_piezas(ventana, contexto, [estado] { return estado->ruta_plantilla; }, tarjetas);
+    // The designed size, unless the layout needs more (a wider font): then
+    // its minimum, so that no widget overlaps another.
+    ventana->setFixedSize(QSize(ANCHO_VENTANA, ALTO_VENTANA).expandedTo(ventana->layout()->totalMinimumSize()));
     auto* control = new ControlVentana(ventana, contexto, piezas, estado);
     control->cablear();
     return ventana;

@@ -137,8 +137,9 @@ QString regla_boton(const QString& selector, const QColor& color) {
                " padding: 5px 10px; }\n"
                "%1:hover { background-color: %3; border-color: %3; }\n"
                "%1:pressed { background-color: %4; border-color: %4; }\n"
-               "%1:disabled { background-color: %5; border-color: %5; }\n")
-        .arg(selector, base, encima, pulsado, apagado.name(QColor::HexArgb));
+               "%1:disabled { background-color: %5; border-color: %5; }\n"
+               "%1:focus { border: 2px solid %6; padding: 4px 9px; }\n")
+        .arg(selector, base, encima, pulsado, apagado.name(QColor::HexArgb), QLatin1String(COLOR_FOCO));
 }
 
 QString hoja_de_estilo() {
@@ -151,7 +152,9 @@ QString hoja_de_estilo() {
                 " left: 8px; padding: 0px 3px; color: %3; }\n"
                 "QLineEdit, QSpinBox, QDoubleSpinBox { border: 1px solid %4; padding: 3px;"
                 " background-color: %1; }\n"
-                "QLineEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus { border-color: %5; }\n")
+                "QLineEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus { border-color: %5; }\n"
+                "QCheckBox, QRadioButton { border: 1px solid transparent; }\n"
+                "QCheckBox:focus, QRadioButton:focus { border-color: %5; }\n")
                 .arg(QLatin1String(cosmo::FONDO), QLatin1String(BORDE_MARCO),
                      QLatin1String(cosmo::TEXTO), QLatin1String(BORDE_CAMPO),
                      QLatin1String(cosmo::PRIMARY));

@@ -26,6 +26,11 @@ inline constexpr char FONDO[] = "#ffffff";
 inline constexpr char TEXTO[] = "#373a3c";
 }  // namespace cosmo
 
+// The keyboard focus: a 2-pixel ring in this colour around a push button
+// (inside its size, so nothing moves), a 1-pixel one in the primary colour
+// around a check or radio button.
+inline constexpr char COLOR_FOCO[] = "#373a3c";
+
 // Puts the theme and the application font ("Segoe UI" 10) in force for every
 // window, present and future.
 void aplicar_tema(QApplication& app);

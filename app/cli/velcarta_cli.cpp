@@ -437,6 +437,7 @@ int main(int argc, char** argv) {
     if (const std::string fondo = cards::aviso_fondo(resultado); !fondo.empty())
         std::cerr << "Aviso: " << fondo << std::endl;
     if (!resultado.aviso_hoja.empty()) std::cerr << "Aviso: " << resultado.aviso_hoja << std::endl;
+    if (!resultado.aviso_calibracion.empty()) std::cerr << "Aviso: " << resultado.aviso_calibracion << std::endl;
     // A character no font can show printed as "?": the job still succeeds.
     for (const std::string& aviso : resultado.sin_glifo) std::cerr << aviso << std::endl;
     // The bundles follow the country file and the bureau's rules: a file of

@@ -24,6 +24,9 @@ const QString GRUPO_CALIBRACIONES = QStringLiteral("calibraciones");
 constexpr int CALIBRACIONES_MAX = 1000;
 constexpr qsizetype NOMBRE_MAX = 200;
 constexpr qsizetype NUMERO_MAX = 40;
+// How the orientation measured on is stored.
+constexpr char ORIENTACION_VERTICAL[] = "vertical";
+constexpr char ORIENTACION_HORIZONTAL[] = "horizontal";
 
 // Test sheet: ruler ticks every mm, longer every 5 and 10 mm; numbers every 10.
 constexpr double MARCA_1_MM = 2.5;
@@ -104,6 +107,20 @@ PuntoMm desplazamiento_reverso_desde_medida(const Calibracion& c, PuntoMm nomina
     return d;
 }
 
+Orientacion orientacion_de_hoja(double ancho_mm, double alto_mm) {
+    return ancho_mm > alto_mm ? Orientacion::horizontal : Orientacion::vertical;
+}
+
+std::optional<std::string> aviso_orientacion(const Calibracion& c, bool horizontal) {
+    if (!c.orientacion_medida) return std::nullopt;
+    const bool medida_horizontal = *c.orientacion_medida == Orientacion::horizontal;
+    if (medida_horizontal == horizontal) return std::nullopt;
+    const auto nombre = [](bool h) { return h ? std::string("horizontal") : std::string("vertical"); };
+    return "La calibración «" + c.nombre + "» se midió en una hoja " + nombre(medida_horizontal) +
+           " y las tarjetas se imprimen en " + nombre(horizontal) +
+           ": puede que no caigan en su sitio. Imprima y mida la hoja de prueba en " + nombre(horizontal) + ".";
+}
+
 std::vector<Calibracion> leer_calibraciones(QSettings& ajustes) {
     std::vector<Calibracion> r;
     // The count is the file's word: only the first ones are read.
@@ -132,6 +149,15 @@ std::vector<Calibracion> leer_calibraciones(QSettings& ajustes) {
         if (ajustes.contains(QStringLiteral("dx_reverso_mm")) || ajustes.contains(QStringLiteral("dy_reverso_mm")))
             c.desplazamiento_reverso =
                 PuntoMm{numero(QStringLiteral("dx_reverso_mm"), 0.0), numero(QStringLiteral("dy_reverso_mm"), 0.0)};
+        if (ajustes.contains(QStringLiteral("orientacion"))) {
+            const QString o = texto(QStringLiteral("orientacion"), NUMERO_MAX);
+            if (o == QLatin1String(ORIENTACION_VERTICAL))
+                c.orientacion_medida = Orientacion::vertical;
+            else if (o == QLatin1String(ORIENTACION_HORIZONTAL))
+                c.orientacion_medida = Orientacion::horizontal;
+            else
+                valida = false;
+        }
         // A hand-edited entry that cannot be used is left out, not applied.
         valida = valida && !c.nombre.empty();
         try {
@@ -163,6 +189,10 @@ void escribir_calibraciones(QSettings& ajustes, const std::vector<Calibracion>& 
             ajustes.setValue(QStringLiteral("dx_reverso_mm"), c.desplazamiento_reverso->x);
             ajustes.setValue(QStringLiteral("dy_reverso_mm"), c.desplazamiento_reverso->y);
         }
+        if (c.orientacion_medida)
+            ajustes.setValue(QStringLiteral("orientacion"),
+                             QLatin1String(c.orientacion_medida == Orientacion::horizontal ? ORIENTACION_HORIZONTAL
+                                                                                           : ORIENTACION_VERTICAL));
     }
     ajustes.endArray();
     ajustes.sync();

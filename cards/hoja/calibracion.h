@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "hoja/hoja.h"
+
 class QSettings;
 
 namespace cards {
@@ -28,6 +30,9 @@ struct Calibracion {
     // Where a duplex unit puts the back sides, which it often shifts apart
     // from the fronts; the scale is the same. None: the fronts' offset.
     std::optional<PuntoMm> desplazamiento_reverso{};
+    // The orientation of the test sheet it was measured on (vertical or
+    // horizontal); none when typed by hand or saved before it was recorded.
+    std::optional<Orientacion> orientacion_medida{};
 
     bool neutra() const;
     // The calibration that back sheets are drawn with: the back's offset in
@@ -58,10 +63,18 @@ Calibracion calibracion_desde_medidas(PuntoMm nominal_a, PuntoMm medido_a, Punto
 // Throws ErrorHoja when it is out of range.
 PuntoMm desplazamiento_reverso_desde_medida(const Calibracion& c, PuntoMm nominal, PuntoMm medido);
 
+// The orientation a test sheet `ancho_mm` × `alto_mm` is measured in.
+Orientacion orientacion_de_hoja(double ancho_mm, double alto_mm);
+
+// The job's warning when `c` was measured on a sheet of the other
+// orientation than the one printed (`horizontal`); nothing otherwise.
+std::optional<std::string> aviso_orientacion(const Calibracion& c, bool horizontal);
+
 // Named calibrations in the user's settings, in the order they were added.
 // Saving a name that exists replaces it. Every call writes through `ajustes`
-// alone, so tests pass a scratch one. The back's offset is stored only when
-// set (dx_reverso_mm, dy_reverso_mm).
+// alone, so tests pass a scratch one. The back's offset and the orientation
+// measured on are stored only when set (dx_reverso_mm, dy_reverso_mm;
+// orientacion), so older calibrations are written as they were.
 std::vector<Calibracion> leer_calibraciones(QSettings& ajustes);
 void guardar_calibracion(QSettings& ajustes, const Calibracion& c);
 void borrar_calibracion(QSettings& ajustes, const std::string& nombre);

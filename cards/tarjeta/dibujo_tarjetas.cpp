@@ -162,12 +162,15 @@ void dibujar_qr(Lienzo& lienzo, const std::vector<CampoQr>& campos, const Grupo&
     }
 }
 
-// Lines of plain text from the top left, onto as many pages as they fill.
-void dibujar_lineas_finales(Lienzo& lienzo, const std::vector<std::string>& lineas, double ancho_pt,
-                            double alto_pt) {
+// On a card's page the summary keeps this share of the shorter side as margin.
+constexpr double MARGEN_RESUMEN_TARJETA = 0.08;
+
+// Lines of plain text from the top left, `margen` points in from the page's
+// edges, onto as many pages as they fill.
+void dibujar_lineas_finales(Lienzo& lienzo, const std::vector<std::string>& lineas, double alto_pt,
+                            double margen) {
     constexpr double TAMANO = 9;
     constexpr double INTERLINEA = TAMANO * 1.35;
-    const double margen = std::min(ancho_pt, alto_pt) * 0.08;
     double y = alto_pt - margen - TAMANO;
     bool pagina_empezada = false;
     for (const std::string& linea : lineas) {
@@ -356,8 +359,21 @@ void dibujar_documento(const std::vector<Grupo>& qso_groups, const Plantilla& pl
     if (hojas) hojas->terminar(lienzo);
     // A job stopped half way has no summary: it would count cards not made.
     const bool cancelado = opciones.cancelar && opciones.cancelar->load();
-    if (!opciones.lineas_finales.empty() && !cancelado)
-        dibujar_lineas_finales(lienzo, opciones.lineas_finales, ancho_pt, alto_pt);
+    if (!opciones.lineas_finales.empty() && !cancelado) {
+        if (hojas) {
+            // On sheets the summary is a page of the paper, inside the sheet's
+            // margin (never nearer the edge than a printer reaches) and not
+            // shifted by the calibration, which is for the cards' slots.
+            lienzo.transformar_paginas(1, 1, 0, 0);
+            const double margen_mm = opciones.hoja->hoja.etiquetas
+                                         ? MARGEN_POR_DEFECTO_MM
+                                         : std::max(opciones.hoja->hoja.margen_mm, MARGEN_POR_DEFECTO_MM);
+            dibujar_lineas_finales(lienzo, opciones.lineas_finales, alto_pagina, mm_a_pt(margen_mm));
+        } else {
+            dibujar_lineas_finales(lienzo, opciones.lineas_finales, alto_pt,
+                                   std::min(ancho_pt, alto_pt) * MARGEN_RESUMEN_TARJETA);
+        }
+    }
     lienzo.guardar();
 }
 

@@ -60,8 +60,8 @@ struct OpcionesDibujo {
     // that draws its cards in several documents numbers them all at once.
     // Empty: numbered from the groups given.
     std::vector<std::string> numeros_tarjeta;
-    // Lines printed after the cards, on pages of the card's size, in a fixed
-    // pitch font so that columns line up (the "Resumen para el buró"); empty:
+    // Lines printed after the cards, on pages of the card's size (of the
+    // paper on sheets), in a fixed pitch font so that columns line up (the "Resumen para el buró"); empty:
     // no such page.
     std::vector<std::string> lineas_finales;
     // A QSO's value for a {FIELD} of the QR code's content; empty: the value

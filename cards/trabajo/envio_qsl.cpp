@@ -1,6 +1,7 @@
 #include "trabajo/envio_qsl.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "sistema/rutas_qt.h"
 
@@ -15,6 +16,20 @@ std::vector<std::size_t> qsos_enviadas(const ResultadoTrabajo& resultado) {
     }
     std::sort(r.begin(), r.end());
     return r;
+}
+
+std::optional<char> via_propuesta(const ColaQsl& cola) {
+    constexpr std::string_view RUTAS = "BDEM";
+    if (cola.filtro.vias.size() == 1) {
+        // The filter compares letters without regard to case.
+        const std::string& via = cola.filtro.vias.front();
+        const char letra = via.size() == 1 && via[0] >= 'a' && via[0] <= 'z' ? static_cast<char>(via[0] - 'a' + 'A')
+                           : via.size() == 1                                 ? via[0]
+                                                                             : '\0';
+        if (letra && RUTAS.find(letra) != std::string_view::npos) return letra;
+    }
+    if (cola.orden == OrdenQsl::ruta) return 'B';
+    return std::nullopt;
 }
 
 std::size_t escribir_enviadas(const TrabajoPdf& trabajo, const ResultadoTrabajo& resultado,

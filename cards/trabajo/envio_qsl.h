@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "adif/adif_enviadas.h"
@@ -16,6 +17,11 @@ namespace cards {
 
 // Log positions of the QSOs on saved cards, ascending.
 std::vector<std::size_t> qsos_enviadas(const ResultadoTrabajo& resultado);
+
+// The QSL_SENT_VIA offered for marking a job's QSOs: the one route its
+// filter kept (B, D, E or M), else B when the cards were sorted for the
+// bureau, else none.
+std::optional<char> via_propuesta(const ColaQsl& cola);
 
 // Writes the ADIF of the cards sent at `ruta` from the job's log (as generar
 // leaves it); returns how many QSOs it holds. Throws ErrorArchivo.

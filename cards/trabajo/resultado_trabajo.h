@@ -48,6 +48,8 @@ struct ResultadoTrabajo {
     std::size_t sin_hacer = 0;
     // Set when the cards went on sheets of labels larger than the card.
     std::string aviso_hoja;
+    // Set when the calibration was measured on a sheet of the other orientation.
+    std::string aviso_calibracion;
     // What the job told the user while it ran, in the order it told it.
     std::vector<Mensaje> mensajes;
 

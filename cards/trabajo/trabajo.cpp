@@ -316,6 +316,7 @@ ResultadoTrabajo generar(TrabajoPdf& trabajo, Plataforma& plataforma, const Opci
     if (render.hoja) {
         hojas = disponer_tarjetas(*render.hoja, trabajo.plantilla);
         resultado.aviso_hoja = hojas->aviso.value_or("");
+        resultado.aviso_calibracion = aviso_orientacion(render.hoja->calibracion, hojas->horizontal).value_or("");
     }
 
     // The groups take the chosen records over (on a big log copies would
@@ -468,6 +469,7 @@ Mensaje anuncio_completado(const TrabajoPdf& trabajo, const ResultadoTrabajo& re
                         cuenta_tarjetas(resultado.tarjetas.size()) + destino_tarjetas(trabajo) + ".";
     if (const std::string fondo = aviso_fondo(resultado); !fondo.empty()) texto += "\n\n" + fondo;
     if (!resultado.aviso_hoja.empty()) texto += "\n\n" + resultado.aviso_hoja;
+    if (!resultado.aviso_calibracion.empty()) texto += "\n\n" + resultado.aviso_calibracion;
     // Characters no font could show: the first few, then how many more.
     constexpr std::size_t AVISOS_EN_MENSAJE = 3;
     for (std::size_t k = 0; k < resultado.sin_glifo.size() && k < AVISOS_EN_MENSAJE; ++k)

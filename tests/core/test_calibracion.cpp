@@ -231,6 +231,83 @@ TEST_F(Ajustes, ElDesplazamientoDelReversoSeGuardaSoloSiLoHay) {
     EXPECT_EQ(todas[1], duplex);
 }
 
+// The orientation measured on: stored only when known, so older files are
+// read and saved byte for byte; an unknown word makes the entry unusable.
+TEST_F(Ajustes, LaOrientacionMedidaSeGuardaSoloSiLaHay) {
+    {
+        auto a = abrir();
+        cards::guardar_calibracion(*a, LASER);
+    }
+    const std::string sin = pruebas::leer_archivo(tmp / "ajustes.ini");
+    EXPECT_EQ(sin.find("orientacion"), std::string::npos) << sin;
+    {
+        auto a = abrir();
+        const auto leidas = cards::leer_calibraciones(*a);
+        ASSERT_EQ(leidas.size(), 1u);
+        EXPECT_EQ(leidas[0].orientacion_medida, std::nullopt);
+        cards::guardar_calibracion(*a, leidas[0]);
+    }
+    EXPECT_EQ(pruebas::leer_archivo(tmp / "ajustes.ini"), sin);
+
+    Calibracion apaisada = LASER;
+    apaisada.nombre = "Apaisada";
+    apaisada.orientacion_medida = cards::Orientacion::horizontal;
+    Calibracion derecha = LASER;
+    derecha.nombre = "Derecha";
+    derecha.orientacion_medida = cards::Orientacion::vertical;
+    {
+        auto a = abrir();
+        cards::guardar_calibracion(*a, apaisada);
+        cards::guardar_calibracion(*a, derecha);
+    }
+    const std::string con = pruebas::leer_archivo(tmp / "ajustes.ini");
+    EXPECT_NE(con.find("2\\orientacion=horizontal"), std::string::npos) << con;
+    EXPECT_NE(con.find("3\\orientacion=vertical"), std::string::npos) << con;
+    EXPECT_EQ(con.find("1\\orientacion"), std::string::npos) << con;
+    {
+        auto a = abrir();
+        EXPECT_EQ(cards::leer_calibraciones(*a), (std::vector<Calibracion>{LASER, apaisada, derecha}));
+    }
+    pruebas::escribir_archivo(tmp / "ajustes.ini",
+                              "[calibraciones]\n1\\nombre=Buena\n1\\orientacion=horizontal\n"
+                              "2\\nombre=Rara\n2\\orientacion=diagonal\nsize=2\n");
+    auto a = abrir();
+    const auto todas = cards::leer_calibraciones(*a);
+    ASSERT_EQ(todas.size(), 1u);
+    EXPECT_EQ(todas[0].nombre, "Buena");
+    EXPECT_EQ(todas[0].orientacion_medida, cards::Orientacion::horizontal);
+}
+
+// A calibration measured on one orientation and used on the other is
+// warned about; one of unknown orientation is not.
+TEST(Calibracion, AvisoDeOrientacionCambiada) {
+    EXPECT_EQ(cards::orientacion_de_hoja(297, 210), cards::Orientacion::horizontal);
+    EXPECT_EQ(cards::orientacion_de_hoja(210, 297), cards::Orientacion::vertical);
+    struct Caso {
+        const char* nombre;
+        std::optional<cards::Orientacion> medida;
+        bool horizontal;
+        std::optional<std::string> aviso;
+    };
+    const Caso casos[] = {
+        {"sin orientación", std::nullopt, true, std::nullopt},
+        {"vertical en vertical", cards::Orientacion::vertical, false, std::nullopt},
+        {"horizontal en horizontal", cards::Orientacion::horizontal, true, std::nullopt},
+        {"horizontal en vertical", cards::Orientacion::horizontal, false,
+         "La calibración «Mi láser» se midió en una hoja horizontal y las tarjetas se imprimen en vertical: "
+         "puede que no caigan en su sitio. Imprima y mida la hoja de prueba en vertical."},
+        {"vertical en horizontal", cards::Orientacion::vertical, true,
+         "La calibración «Mi láser» se midió en una hoja vertical y las tarjetas se imprimen en horizontal: "
+         "puede que no caigan en su sitio. Imprima y mida la hoja de prueba en horizontal."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Calibracion k = LASER;
+        k.orientacion_medida = c.medida;
+        EXPECT_EQ(cards::aviso_orientacion(k, c.horizontal), c.aviso);
+    }
+}
+
 // The back page is the same sheet as seen on the back, told apart by its
 // title and instructions.
 TEST(HojaDePrueba, LaPaginaDelReversoLlevaSusInstrucciones) {

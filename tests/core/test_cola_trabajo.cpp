@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,37 @@ TEST_F(ColaTrabajo, ALogChangedAfterReadingIsNotMarked) {
     EXPECT_THROW(cards::marcar_enviadas(*trabajo, r, {"20261217", std::nullopt}), cards::ErrorMarca);
     EXPECT_EQ(leer_archivo(tmp / "log.adi"), cambiado);
     EXPECT_EQ(std::distance(fs::directory_iterator(tmp.ruta()), fs::directory_iterator()), 3) << "no backup";
+}
+
+// The route offered for marking the QSOs sent: the filter's one route, else
+// the bureau's when the cards were sorted for it.
+TEST(ViaPropuesta, DelFiltroODelOrden) {
+    struct Caso {
+        const char* nombre;
+        std::vector<std::string> vias;
+        cards::OrdenQsl orden;
+        std::optional<char> via;
+    };
+    const Caso casos[] = {
+        {"por indicativo, sin filtro", {}, cards::OrdenQsl::indicativo, std::nullopt},
+        {"por DXCC, sin filtro", {}, cards::OrdenQsl::dxcc, std::nullopt},
+        {"por ruta, sin filtro", {}, cards::OrdenQsl::ruta, 'B'},
+        {"directas por indicativo", {"D"}, cards::OrdenQsl::indicativo, 'D'},
+        {"electrónicas por ruta", {"E"}, cards::OrdenQsl::ruta, 'E'},
+        {"mánager en minúscula", {"m"}, cards::OrdenQsl::dxcc, 'M'},
+        {"buró por indicativo", {"B"}, cards::OrdenQsl::indicativo, 'B'},
+        {"dos vías por ruta", {"B", "D"}, cards::OrdenQsl::ruta, 'B'},
+        {"dos vías por indicativo", {"D", "E"}, cards::OrdenQsl::indicativo, std::nullopt},
+        {"sin vía", {"-"}, cards::OrdenQsl::indicativo, std::nullopt},
+        {"sin vía por ruta", {"-"}, cards::OrdenQsl::ruta, 'B'},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        cards::ColaQsl cola;
+        cola.filtro.vias = c.vias;
+        cola.orden = c.orden;
+        EXPECT_EQ(cards::via_propuesta(cola), c.via);
+    }
 }
 
 }  // namespace

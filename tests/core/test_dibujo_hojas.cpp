@@ -323,6 +323,41 @@ TEST_F(Hojas, QpdfNoEncuentraProblemas) {
     EXPECT_THAT(r.salida, HasSubstr("No syntax or stream encoding errors found"));
 }
 
+// The summary after the cards: on sheets a page of the paper, its first line
+// at the sheet's margin from the top and not moved by the calibration, and
+// more lines a page than on a card's page, which keeps the card's size.
+TEST_F(Hojas, ResumenEnPaginasDelPapel) {
+    std::vector<std::string> lineas;
+    for (int i = 1; i <= 60; ++i) lineas.push_back("L" + std::to_string(i));
+    cards::OpcionesDibujo op;
+    op.lineas_finales = lineas;
+    cards::OpcionesHoja hoja = papel("A4");
+    hoja.margen_mm = 10;
+    op.hoja = cards::ImpresionResuelta{hoja, {"Mi láser", 3, -2, 98, 102}};
+    ASSERT_FALSE(cards::dibujar_pdf(tarjetas(3), tarjeta(140, 90), cards::ruta_a_utf8(pdf), op));
+    const auto en_hojas = pruebas::leer_pdf(pdf);
+    ASSERT_GE(en_hojas.paginas.size(), 2u);
+    const pruebas::PaginaLeida& resumen = en_hojas.paginas[1];
+    // Three 140 × 90 cards within 10 mm margins: an upright A4 sheet.
+    EXPECT_NEAR(en_hojas.paginas[0].ancho, 210 * PT, TOL);
+    EXPECT_NEAR(en_hojas.paginas[0].alto, 297 * PT, TOL);
+    EXPECT_NEAR(resumen.ancho, 210 * PT, TOL);
+    EXPECT_NEAR(resumen.alto, 297 * PT, TOL);
+    const pruebas::TextoLeido& primera = pruebas::uno(resumen, "L1");
+    EXPECT_NEAR(primera.x, 10 * PT, TOL);
+    EXPECT_NEAR(primera.y, 287 * PT - 9, TOL);
+
+    op.hoja.reset();
+    ASSERT_FALSE(cards::dibujar_pdf(tarjetas(3), tarjeta(140, 90), cards::ruta_a_utf8(pdf), op));
+    const auto en_tarjetas = pruebas::leer_pdf(pdf);
+    ASSERT_GE(en_tarjetas.paginas.size(), 4u);
+    const pruebas::PaginaLeida& resumen_tarjeta = en_tarjetas.paginas[3];
+    EXPECT_NEAR(resumen_tarjeta.ancho, 140 * PT, TOL);
+    EXPECT_NEAR(resumen_tarjeta.alto, 90 * PT, TOL);
+    EXPECT_GT(resumen.textos.size(), resumen_tarjeta.textos.size());
+    EXPECT_EQ(en_hojas.paginas.size(), 1 + (lineas.size() + resumen.textos.size() - 1) / resumen.textos.size());
+}
+
 // The job: a card's page is its sheet; per-card mode keeps the card's page;
 // a card smaller than its label is warned about and sits at the label's
 // top-left corner.
@@ -366,6 +401,48 @@ TEST(TrabajoEnHojas, PaginasAvisoYModoPorQsl) {
 
 // The calibration test sheet as a document: the paper's size, the rulers'
 // numbers at their places, the crosshairs' distances and the instructions.
+// A calibration measured on a turned test sheet, used on upright sheets (and
+// the other way round): the job says so, as it says the other sheet warnings.
+TEST(TrabajoEnHojas, AvisaDeUnaCalibracionMedidaEnLaOtraOrientacion) {
+    CarpetaTemporal carpeta;
+    pruebas::MensajesVistos mensajes;
+    pruebas::PlataformaGuion plataforma;
+    struct Caso {
+        const char* nombre;
+        double tarjeta_ancho, tarjeta_alto;  // 140 × 90 turns A4, 90 × 55 keeps it upright
+        std::optional<cards::Orientacion> medida;
+        std::string aviso;
+    };
+    const Caso casos[] = {
+        {"horizontal en vertical", 90, 55, cards::Orientacion::horizontal,
+         "La calibración «Mi láser» se midió en una hoja horizontal y las tarjetas se imprimen en vertical: "
+         "puede que no caigan en su sitio. Imprima y mida la hoja de prueba en vertical."},
+        {"vertical en horizontal", 140, 90, cards::Orientacion::vertical,
+         "La calibración «Mi láser» se midió en una hoja vertical y las tarjetas se imprimen en horizontal: "
+         "puede que no caigan en su sitio. Imprima y mida la hoja de prueba en horizontal."},
+        {"horizontal en horizontal", 140, 90, cards::Orientacion::horizontal, ""},
+        {"sin orientación", 90, 55, std::nullopt, ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        cards::TrabajoPdf t;
+        t.qsos.push_back(Qso{{"CALL", "C1"}, {"BAND", "20M"}});
+        t.plantilla = tarjeta(c.tarjeta_ancho, c.tarjeta_alto);
+        t.pdf_salida = cards::ruta_a_utf8(carpeta / "hojas.pdf");
+        cards::Calibracion k{"Mi láser", 1, -1, 99, 101};
+        k.orientacion_medida = c.medida;
+        t.hoja = cards::ImpresionResuelta{papel("A4"), k};
+        const cards::ResultadoTrabajo r = pruebas::generado(cards::generar(t, plataforma), mensajes);
+        ASSERT_TRUE(r.completo());
+        EXPECT_EQ(r.aviso_calibracion, c.aviso);
+        const std::string anuncio = cards::anuncio_completado(t, r).texto;
+        if (c.aviso.empty())
+            EXPECT_THAT(anuncio, ::testing::Not(HasSubstr("se midió")));
+        else
+            EXPECT_THAT(anuncio, HasSubstr("\n\n" + c.aviso));
+    }
+}
+
 TEST(HojaPrueba, DocumentoDelPapel) {
     CarpetaTemporal carpeta;
     const auto ruta = carpeta / "prueba.pdf";

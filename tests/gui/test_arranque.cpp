@@ -100,7 +100,7 @@ TEST(Ejecutar, MuestraLaVentanaYTerminaConEstado0AlCerrarla) {
         QWidget* v = ventana_principal();
         if (!v || !v->isVisible()) return;
         vista = true;
-        EXPECT_EQ(v->windowTitle(), QStringLiteral("QB3W - VELCARTA"));
+        EXPECT_EQ(v->windowTitle(), QStringLiteral("VELCARTA"));
         EXPECT_EQ(v->size(), QSize(640, 460));
         EXPECT_EQ(QApplication::font().family(), QStringLiteral("Segoe UI"));
         EXPECT_EQ(QApplication::font().pointSize(), 10);

@@ -148,11 +148,33 @@ TEST_F(MarcarGui, InTheLogItselfWithItsBackup) {
     ASSERT_EQ(releido.size(), 3u);
     EXPECT_EQ(releido[0].get("QSL_SENT"), "Y");
     EXPECT_EQ(releido[1].get("QSL_SENT"), "Y");
+    EXPECT_EQ(releido[0].get("QSL_SENT_VIA"), "B") << "sorted for the bureau: its route offered";
     EXPECT_EQ(releido[2].get("QSLSDATE"), "") << "not chosen, not marked";
     const auto dicho = dialogos.unico();
     EXPECT_EQ(dicho.titulo, "Tarjetas enviadas");
     EXPECT_NE(dicho.texto.find("log.copia-"), std::string::npos) << dicho.texto;
     EXPECT_EQ(archivos(), 4u) << "the backup beside the log";
+}
+
+// The route offered: none by call, the bureau's when sorted for it.
+TEST_F(MarcarGui, TheRouteOfferedFollowsTheJob) {
+    struct Caso {
+        const char* nombre;
+        cards::OrdenQsl orden;
+        const char* via;
+    };
+    const Caso casos[] = {{"por indicativo", cards::OrdenQsl::indicativo, "Sin vía"},
+                          {"por ruta", cards::OrdenQsl::ruta, "B (buró)"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        cards::ColaQsl cola;
+        cola.orden = c.orden;
+        trabajo(cola);
+        ASSERT_TRUE(pregunta);
+        EXPECT_EQ(en_pregunta<QComboBox>("marcar_via_combo")->currentText(), QString::fromUtf8(c.via));
+        pulsar("marcar_cancelar_btn");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pregunta.isNull(); }, 2000));
+    }
 }
 
 TEST_F(MarcarGui, AChangedLogIsToldAndTheQuestionStays) {

@@ -9,6 +9,8 @@
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
+#include <QLayout>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QAbstractItemView>
 #include <QPointer>
@@ -170,7 +172,7 @@ TEST_F(VentanaPrincipal, TieneTituloTamanoFijoIconoYLosWidgetsDeLaDisposicion) {
     abrir();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
-    EXPECT_EQ(ventana->windowTitle(), QStringLiteral("QB3W - VELCARTA"));
+    EXPECT_EQ(ventana->windowTitle(), QStringLiteral("VELCARTA"));
     EXPECT_EQ(ventana->size(), QSize(640, 460));
     EXPECT_EQ(ventana->minimumSize(), QSize(640, 460));
     EXPECT_EQ(ventana->maximumSize(), QSize(640, 460));
@@ -228,12 +230,37 @@ TEST_F(VentanaPrincipal, TieneTituloTamanoFijoIconoYLosWidgetsDeLaDisposicion) {
     const QRect generar = en_ventana(hijo<QWidget>("generar_pdf_btn"));
     const QRect editor = en_ventana(hijo<QWidget>("editor_btn"));
     const QRect imagen = en_ventana(logo);
-    EXPECT_EQ(casilla.top(), caja.bottom() + 1 + 12 + 4);
-    EXPECT_EQ(generar.top(), casilla.bottom() + 1 + 8);
+    // The outputs' row is as tall as its tallest item, the format button.
+    const QRect salidas = casilla.united(en_ventana(hijo<QWidget>("opciones_imagen_btn")));
+    EXPECT_EQ(salidas.top(), caja.bottom() + 1 + 12 + 4);
+    EXPECT_EQ(generar.top(), salidas.bottom() + 1 + 8);
     EXPECT_EQ(editor.top(), generar.bottom() + 1 + 8);
     EXPECT_EQ(imagen.top(), editor.bottom() + 1 + 10);
-    for (const QRect& centrado : {casilla, generar, editor, imagen})
+    for (const QRect& centrado : {generar, editor, imagen})
         EXPECT_NEAR(centrado.center().x(), contenido.center().x(), 1);
+    // The per-card box and the image one are centred as a pair.
+    EXPECT_NEAR(salidas.center().x(), contenido.center().x(), 1);
+}
+
+// The window is never smaller than its layout needs, whatever the font:
+// nothing overlaps.
+TEST_F(VentanaPrincipal, NuncaMenorQueLoQueSuDisposicionNecesita) {
+    abrir();
+    const QSize minimo = ventana->layout()->totalMinimumSize();
+    EXPECT_GE(ventana->minimumWidth(), minimo.width());
+    EXPECT_GE(ventana->minimumHeight(), minimo.height());
+    EXPECT_EQ(ventana->size(), QSize(640, 460).expandedTo(minimo));
+    // Each widget at least as large as its minimum, none over another.
+    const auto con_nombre = ventana->findChildren<QWidget*>(QRegularExpression(QStringLiteral(".+_(btn|check|label)$")));
+    ASSERT_GE(con_nombre.size(), 8);
+    for (QWidget* w : con_nombre) {
+        if (!w->isVisible()) continue;
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_GE(w->width(), w->minimumSizeHint().width());
+        for (QWidget* otro : con_nombre)
+            if (otro != w && otro->isVisible() && !w->isAncestorOf(otro) && !otro->isAncestorOf(w))
+                EXPECT_FALSE(en_ventana(w).intersects(en_ventana(otro))) << otro->objectName().toStdString();
+    }
 }
 
 TEST_F(VentanaPrincipal, SinLogoEscribeUnaLineaYLoDemasNoCambia) {
@@ -545,6 +572,7 @@ TEST_F(VentanaPrincipal, UnArchivoQueNoEsUnLogSeRechazaAlElegirlo) {
         EXPECT_EQ(vistos[1].titulo, "Archivo no válido");
         EXPECT_EQ(vistos[1].texto, c.texto);
         EXPECT_EQ(texto("adi_label"), QStringLiteral("ADIF: (no seleccionado)"));
+        EXPECT_EQ(ventana->windowTitle(), QStringLiteral("VELCARTA"));
         EXPECT_EQ(hijo<QPushButton>("generar_pdf_btn")->text(), GENERAR_FALTAN);
         // The next try opens beside the refused file.
         EXPECT_EQ(carpeta_del_siguiente_dialogo(), c.ruta.parent_path().generic_string());
@@ -557,6 +585,72 @@ TEST_F(VentanaPrincipal, UnArchivoQueNoEsUnLogSeRechazaAlElegirlo) {
     EXPECT_EQ(dialogos.cuantos(), 1u);
     EXPECT_EQ(texto("adi_label"), QStringLiteral("ADIF: cp1252-crlf.adi"));
     EXPECT_EQ(hijo<QPushButton>("generar_pdf_btn")->text(), GENERAR_LISTO);
+    EXPECT_EQ(ventana->windowTitle(), QStringLiteral("cp1252-crlf.adi - VELCARTA"));
+}
+
+// A file that is not a template is named for what it is when chosen, and is
+// not kept: no output file is asked for it.
+TEST_F(VentanaPrincipal, UnArchivoQueNoEsUnaPlantillaSeRechazaAlElegirlo) {
+    abrir();
+    pruebas::escribir_archivo(tmp / "tarjetas.pdf", "%PDF-1.4\n");
+    struct Caso {
+        std::filesystem::path ruta;
+        std::string texto;
+    };
+    const Caso casos[] = {
+        {pruebas::dato("fondo.jpg"), "El archivo 'fondo.jpg' es una imagen JPEG, no una plantilla JSON."},
+        {tmp / "tarjetas.pdf", "El archivo 'tarjetas.pdf' es un documento PDF, no una plantilla JSON."},
+        {pruebas::dato("adif/cp1252-crlf.adi"), "El archivo 'cp1252-crlf.adi' es un log ADIF, no una plantilla JSON."},
+    };
+    dialogos.responder_ruta(pruebas::dato("adif/cp1252-crlf.adi").generic_string());
+    pulsar("elegir_adi_btn");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto);
+        dialogos.limpiar();
+        dialogos.responder_ruta(c.ruta.generic_string());
+        pulsar("cargar_plantilla_btn");
+        const auto vistos = dialogos.mostrados();
+        ASSERT_EQ(vistos.size(), 2u);
+        EXPECT_EQ(vistos[0].titulo, "Selecciona plantilla JSON");
+        EXPECT_EQ(vistos[1].tipo, "aviso");
+        EXPECT_EQ(vistos[1].titulo, "Archivo no válido");
+        EXPECT_EQ(vistos[1].texto, c.texto);
+        EXPECT_EQ(texto("perfil_label"), QStringLiteral("Plantilla: (no seleccionada)"));
+        EXPECT_EQ(hijo<QPushButton>("generar_pdf_btn")->text(), GENERAR_FALTAN);
+        // Generating asks for no output file without a template.
+        dialogos.limpiar();
+        pulsar("generar_pdf_btn");
+        for (const auto& d : dialogos.mostrados()) EXPECT_NE(d.tipo, "guardar") << d.titulo;
+        EXPECT_TRUE(trabajos.empty());
+    }
+    // A template is taken, and the next dialog opens beside the refused file.
+    dialogos.limpiar();
+    const std::filesystem::path plantilla = pruebas::dato("plantillas/estandar.json");
+    dialogos.responder_ruta(plantilla.generic_string());
+    pulsar("cargar_plantilla_btn");
+    EXPECT_EQ(dialogos.unico().carpeta_inicial, pruebas::dato("adif").generic_string());
+    EXPECT_EQ(texto("perfil_label"), QStringLiteral("Plantilla: estandar"));
+    EXPECT_EQ(hijo<QPushButton>("generar_pdf_btn")->text(), GENERAR_LISTO);
+}
+
+// The title names the log chosen last; a file refused afterwards leaves it.
+TEST_F(VentanaPrincipal, ElTituloNombraElLogElegido) {
+    abrir();
+    EXPECT_EQ(ventana->windowTitle(), QStringLiteral("VELCARTA"));
+    const std::filesystem::path logs[] = {pruebas::dato("adif/cp1252-crlf.adi"),
+                                          std::filesystem::path(VELCARTA_SOURCE_DIR) / "examples" / "log_ejemplo.adi"};
+    for (const std::filesystem::path& log : logs) {
+        SCOPED_TRACE(log.generic_string());
+        ASSERT_TRUE(std::filesystem::is_regular_file(log));
+        dialogos.responder_ruta(log.generic_string());
+        pulsar("elegir_adi_btn");
+        EXPECT_EQ(ventana->windowTitle(), QString::fromStdString(log.filename().string()) + QStringLiteral(" - VELCARTA"));
+    }
+    dialogos.limpiar();
+    dialogos.responder_ruta(pruebas::dato("fondo.jpg").generic_string());
+    pulsar("elegir_adi_btn");
+    EXPECT_EQ(dialogos.mostrados().back().titulo, "Archivo no válido");
+    EXPECT_EQ(ventana->windowTitle(), QStringLiteral("log_ejemplo.adi - VELCARTA"));
 }
 
 // Between runs: each dialog first opens where its kind of file was chosen

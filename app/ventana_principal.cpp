@@ -72,6 +72,7 @@ constexpr char TITULO_ARCHIVO_NO_VALIDO[] = "Archivo no válido";  // a log or t
 constexpr char TEXTO_BOTON_QSOS[] = "QSOs a imprimir…";
 constexpr char TEXTO_IMPRIMIR[] = "Imprimir…";
 constexpr int SEPARACION_IMPRIMIR = 12;  // between it and the generate button
+constexpr int SEPARACION_SALIDAS = 12;   // between the per-card box and the image one
 constexpr char TITULO_LECTURA[] = "Lectura del log";
 constexpr char LEYENDO[] = "Leyendo el log…";
 constexpr char LECTURA_CANCELADA[] = "Lectura del log cancelada";
@@ -306,48 +307,37 @@ Ordenes crear_ordenes(QVBoxLayout* pila, QWidget* padre) {
     o.imagenes->setProperty(comun::PROPIEDAD_ROL, QStringLiteral("info"));
     o.opciones_imagen = boton(resumen_imagen({}), "opciones_imagen_btn", "info", padre);
     o.opciones_imagen->setEnabled(false);
-    // In the free space right of the centred check box, a gap apart, so that
-    // what was there stays where it was.
-    const int lado = o.imagenes->sizeHint().width() + SEPARACION_IMPRIMIR;
-    const auto fila_centrada = [lado](QWidget* centro, QWidget* derecha) {
-        auto* fila = new QGridLayout;
-        fila->setSpacing(0);
-        fila->addWidget(centro, 0, 1);
-        fila->addWidget(derecha, 0, 3, Qt::AlignLeft | Qt::AlignVCenter);
-        fila->setColumnStretch(0, 1);
-        fila->setColumnStretch(3, 1);
-        fila->setColumnMinimumWidth(0, lado);
-        fila->setColumnMinimumWidth(2, SEPARACION_IMPRIMIR);
-        fila->setColumnMinimumWidth(3, lado - SEPARACION_IMPRIMIR);
-        return fila;
-    };
+    // The image box and its format beside the per-card box, the pair
+    // centred: centring the first box alone would need the second's width on
+    // both sides, more than the window has.
+    auto* imagen = new QWidget(padre);
+    auto* fila_imagen = new QHBoxLayout(imagen);
+    fila_imagen->setContentsMargins(0, 0, 0, 0);
+    fila_imagen->setSpacing(6);
+    fila_imagen->addWidget(o.imagenes);
+    fila_imagen->addWidget(o.opciones_imagen);
+    auto* fila_salidas = new QHBoxLayout;
+    fila_salidas->setContentsMargins(0, 0, 0, 0);
+    fila_salidas->setSpacing(0);
+    fila_salidas->addStretch(1);
+    fila_salidas->addWidget(o.por_qsl);
+    fila_salidas->addSpacing(SEPARACION_SALIDAS);
+    fila_salidas->addWidget(imagen);
+    fila_salidas->addStretch(1);
     pila->addSpacing(4);
-    pila->addLayout(fila_centrada(o.por_qsl, o.imagenes));
+    pila->addLayout(fila_salidas);
 
     o.generar = boton(texto_generar(false), "generar_pdf_btn", "danger", padre);
     o.imprimir = boton(QString::fromUtf8(TEXTO_IMPRIMIR), "imprimir_btn", "primary", padre);
     o.imprimir->setToolTip(QStringLiteral("Imprime las tarjetas a tamaño real, sin pasar por un visor de PDF"));
     // As tall as its neighbour, whose emoji makes it taller.
     o.imprimir->setMinimumHeight(o.generar->sizeHint().height());
-    // The images' format on the left, as wide as the print command on the
-    // right, so that the generate command stays centred.
-    // Wide enough for the longest format it may show.
-    cards::OpcionesImagen mayor;
-    mayor.formato = cards::FormatoImagen::jpeg;
-    mayor.ppp = cards::PPP_MAX;
-    mayor.calidad = cards::CALIDAD_MAX;
-    o.opciones_imagen->setText(resumen_imagen(mayor));
-    const int ancho_lados = std::max(o.imprimir->sizeHint().width(), o.opciones_imagen->sizeHint().width());
-    o.opciones_imagen->setText(resumen_imagen({}));
-    o.imprimir->setFixedWidth(ancho_lados);
-    o.opciones_imagen->setFixedWidth(ancho_lados);
-    o.opciones_imagen->setMinimumHeight(o.generar->sizeHint().height());
+    // As much room on the left as the print command takes on the right.
     auto* fila = new QHBoxLayout;
     fila->setContentsMargins(0, 0, 0, 0);
     fila->setSpacing(0);
     fila->addStretch(1);
-    fila->addWidget(o.opciones_imagen);
-    fila->addSpacing(SEPARACION_IMPRIMIR);
+    fila->addSpacing(o.imprimir->sizeHint().width() + SEPARACION_IMPRIMIR);
     fila->addWidget(o.generar);
     fila->addSpacing(SEPARACION_IMPRIMIR);
     fila->addWidget(o.imprimir);

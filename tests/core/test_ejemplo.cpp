@@ -200,7 +200,8 @@ TEST_F(Plantillas, CadaEjemploImprimeLoSuyo) {
         const pruebas::Ejecucion r = pruebas::ejecutar(VELCARTA_CLI, argumentos);
         ASSERT_TRUE(r.termino);
         EXPECT_EQ(r.estado, 0) << r.errores;
-        EXPECT_EQ(r.errores, "");
+        // A sheet of labels tells where the next job starts.
+        EXPECT_EQ(r.errores, c.tarjetas_por_pagina > 1 ? "Próxima etiqueta libre: 20\n" : "");
         EXPECT_EQ(r.salida, "PDF generado correctamente: " + pruebas::u8(pdf) + "\n");
         const pruebas::Ejecucion revision = pruebas::ejecutar("qpdf", {"--check", pdf.string()});
         ASSERT_TRUE(revision.termino);

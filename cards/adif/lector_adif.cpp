@@ -16,6 +16,7 @@
 #include "adif/texto_utf16.h"
 #include "sistema/archivo_nuevo.h"
 #include "sistema/error_sistema.h"
+#include "sistema/firmas_archivo.h"
 #include "sistema/plataforma.h"
 #include "sistema/rutas_qt.h"
 
@@ -24,8 +25,6 @@ namespace cards {
 using namespace lectura;
 
 namespace {
-
-constexpr std::string_view BOM_UTF8 = "\xEF\xBB\xBF";
 
 // With `mapeado`, bytes are a read-only mapping of the log file.
 std::vector<Qso> leer_bytes(std::string_view bytes, InformeLectura* informe, bool mapeado,

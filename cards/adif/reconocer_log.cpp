@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "sistema/archivo_nuevo.h"
+#include "sistema/firmas_archivo.h"
 #include "sistema/rutas.h"
 #include "sistema/rutas_qt.h"
 #include "sistema/texto.h"
@@ -11,21 +12,8 @@ namespace cards {
 
 namespace {
 
-constexpr std::string_view BOM_UTF8 = "\xEF\xBB\xBF";
 constexpr std::string_view BOM_UTF16_LE = "\xFF\xFE";
 constexpr std::string_view BOM_UTF16_BE = "\xFE\xFF";
-constexpr std::string_view FIRMA_JPEG = "\xFF\xD8\xFF";
-constexpr std::string_view FIRMA_PNG = "\x89PNG\r\n\x1A\n";
-
-char minuscula(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-bool es_letra(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-bool empieza_sin_mayusculas(std::string_view texto, std::size_t desde, std::string_view palabra) {
-    if (texto.size() - desde < palabra.size()) return false;
-    for (std::size_t i = 0; i < palabra.size(); ++i)
-        if (minuscula(texto[desde + i]) != palabra[i]) return false;
-    return true;
-}
 
 // UTF-16 text as single bytes: the tags are ASCII, so the other byte of each
 // unit is dropped.
@@ -47,16 +35,16 @@ std::optional<bool> utf16_sin_marca(std::string_view bytes) {
 // "<name:digits" with a name of letters, digits and "_", or "<eoh>" / "<eor>".
 bool etiqueta_adif_en(std::string_view texto, std::size_t menor) {
     std::size_t i = menor + 1;
-    if (empieza_sin_mayusculas(texto, i, "eoh>") || empieza_sin_mayusculas(texto, i, "eor>"))
+    if (sigue_sin_caso_ascii(texto, i, "eoh>") || sigue_sin_caso_ascii(texto, i, "eor>"))
         return true;
-    if (i >= texto.size() || !es_letra(texto[i])) return false;
-    while (i < texto.size() && (es_letra(texto[i]) || es_digito_ascii(texto[i]) || texto[i] == '_')) ++i;
+    if (i >= texto.size() || !es_letra_ascii(texto[i])) return false;
+    while (i < texto.size() && (es_letra_ascii(texto[i]) || es_digito_ascii(texto[i]) || texto[i] == '_')) ++i;
     return i + 1 < texto.size() && texto[i] == ':' && es_digito_ascii(texto[i + 1]);
 }
 
 bool raiz_adx_en(std::string_view texto, std::size_t menor) {
     const std::size_t i = menor + 1;
-    if (!empieza_sin_mayusculas(texto, i, "adx")) return false;
+    if (!sigue_sin_caso_ascii(texto, i, "adx")) return false;
     return i + 3 < texto.size() && (texto[i + 3] == '>' || es_blanco_ascii(texto[i + 3]));
 }
 

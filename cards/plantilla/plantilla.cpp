@@ -14,6 +14,7 @@
 #include "plantilla/error_json.h"
 #include "sistema/archivo_nuevo.h"
 #include "sistema/error_sistema.h"
+#include "sistema/firmas_archivo.h"
 #include "sistema/plataforma.h"
 #include "sistema/rutas_qt.h"
 #include "sistema/texto.h"
@@ -22,7 +23,6 @@ namespace cards {
 
 namespace {
 
-constexpr std::string_view BOM_UTF8 = "\xEF\xBB\xBF";
 constexpr std::string_view SANGRIA = "  ";
 constexpr std::string_view BLANCOS_JSON = " \t\n\r";
 

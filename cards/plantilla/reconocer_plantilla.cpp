@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "sistema/archivo_nuevo.h"
+#include "sistema/firmas_archivo.h"
 #include "sistema/rutas.h"
 #include "sistema/rutas_qt.h"
 #include "sistema/texto.h"
@@ -11,31 +12,14 @@ namespace cards {
 
 namespace {
 
-constexpr std::string_view BOM_UTF8 = "\xEF\xBB\xBF";
-constexpr std::string_view FIRMA_JPEG = "\xFF\xD8\xFF";
-constexpr std::string_view FIRMA_PNG = "\x89PNG\r\n\x1A\n";
-constexpr std::string_view FIRMA_PDF = "%PDF-";
-constexpr std::string_view FIRMA_ZIP = "PK\x03\x04";
-constexpr std::string_view FIRMA_ZIP_VACIO = "PK\x05\x06";
-
-char minuscula(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-bool es_letra(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-bool sigue_sin_mayusculas(std::string_view texto, std::size_t desde, std::string_view palabra) {
-    if (texto.size() - desde < palabra.size()) return false;
-    for (std::size_t i = 0; i < palabra.size(); ++i)
-        if (minuscula(texto[desde + i]) != palabra[i]) return false;
-    return true;
-}
-
 // "<eoh>", "<eor>", "<adx" or "<name:digits" at `menor`: what only a log holds.
 bool etiqueta_de_log_en(std::string_view texto, std::size_t menor) {
     std::size_t i = menor + 1;
-    if (sigue_sin_mayusculas(texto, i, "eoh>") || sigue_sin_mayusculas(texto, i, "eor>") ||
-        sigue_sin_mayusculas(texto, i, "adx>") || sigue_sin_mayusculas(texto, i, "adx "))
+    if (sigue_sin_caso_ascii(texto, i, "eoh>") || sigue_sin_caso_ascii(texto, i, "eor>") ||
+        sigue_sin_caso_ascii(texto, i, "adx>") || sigue_sin_caso_ascii(texto, i, "adx "))
         return true;
-    if (i >= texto.size() || !es_letra(texto[i])) return false;
-    while (i < texto.size() && (es_letra(texto[i]) || es_digito_ascii(texto[i]) || texto[i] == '_')) ++i;
+    if (i >= texto.size() || !es_letra_ascii(texto[i])) return false;
+    while (i < texto.size() && (es_letra_ascii(texto[i]) || es_digito_ascii(texto[i]) || texto[i] == '_')) ++i;
     return i + 1 < texto.size() && texto[i] == ':' && es_digito_ascii(texto[i + 1]);
 }
 

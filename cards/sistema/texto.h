@@ -40,6 +40,15 @@ inline bool es_blanco_ascii(char c) { return c == ' ' || (c >= '\t' && c <= '\r'
 inline char mayuscula_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 inline bool es_digito_ascii(char c) { return c >= '0' && c <= '9'; }
+inline char minuscula_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+inline bool es_letra_ascii(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// Whether `texto` holds `minusculas` (lower case) at `desde`, in any case.
+inline bool sigue_sin_caso_ascii(std::string_view texto, std::size_t desde, std::string_view minusculas) {
+    if (desde > texto.size() || texto.size() - desde < minusculas.size()) return false;
+    for (std::size_t i = 0; i < minusculas.size(); ++i)
+        if (minuscula_ascii(texto[desde + i]) != minusculas[i]) return false;
+    return true;
+}
 
 // Equal but for the case of ASCII letters; for ADIF's names and enumerations
 // and Windows' device names, which are ASCII, without allocating. Inline: the

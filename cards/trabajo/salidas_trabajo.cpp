@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "plantilla/modelo_plantilla.h"
+#include "sistema/firmas_archivo.h"
 #include "sistema/rutas.h"
 #include "sistema/texto.h"
 
@@ -21,9 +22,6 @@ constexpr bool NOMBRES_SIN_CASO = true;
 constexpr bool NOMBRES_SIN_CASO = false;
 #endif
 
-constexpr std::string_view CABECERA_PDF = "%PDF-";
-constexpr std::string_view CABECERA_PNG = "\x89PNG\r\n\x1a\n";
-constexpr std::string_view CABECERA_JPEG = "\xFF\xD8\xFF";
 
 // As the PDF writer tells a font file from an installed family.
 bool es_archivo_fuente(std::string_view nombre) {
@@ -151,11 +149,11 @@ std::string motivo_no_reemplazar(const fs::path& ruta, std::string_view cabecera
 
 }  // namespace
 
-std::string motivo_no_reemplazar_pdf(const fs::path& ruta) { return motivo_no_reemplazar(ruta, CABECERA_PDF, "un PDF"); }
+std::string motivo_no_reemplazar_pdf(const fs::path& ruta) { return motivo_no_reemplazar(ruta, FIRMA_PDF, "un PDF"); }
 
 std::string motivo_no_reemplazar_imagen(const fs::path& ruta, FormatoImagen formato) {
-    return formato == FormatoImagen::png ? motivo_no_reemplazar(ruta, CABECERA_PNG, "una imagen PNG")
-                                         : motivo_no_reemplazar(ruta, CABECERA_JPEG, "una imagen JPEG");
+    return formato == FormatoImagen::png ? motivo_no_reemplazar(ruta, FIRMA_PNG, "una imagen PNG")
+                                         : motivo_no_reemplazar(ruta, FIRMA_JPEG, "una imagen JPEG");
 }
 
 }  // namespace cards

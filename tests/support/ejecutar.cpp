@@ -1,6 +1,9 @@
 #include "ejecutar.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QtGlobal>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +30,15 @@ Ejecucion ejecutar(const std::filesystem::path& programa, const std::vector<std:
     for (const auto& a : argumentos) lista << qt(a);
     const std::u8string ruta = programa.u8string();
     QProcess proceso;
+    // A test that names no configuration folder of its own gives the child a
+    // private one: a batch command run by a test never writes the settings
+    // of the person running the tests (the next free label, for one).
+    if (qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME")) {
+        static const QTemporaryDir configuracion;
+        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        entorno.insert(QStringLiteral("XDG_CONFIG_HOME"), configuracion.path());
+        proceso.setProcessEnvironment(entorno);
+    }
     proceso.start(qt(std::string(ruta.begin(), ruta.end())), lista);
     Ejecucion r;
     if (!proceso.waitForStarted()) {
